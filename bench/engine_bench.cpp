@@ -1,0 +1,76 @@
+// Costs of the engine's hot paths: one recorded event, and the one-block
+// file transfers of a full macro.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "engine/journal.h"
+#include "engine/macro_file.h"
+#include "platform/sim/sim_system.h"
+
+namespace {
+
+using namespace kestrow;
+
+std::string ScratchFile(const char* name) {
+  auto dir = std::filesystem::temp_directory_path() / "kestrow-bench";
+  std::filesystem::create_directories(dir);
+  return (dir / name).string();
+}
+
+// The record hook's path for one event, as the system calls it.
+void BM_RecordOneEvent(benchmark::State& state) {
+  sim::SimSystem sim;
+  sim.InstallAsPlatform();
+  ResetJournalState();
+  const std::string file = ScratchFile("bench-record");
+  StartRecording(file, nullptr, nullptr);
+  TEventMsg event{wm::MouseMove, 100, 200, 0, 0};
+  const auto lParam = reinterpret_cast<std::intptr_t>(&event);
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    event.time = static_cast<std::uint32_t>(n);
+    JournalRecordProc(hc::Action, 0, lParam);
+    // Keep below the capacity stop: rewind without touching the hooks.
+    if (++n % 90000 == 0) {
+      state.PauseTiming();
+      StopRecording();
+      StartRecording(file, nullptr, nullptr);
+      state.ResumeTiming();
+    }
+  }
+  StopRecording();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RecordOneEvent);
+
+std::vector<TEventMsg> FullMacro() {
+  std::vector<TEventMsg> events(100000);
+  for (std::size_t i = 0; i < events.size(); ++i)
+    events[i] = {wm::MouseMove, static_cast<std::uint32_t>(i), 1, static_cast<std::uint32_t>(i), 0};
+  return events;
+}
+
+void BM_WriteMacro100k(benchmark::State& state) {
+  const auto events = FullMacro();
+  const std::string file = ScratchFile("bench-write.mcr");
+  for (auto _ : state) WriteMacroFile(file, events.data(), events.size());
+  state.SetBytesProcessed(state.iterations() * 2000000);
+}
+BENCHMARK(BM_WriteMacro100k)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadMacro100k(benchmark::State& state) {
+  const auto events = FullMacro();
+  const std::string file = ScratchFile("bench-read.mcr");
+  WriteMacroFile(file, events.data(), events.size());
+  for (auto _ : state) {
+    MacroBlock block = ReadMacroFile(file);
+    benchmark::DoNotOptimize(block.events.get());
+  }
+  state.SetBytesProcessed(state.iterations() * 2000000);
+}
+BENCHMARK(BM_ReadMacro100k)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

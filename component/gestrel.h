@@ -1,0 +1,68 @@
+// TGestrel: the macro component between the main window and the journal
+// engine. It holds one macro name, a small state that decides which
+// requests are accepted, the endless-replay flag and six events.
+//
+// Requests that do not fit the state are ignored silently. The state is set
+// before an event is raised, so handlers of the ended and cancelled events
+// find the component ready and may set a name and call Play or Record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/journal.h"
+
+namespace kestrow {
+
+class TGestrel {
+ public:
+  TGestrel() = default;
+  // Releases the engine's buffers: a running recording is stopped and its
+  // file written first; a running playback ends without notification.
+  virtual ~TGestrel();
+  TGestrel(const TGestrel&) = delete;
+  TGestrel& operator=(const TGestrel&) = delete;
+
+  const std::string& MacroName() const { return FMacroName; }
+  // Taken only when ready or without a name, and only a non-empty value that
+  // differs (case-sensitively) from the current name.
+  void SetMacroName(const std::string& Value);
+
+  bool LoopPlayback() const { return FLoopPlayback; }
+  void SetLoopPlayback(bool Value) { FLoopPlayback = Value; }
+
+  void Play();    // ready: starts a playback of MacroName
+  void Record();  // ready: starts a recording into MacroName
+  void Stop();    // recording: ends it and writes the file
+
+  TMacroNotification OnPlay;
+  TMacroNotification OnPlayEnded;
+  TMacroNotification OnPlayCancelled;
+  TMacroNotification OnRecord;
+  TMacroNotification OnRecordEnded;
+  TMacroNotification OnRecordCancelled;
+
+  static constexpr std::uint8_t kRecording = 0;
+  static constexpr std::uint8_t kPlaying = 1;
+  static constexpr std::uint8_t kReady = 4;
+  static constexpr std::uint8_t kNoName = 5;
+
+ protected:
+  virtual void DoPlay();
+  virtual void DoPlayEnded();
+  virtual void DoPlayCancelled();
+  virtual void DoRecord();
+  virtual void DoRecordEnded();
+  virtual void DoRecordCancelled();
+
+  std::uint8_t FState = kNoName;
+
+ private:
+  void ReplayLoop();  // ended-notification of a looping playback
+  void Raise(std::uint8_t state, const TMacroNotification& event);
+
+  std::string FMacroName;
+  bool FLoopPlayback = false;
+};
+
+}  // namespace kestrow

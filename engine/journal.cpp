@@ -1,0 +1,234 @@
+#include "engine/journal.h"
+
+#include <cstring>
+#include <exception>
+#include <utility>
+
+#include "engine/macro_file.h"
+#include "platform/platform.h"
+
+namespace kestrow {
+namespace {
+
+TJournalState S;
+
+void RemoveHooks() {
+  auto& hooks = platform::Hooks();
+  // A journal hook the system has already removed fails harmlessly.
+  if (S.JournalHook != 0) hooks.UnhookWindowsHookEx(S.JournalHook);
+  if (S.WatchHook != 0) hooks.UnhookWindowsHookEx(S.WatchHook);
+  S.JournalHook = 0;
+  S.WatchHook = 0;
+}
+
+void ClearSession() {
+  S.IsRecording = false;
+  S.IsPlaying = false;
+  S.EventBuffer.reset();
+  S.Session = JournalSession::None;
+}
+
+// Installs the journal hook and the watcher. When the system refuses either,
+// everything the start did is undone and the start fails.
+void InstallHooks(HookType journal, HookProc proc, const char* what) {
+  auto& hooks = platform::Hooks();
+  S.JournalHook = hooks.SetWindowsHookEx(journal, proc, 0);
+  S.WatchHook = hooks.SetWindowsHookEx(HookType::GetMessage, GetMessageWatchProc, hooks.GetCurrentThreadId());
+  if (S.JournalHook != 0 && S.WatchHook != 0) return;
+  RemoveHooks();
+  ClearSession();
+  throw EHookFailed(std::string("The input hook could not be installed: ") + what + " cannot start.");
+}
+
+// The end-of-playback steps. Notifications are called from a copy: one may
+// start a new recording or playback, which replaces the stored one.
+void EndPlayback(const TMacroNotification& notification) {
+  TMacroNotification call = notification;
+  S.IsPlaying = false;
+  RemoveHooks();
+  ClearSession();
+  if (call) call();
+}
+
+std::intptr_t PassOn(int code, std::uintptr_t wParam, std::intptr_t lParam) {
+  return platform::Hooks().CallNextHookEx(S.JournalHook, code, wParam, lParam);
+}
+
+void StoreEvent(const TEventMsg& event) {
+  TEventMsg& slot = S.EventBuffer[static_cast<std::size_t>(S.EventIndex)];
+  std::memcpy(&slot, &event, sizeof slot);
+  slot.time -= S.StartTicks;
+  if (S.EventIndex < kMaxRecordedEvents) {
+    ++S.EventIndex;
+    return;
+  }
+  // The 100,001st event, in the spare slot: capacity stop. It is not saved.
+  TMacroNotification ended = S.RecordEndedNotify;
+  platform::Hooks().MessageBeep(0);
+  StopRecording();
+  platform::Dialogs().ShowMessageOk(kCapacityWarning, TMsgDlgType::Warning);
+  if (ended) ended();
+}
+
+}  // namespace
+
+const TJournalState& JournalState() { return S; }
+
+void ResetJournalState() { S = TJournalState{}; }
+
+void StartRecording(const std::string& FileName, TMacroNotification ended, TMacroNotification cancelled) {
+  if (S.Session != JournalSession::None) throw Exception("A recording or playback is already running.");
+  S.MacroFile = MacroFileName(FileName);
+  S.EventBuffer = AllocateEvents(static_cast<std::size_t>(kMaxRecordedEvents) + 1);
+  S.EventIndex = 0;
+  S.RecordEndedNotify = std::move(ended);
+  S.RecordCancelledNotify = std::move(cancelled);
+  S.IsRecording = true;
+  S.Session = JournalSession::Recording;
+  S.StartTicks = platform::Hooks().GetTickCount();
+  InstallHooks(HookType::JournalRecord, JournalRecordProc, "recording");
+}
+
+void StopRecording() {
+  // A recording paused by a system-modal dialog, or one whose file could not
+  // be written, is still a recording to stop.
+  if (S.Session != JournalSession::Recording) return;
+  S.IsRecording = false;
+  RemoveHooks();
+  try {
+    WriteMacroFile(S.MacroFile, S.EventBuffer.get(), static_cast<std::size_t>(S.EventIndex));
+  } catch (const EInOutError& e) {
+    throw EInOutError(e.ErrorCode, std::string(e.what()) +
+                                       "\rThe recording is kept: press Stop again to save it.");
+  }
+  ClearSession();
+}
+
+void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacroNotification cancelled) {
+  if (S.Session != JournalSession::None) throw Exception("A recording or playback is already running.");
+  const std::string name = MacroFileName(FileName);
+  if (!MacroFileExists(name)) throw ENoSuchMacro("File not found: " + name);
+  MacroBlock block = ReadMacroFile(name);
+  // The first event would be handed out before any end test could run.
+  if (block.count == 0) throw EEmptyMacro("The macro file holds no events and cannot be played: " + name);
+
+  S.MacroFile = name;
+  S.EventBuffer = std::move(block.events);
+  S.EventsLoaded = block.count;
+  S.EventIndex = 0;
+  S.DelayPending = false;
+  S.PlayEndedNotify = std::move(ended);
+  S.PlayCancelledNotify = std::move(cancelled);
+  S.IsPlaying = true;
+  S.Session = JournalSession::Playback;
+  auto& hooks = platform::Hooks();
+  hooks.GetAsyncKeyState(vk::Cancel);  // only a Ctrl+Break pressed from now on counts
+  S.StartTicks = hooks.GetTickCount();
+  InstallHooks(HookType::JournalPlayback, JournalPlaybackProc, "playback");
+}
+
+void ReleaseMacroBuffers() {
+  std::exception_ptr failure;
+  if (S.Session == JournalSession::Recording) {
+    try {
+      StopRecording();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  } else if (S.Session == JournalSession::Playback) {
+    RemoveHooks();
+  }
+  ClearSession();
+  // Their objects may be going away.
+  S.RecordEndedNotify = S.RecordCancelledNotify = S.PlayEndedNotify = S.PlayCancelledNotify = nullptr;
+  if (failure) std::rethrow_exception(failure);
+}
+
+std::intptr_t JournalRecordProc(int code, std::uintptr_t wParam, std::intptr_t lParam) {
+  switch (code) {
+    case hc::Action:
+      if (S.IsRecording) StoreEvent(*reinterpret_cast<const TEventMsg*>(lParam));
+      return 0;
+    case hc::SysModalOn:
+      if (!S.IsRecording) return 0;
+      S.IsRecording = false;  // the pause shows as a gap in the stored times
+      return PassOn(code, wParam, lParam);
+    case hc::SysModalOff:
+      if (S.Session == JournalSession::Recording) S.IsRecording = true;
+      return 0;
+    default:
+      return PassOn(code, wParam, lParam);
+  }
+}
+
+std::intptr_t JournalPlaybackProc(int code, std::uintptr_t wParam, std::intptr_t lParam) {
+  switch (code) {
+    case hc::GetNext: {
+      if (!S.IsPlaying) return 0;
+      auto& event = *reinterpret_cast<TEventMsg*>(lParam);
+      std::memcpy(&event, &S.EventBuffer[static_cast<std::size_t>(S.EventIndex)], sizeof event);
+      event.time += S.StartTicks;  // the tick count at which the event is due
+      if (!S.DelayPending) return 0;
+      S.DelayPending = false;
+      const auto wait = static_cast<std::int32_t>(event.time - platform::Hooks().GetTickCount());
+      return wait > 0 ? wait : 0;
+    }
+    case hc::Skip: {
+      if (!S.IsPlaying) return 0;
+      // Pressed since the previous query and up now: Ctrl+Break was hit.
+      if (static_cast<std::int16_t>(platform::Hooks().GetAsyncKeyState(vk::Cancel)) > 0) {
+        EndPlayback(S.PlayCancelledNotify);
+        return 0;
+      }
+      ++S.EventIndex;
+      S.DelayPending = true;
+      if (S.EventIndex > S.EventsLoaded - 1) EndPlayback(S.PlayEndedNotify);
+      return 0;
+    }
+    case hc::SysModalOn:
+      S.IsPlaying = false;
+      return PassOn(code, wParam, lParam);
+    case hc::SysModalOff: {
+      const std::intptr_t result = PassOn(code, wParam, lParam);
+      EndPlayback(S.PlayCancelledNotify);
+      return result;
+    }
+    default:
+      return PassOn(code, wParam, lParam);
+  }
+}
+
+std::intptr_t GetMessageWatchProc(int code, std::uintptr_t wParam, std::intptr_t lParam) {
+  if (code != hc::Action) {
+    platform::Hooks().CallNextHookEx(S.WatchHook, code, wParam, lParam);
+    return 0;
+  }
+  const auto& msg = *reinterpret_cast<const TMsg*>(lParam);
+  switch (msg.message) {
+    case wm::CancelJournal:
+      // The system has removed the journal hook itself (Ctrl+Esc, Ctrl+Alt+Del).
+      platform::Hooks().MessageBeep(0);
+      if (S.Session == JournalSession::Recording) {
+        TMacroNotification cancelled = S.RecordCancelledNotify;
+        StopRecording();
+        if (cancelled) cancelled();
+      } else if (S.Session == JournalSession::Playback) {
+        EndPlayback(S.PlayCancelledNotify);  // also a playback suspended by a system-modal dialog
+      }
+      return 0;
+    case wm::KeyDown:
+      // Ctrl+Break on one of the program's windows ends a recording, also
+      // one paused by a system-modal dialog. Never passed on.
+      if (msg.wParam == static_cast<std::uintptr_t>(vk::Cancel) && S.Session == JournalSession::Recording) {
+        TMacroNotification ended = S.RecordEndedNotify;
+        StopRecording();
+        if (ended) ended();
+      }
+      return 0;
+    default:
+      platform::Hooks().CallNextHookEx(S.WatchHook, code, wParam, lParam);
+      return 0;
+  }
+}
+
+}  // namespace kestrow

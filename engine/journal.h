@@ -1,0 +1,93 @@
+// The journal engine: process-wide recording and playback of desktop input.
+//
+// Recording stores every input event the system reports to the record hook
+// in a fixed buffer, with its time made relative to the start, and writes
+// the buffer to the macro file in one block when the recording ends.
+// Playback loads a whole macro file and hands its events to the system at
+// their recorded times, counted from the start of the playback.
+//
+// One thread does everything: the hook procedures and the notifications run
+// on the thread that started the recording or playback, while it retrieves
+// messages. Every end completes its own state changes before it calls a
+// notification, so a notification may start the next recording or playback
+// at once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/errors.h"
+#include "engine/macro_event.h"
+#include "platform/input_hooks.h"
+
+namespace kestrow {
+
+// A method bound to an object, no arguments, no result. Empty = unassigned,
+// and then it is not called.
+using TMacroNotification = std::function<void()>;
+
+// Largest number of events a recording saves; one more slot takes the event
+// that triggers the capacity stop.
+inline constexpr std::int32_t kMaxRecordedEvents = 100000;
+
+inline constexpr const char* kCapacityWarning =
+    "You have reached the maximum recording capacity !\rRecording has stopped.";
+
+// Starts a recording into MacroFileName(FileName). The disk is not touched
+// until the recording ends. Throws EOutOfMemory, or EHookFailed when the
+// system refuses a hook (everything undone).
+void StartRecording(const std::string& FileName, TMacroNotification ended, TMacroNotification cancelled);
+
+// Ends the recording and writes the macro file; calls no notification.
+// Does nothing when no recording exists. When the file cannot be written the
+// recording is over (hooks removed) but its events are kept, and the next
+// StopRecording writes them again.
+void StopRecording();
+
+// Loads the whole macro file and starts playing it. Throws ENoSuchMacro
+// ("File not found: " + name), EInOutError, EEmptyMacro for a file without
+// events, or EHookFailed; nothing changes on failure.
+void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacroNotification cancelled);
+
+// Frees the event buffer. A recording still running is stopped first (and
+// its file written); a playback still running is ended without notification,
+// its hooks removed before the buffer goes.
+void ReleaseMacroBuffers();
+
+// The hook procedures, as the platform calls them.
+std::intptr_t JournalRecordProc(int code, std::uintptr_t wParam, std::intptr_t lParam);
+std::intptr_t JournalPlaybackProc(int code, std::uintptr_t wParam, std::intptr_t lParam);
+std::intptr_t GetMessageWatchProc(int code, std::uintptr_t wParam, std::intptr_t lParam);
+
+enum class JournalSession {
+  None,
+  Recording,  // from StartRecording until the file is written (pauses included)
+  Playback,   // from StartPlayback until the end-of-playback steps
+};
+
+// The engine's process-wide state, readable for tests and diagnostics.
+struct TJournalState {
+  bool IsRecording = false;  // also cleared during a system-modal pause
+  bool IsPlaying = false;
+  bool DelayPending = false;
+  std::uint32_t StartTicks = 0;
+  std::unique_ptr<TEventMsg[]> EventBuffer;
+  std::int32_t EventIndex = 0;
+  std::int32_t EventsLoaded = 0;
+  HookHandle JournalHook = 0;
+  HookHandle WatchHook = 0;
+  std::string MacroFile;
+  TMacroNotification RecordEndedNotify, RecordCancelledNotify;
+  TMacroNotification PlayEndedNotify, PlayCancelledNotify;
+  JournalSession Session = JournalSession::None;
+};
+
+const TJournalState& JournalState();
+
+// Back to the state of a fresh process, without touching hooks or files.
+// For tests that must not inherit a previous test's state.
+void ResetJournalState();
+
+}  // namespace kestrow

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace kestrow {
+namespace {
+
+using testing::EngineTest;
+
+class PlayerTest : public EngineTest {
+ protected:
+  void Play(const std::string& name = "m") {
+    StartPlayback(Path(name), [this] { log.push_back("ended"); }, [this] { log.push_back("cancelled"); });
+  }
+  std::vector<std::uint32_t> PlayedParams() const {
+    std::vector<std::uint32_t> params;
+    for (const auto& p : sim.Played()) params.push_back(p.event.paramL);
+    return params;
+  }
+
+  std::vector<std::string> log;
+};
+
+TEST_F(PlayerTest, MissingFileRaisesNoSuchMacroWithTheFullName) {
+  try {
+    Play("absent.txt");
+    FAIL() << "no error";
+  } catch (const ENoSuchMacro& e) {
+    EXPECT_EQ(std::string(e.what()), "File not found: " + Path("absent.mcr"));
+  }
+  EXPECT_EQ(sim.InstalledCount(), 0u);
+  EXPECT_EQ(JournalState().Session, JournalSession::None);
+}
+
+TEST_F(PlayerTest, EmptyFileIsRefusedBeforeAnythingChanges) {
+  WriteEvents(Path("empty.mcr"), {}, 19);  // less than one record
+  try {
+    Play("empty");
+    FAIL() << "no error";
+  } catch (const EEmptyMacro& e) {
+    EXPECT_NE(std::string(e.what()).find(Path("empty.mcr")), std::string::npos);
+  }
+  EXPECT_EQ(sim.InstalledCount(), 0u);
+  EXPECT_FALSE(JournalState().IsPlaying);
+}
+
+TEST_F(PlayerTest, EventsAreDueAtStartPlusStoredTimeAndTheFirstComesAtOnce) {
+  WriteEvents(Path("m.mcr"), EventsAt({500, 700, 1200}));
+  sim.SetTickCount(0xFFFFFE00u);  // the due times wrap past zero
+  const std::uint32_t start = sim.Now();
+  Play("m.txt");  // another extension plays the .mcr file
+  EXPECT_EQ(sim.RunPlayback(), 3);
+
+  ASSERT_EQ(sim.Played().size(), 3u);
+  EXPECT_EQ(sim.Played()[0].at, start) << "no wait for the first event";
+  EXPECT_EQ(sim.Played()[1].at, start + 700);
+  EXPECT_EQ(sim.Played()[2].at, start + 1200);
+  const std::uint32_t stored[] = {500, 700, 1200};
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(sim.Played()[i].event.time, start + stored[i]);
+  // Only the first HC_GETNEXT after an advance returns a wait.
+  EXPECT_EQ(sim.GetNextResults(), (std::vector<std::intptr_t>{0, 700, 0, 500, 0}));
+  EXPECT_EQ(log, std::vector<std::string>{"ended"});
+  EXPECT_EQ(sim.InstalledCount(), 0u);
+  EXPECT_EQ(JournalState().EventBuffer, nullptr);
+}
+
+TEST_F(PlayerTest, RepeatedGetNextReturnsZeroAndHandsOutTheSameEvent) {
+  WriteEvents(Path("m.mcr"), EventsAt({0, 300}));
+  sim.SetExtraGetNext(2);
+  Play();
+  sim.RunPlayback();
+  EXPECT_EQ(sim.GetNextResults(), (std::vector<std::intptr_t>{0, 0, 0, 300, 0, 0, 0}));
+  EXPECT_EQ(PlayedParams(), (std::vector<std::uint32_t>{0x41, 0x42}));
+}
+
+TEST_F(PlayerTest, APlaybackThatFallsBehindCatchesUp) {
+  WriteEvents(Path("m.mcr"), EventsAt({0, 100, 200, 1000}));
+  sim.SetProcessingCost(250);  // the system is slow for every event
+  const std::uint32_t start = sim.Now();
+  Play();
+  sim.RunPlayback();
+  std::vector<std::uint32_t> at;
+  for (const auto& p : sim.Played()) at.push_back(p.at - start);
+  EXPECT_EQ(at, (std::vector<std::uint32_t>{0, 250, 500, 1000})) << "overdue events go at once, later ones keep their time";
+  EXPECT_EQ(sim.GetNextResults(), (std::vector<std::intptr_t>{0, 0, 0, 250, 0}));
+}
+
+TEST_F(PlayerTest, OneEventMacroEndsAfterItsSkip) {
+  WriteEvents(Path("one.mcr"), EventsAt({5000}));
+  Play("one");
+  EXPECT_EQ(sim.RunPlayback(), 1);
+  EXPECT_EQ(sim.Played()[0].at, sim.Played()[0].event.time - 5000);
+  EXPECT_EQ(log, std::vector<std::string>{"ended"});
+}
+
+struct CtrlBreakCase {
+  std::size_t duringEvent;  // Ctrl+Break pressed while this event is processed
+  bool held;                // still down at the next query
+  std::vector<std::uint32_t> played;
+  std::vector<std::string> log;
+};
+
+void PrintTo(const CtrlBreakCase& c, std::ostream* os) {
+  *os << "during event " << c.duringEvent << (c.held ? ", held" : ", released");
+}
+
+class PlayerCtrlBreakTest : public PlayerTest, public ::testing::WithParamInterface<CtrlBreakCase> {};
+
+TEST_P(PlayerCtrlBreakTest, CancelsAtTheNextSkipOnlyWhenReleased) {
+  const CtrlBreakCase& c = GetParam();
+  WriteEvents(Path("m.mcr"), EventsAt({0, 10, 20}));
+  Play();
+  sim.afterEvent = [&](std::size_t i) {
+    if (i != c.duringEvent) return;
+    sim.KeyDown(vk::Cancel);
+    if (!c.held) sim.KeyUp(vk::Cancel);
+  };
+  sim.RunPlayback();
+  EXPECT_EQ(PlayedParams(), c.played);
+  EXPECT_EQ(log, c.log);
+  EXPECT_EQ(sim.InstalledCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlayerCtrlBreakTest,
+    ::testing::Values(CtrlBreakCase{0, false, {0x41}, {"cancelled"}},
+                      CtrlBreakCase{2, false, {0x41, 0x42, 0x43}, {"cancelled"}},  // also at the last event
+                      CtrlBreakCase{0, true, {0x41, 0x42, 0x43}, {"ended"}}));     // down right now: no cancel
+
+TEST_F(PlayerTest, CtrlBreakPressedBeforeTheStartIsIgnored) {
+  WriteEvents(Path("m.mcr"), EventsAt({0, 10}));
+  sim.TapKey(vk::Cancel);
+  Play();
+  sim.RunPlayback();
+  EXPECT_EQ(sim.Played().size(), 2u);
+  EXPECT_EQ(log, std::vector<std::string>{"ended"});
+}
+
+TEST_F(PlayerTest, KeyDownOfCtrlBreakDuringPlaybackChangesNothingAndIsNotPassedOn) {
+  WriteEvents(Path("m.mcr"), EventsAt({0, 10}));
+  Play();
+  sim.PostThreadMessage(wm::KeyDown, vk::Cancel);
+  sim.PumpMessages();
+  EXPECT_EQ(sim.CallNextCount(), 0);
+  EXPECT_TRUE(JournalState().IsPlaying);
+  EXPECT_EQ(sim.RunPlayback(), 2);
+}
+
+TEST_F(PlayerTest, SystemCancellationBeepsAndReportsCancelled) {
+  WriteEvents(Path("m.mcr"), EventsAt({0, 10, 20}));
+  Play();
+  sim.afterEvent = [this](std::size_t i) {
+    if (i == 0) sim.SystemCancel();
+  };
+  sim.RunPlayback();
+  EXPECT_EQ(PlayedParams(), std::vector<std::uint32_t>{0x41});
+  EXPECT_EQ(sim.Beeps(), std::vector<unsigned>{0});
+  EXPECT_EQ(log, std::vector<std::string>{"cancelled"});
+  EXPECT_EQ(sim.InstalledCount(), 0u);
+  EXPECT_EQ(JournalState().EventBuffer, nullptr);
+}
+
+TEST_F(PlayerTest, SystemModalDialogCancelsThePlayback) {
+  WriteEvents(Path("m.mcr"), EventsAt({0, 10, 20}));
+  Play();
+  sim.RunPlayback(1);
+  sim.SetNextHookResult(9);
+  sim.SysModal(true);
+  EXPECT_FALSE(JournalState().IsPlaying);
+  TEventMsg untouched{1, 2, 3, 4, 5};
+  EXPECT_EQ(sim.CallJournalHook(hc::GetNext, &untouched), 0);
+  EXPECT_EQ(untouched, (TEventMsg{1, 2, 3, 4, 5}));
+  EXPECT_EQ(sim.CallJournalHook(hc::SysModalOff, nullptr), 9) << "passed on first";
+  EXPECT_EQ(log, std::vector<std::string>{"cancelled"});
+  EXPECT_EQ(sim.InstalledCount(), 0u);
+}
+
+TEST_F(PlayerTest, AnEndedNotificationMayStartTheNextPlaybackAtOnce) {
+  WriteEvents(Path("a.mcr"), EventsAt({0, 10}));
+  WriteEvents(Path("b.mcr"), EventsAt({0}));
+  int passes = 0;
+  std::function<void()> again = [&] {
+    log.push_back("ended");
+    if (++passes < 3) StartPlayback(Path(passes == 1 ? "a" : "b"), again, nullptr);
+  };
+  StartPlayback(Path("a"), again, nullptr);
+  sim.RunPlayback();
+  EXPECT_EQ(PlayedParams(), (std::vector<std::uint32_t>{0x41, 0x42, 0x41, 0x42, 0x41}));
+  EXPECT_EQ(log.size(), 3u);
+  EXPECT_TRUE(sim.ErrorBox().empty());
+  EXPECT_EQ(sim.InstalledCount(), 0u);
+}
+
+TEST_F(PlayerTest, RefusedHookUndoesTheStart) {
+  WriteEvents(Path("m.mcr"), EventsAt({0}));
+  sim.RefuseHook(HookType::JournalPlayback);
+  EXPECT_THROW(Play(), EHookFailed);
+  EXPECT_EQ(sim.InstalledCount(), 0u);
+  EXPECT_EQ(JournalState().EventBuffer, nullptr);
+  EXPECT_FALSE(JournalState().IsPlaying);
+}
+
+TEST_F(PlayerTest, ReleaseMacroBuffersEndsARunningPlaybackSilently) {
+  ReleaseMacroBuffers();  // nothing to free
+  WriteEvents(Path("m.mcr"), EventsAt({0, 10}));
+  Play();
+  ReleaseMacroBuffers();
+  ReleaseMacroBuffers();
+  EXPECT_EQ(sim.InstalledCount(), 0u);
+  EXPECT_EQ(JournalState().EventBuffer, nullptr);
+  EXPECT_TRUE(log.empty());
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace kestrow {
+namespace {
+
+using testing::EngineTest;
+
+class RecorderTest : public EngineTest {
+ protected:
+  void Start(const std::string& name = "rec") {
+    StartRecording(Path(name), [this] { log.push_back("ended"); }, [this] { log.push_back("cancelled"); });
+  }
+  std::vector<TEventMsg> Saved(const std::string& name = "rec.mcr") { return ReadEvents(Path(name)); }
+
+  std::vector<std::string> log;
+};
+
+TEST_F(RecorderTest, StoresEventsUnchangedWithTimesFromTheStartAcrossTickWrap) {
+  sim.SetTickCount(0xFFFFFF00u);  // the tick count wraps during the recording
+  StartRecording(Path("rec"), nullptr, nullptr);
+  sim.Advance(20);
+  sim.Input(wm::KeyDown, 0x1E41, 1, 0xABCD);
+  sim.Advance(1480);
+  sim.Input(wm::LButtonDown, 640, 480, 0x1234);
+  StopRecording();
+
+  const auto events = ReadEvents(Path("rec.mcr"));
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0], (TEventMsg{wm::KeyDown, 0x1E41, 1, 20, 0xABCD}));
+  EXPECT_EQ(events[1], (TEventMsg{wm::LButtonDown, 640, 480, 1500, 0x1234}));
+}
+
+TEST_F(RecorderTest, StartTouchesNoFileAndStopWritesItWithoutNotification) {
+  WriteEvents(Path("rec.mcr"), EventsAt({7, 8, 9}));
+  Start();
+  EXPECT_TRUE(sim.IsInstalled(HookType::JournalRecord));
+  EXPECT_TRUE(sim.IsInstalled(HookType::GetMessage));
+  sim.Input(wm::MouseMove, 1, 2);
+  EXPECT_EQ(Saved().size(), 3u) << "the old file stays until the recording ends";
+
+  StopRecording();
+  EXPECT_EQ(Saved().size(), 1u);
+  EXPECT_EQ(sim.InstalledCount(), 0u);
+  EXPECT_EQ(JournalState().EventBuffer, nullptr);
+  EXPECT_TRUE(log.empty());
+
+  StopRecording();  // a second stop does nothing
+  EXPECT_EQ(Saved().size(), 1u);
+}
+
+TEST_F(RecorderTest, StopBeforeAnyEventWritesAnEmptyFile) {
+  Start();
+  StopRecording();
+  EXPECT_EQ(std::filesystem::file_size(Path("rec.mcr")), 0u);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(RecorderTest, HundredThousandEventsAreSavedWithoutStopping) {
+  Start();
+  for (int i = 0; i < kMaxRecordedEvents; ++i) sim.Input(wm::MouseMove, static_cast<std::uint32_t>(i), 0);
+  EXPECT_TRUE(JournalState().IsRecording);
+  EXPECT_TRUE(sim.Dialogs().empty());
+  StopRecording();
+  EXPECT_EQ(std::filesystem::file_size(Path("rec.mcr")), 2000000u);
+}
+
+TEST_F(RecorderTest, TheEventAfterCapacityStopsWithBeepFileWarningThenEnded) {
+  Start();
+  sim.onDialog = [this](const sim::SimSystem::Dialog&) {
+    log.push_back("dialog");
+    EXPECT_EQ(std::filesystem::file_size(Path("rec.mcr")), 2000000u) << "written before the warning";
+  };
+  for (int i = 0; i <= kMaxRecordedEvents; ++i) sim.Input(wm::MouseMove, static_cast<std::uint32_t>(i), 0);
+
+  EXPECT_EQ(sim.Beeps(), std::vector<unsigned>{0});
+  ASSERT_EQ(sim.Dialogs().size(), 1u);
+  EXPECT_EQ(sim.Dialogs()[0].text, "You have reached the maximum recording capacity !\rRecording has stopped.");
+  EXPECT_EQ(sim.Dialogs()[0].type, TMsgDlgType::Warning);
+  EXPECT_EQ(sim.Dialogs()[0].hooksInstalled, 0u) << "no hook runs during the dialog";
+  EXPECT_EQ(log, (std::vector<std::string>{"dialog", "ended"}));
+
+  const auto events = Saved();
+  ASSERT_EQ(events.size(), 100000u);
+  EXPECT_EQ(events.back().paramL, 99999u) << "the 100,001st event is not saved";
+  EXPECT_EQ(JournalState().Session, JournalSession::None);
+}
+
+TEST_F(RecorderTest, CtrlBreakOnTheProgramEndsTheRecording) {
+  Start();
+  sim.Input(wm::KeyDown, 0x41, 1);
+  sim.CtrlBreak(false);  // another program has the focus: nothing happens
+  sim.PumpMessages();
+  EXPECT_TRUE(JournalState().IsRecording);
+
+  sim.CtrlBreak(true);
+  sim.PumpMessages();
+  EXPECT_EQ(log, std::vector<std::string>{"ended"});
+  EXPECT_EQ(Saved().size(), 1u);
+  EXPECT_EQ(sim.InstalledCount(), 0u);
+  EXPECT_EQ(sim.CallNextCount(), 0) << "a key-down is never passed on";
+}
+
+TEST_F(RecorderTest, SystemCancellationBeepsWritesAndReportsCancelled) {
+  Start();
+  sim.Input(wm::KeyDown, 0x41, 1);
+  sim.Input(wm::KeyUp, 0x41, 1);
+  sim.SystemCancel();
+  sim.Input(wm::KeyDown, 0x42, 1);  // the journal hook is gone already
+  sim.PumpMessages();
+
+  EXPECT_EQ(sim.Beeps(), std::vector<unsigned>{0});
+  EXPECT_EQ(log, std::vector<std::string>{"cancelled"});
+  EXPECT_EQ(Saved().size(), 2u);
+  EXPECT_EQ(sim.InstalledCount(), 0u);
+}
+
+TEST_F(RecorderTest, EndsWithoutNotificationsWhenNoneAreAssigned) {
+  for (int end = 0; end < 3; ++end) {
+    SCOPED_TRACE(end);
+    StartRecording(Path("rec"), nullptr, nullptr);
+    sim.Input(wm::KeyDown, 0x41, 1);
+    if (end == 0) sim.CtrlBreak(true);
+    if (end == 1) sim.SystemCancel();
+    if (end == 2) {
+      for (int i = 0; i < kMaxRecordedEvents; ++i) sim.Input(wm::MouseMove, 0, 0);
+    }
+    sim.PumpMessages();
+    EXPECT_EQ(JournalState().Session, JournalSession::None);
+    EXPECT_EQ(sim.InstalledCount(), 0u);
+    EXPECT_TRUE(sim.ErrorBox().empty());
+  }
+}
+
+TEST_F(RecorderTest, SystemModalPauseLeavesAGapInTimesAndEvents) {
+  Start();
+  sim.Input(wm::KeyDown, 0x41, 1);
+  sim.SetNextHookResult(77);
+  sim.Advance(100);
+  EXPECT_EQ(sim.CallJournalHook(hc::SysModalOn, nullptr), 77) << "passed on";
+  EXPECT_FALSE(JournalState().IsRecording);
+  sim.Input(wm::KeyDown, 0x42, 1);  // during the pause: not stored
+  sim.Advance(900);
+  sim.SysModal(false);
+  sim.Input(wm::KeyDown, 0x43, 1);
+  StopRecording();
+
+  const auto events = Saved();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].time, 0u);
+  EXPECT_EQ(events[1].paramL, 0x43u);
+  EXPECT_EQ(events[1].time, 1000u);
+}
+
+TEST_F(RecorderTest, StopAndCtrlBreakDuringAPauseAreHonoured) {
+  Start();
+  sim.Input(wm::KeyDown, 0x41, 1);
+  sim.SysModal(true);
+  StopRecording();
+  EXPECT_EQ(Saved().size(), 1u);
+  EXPECT_EQ(sim.InstalledCount(), 0u);
+
+  Start("rec2");
+  sim.SysModal(true);
+  sim.CtrlBreak(true);
+  sim.PumpMessages();
+  EXPECT_EQ(log, std::vector<std::string>{"ended"});
+  EXPECT_TRUE(std::filesystem::exists(Path("rec2.mcr")));
+
+  Start("rec3");
+  sim.SysModal(true);
+  sim.SystemCancel();
+  sim.PumpMessages();
+  EXPECT_EQ(log, (std::vector<std::string>{"ended", "cancelled"}));
+  EXPECT_TRUE(std::filesystem::exists(Path("rec3.mcr")));
+}
+
+TEST_F(RecorderTest, HookCodesArePassedOnOrAnsweredAsTheSystemExpects) {
+  struct Case {
+    int code;
+    bool recording;
+    bool passedOn;
+  };
+  const Case cases[] = {
+      {hc::Action, true, false},      {hc::SysModalOn, false, false}, {hc::SysModalOff, true, false},
+      {hc::GetNext, true, true},      {hc::NoRemove, true, true},     {-1, true, true},
+  };
+  Start();
+  sim.SetNextHookResult(5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    TEventMsg event{wm::MouseMove, 0, 0, sim.Now(), 0};
+    if (!c.recording) sim.SysModal(true);
+    const int before = sim.CallNextCount();
+    const auto result = sim.CallJournalHook(c.code, &event);
+    EXPECT_EQ(sim.CallNextCount() - before, c.passedOn ? 1 : 0);
+    EXPECT_EQ(result, c.passedOn ? 5 : 0);
+    sim.SysModal(false);
+  }
+}
+
+TEST_F(RecorderTest, RefusedHookUndoesTheStart) {
+  for (HookType refused : {HookType::JournalRecord, HookType::GetMessage}) {
+    sim.RefuseHook(refused);
+    EXPECT_THROW(Start(), EHookFailed);
+    EXPECT_EQ(sim.InstalledCount(), 0u);
+    EXPECT_EQ(JournalState().EventBuffer, nullptr);
+    EXPECT_FALSE(JournalState().IsRecording);
+    EXPECT_EQ(JournalState().Session, JournalSession::None);
+    sim.RefuseHook(refused, false);
+  }
+  Start();  // and a later start works
+  StopRecording();
+  EXPECT_TRUE(std::filesystem::exists(Path("rec.mcr")));
+}
+
+TEST_F(RecorderTest, FailedWriteKeepsTheRecordingForTheNextStop) {
+  Start("later/rec");  // the directory does not exist yet
+  sim.Input(wm::KeyDown, 0x41, 1);
+  sim.Input(wm::KeyUp, 0x41, 1);
+  try {
+    StopRecording();
+    FAIL() << "no error";
+  } catch (const EInOutError& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find(Path("later/rec.mcr")), std::string::npos) << message;
+    EXPECT_NE(message.find("press Stop again"), std::string::npos) << message;
+  }
+  EXPECT_EQ(sim.InstalledCount(), 0u) << "the recording is over";
+  sim.Input(wm::KeyDown, 0x42, 1);
+
+  std::filesystem::create_directory(Path("later"));
+  StopRecording();
+  const auto events = ReadEvents(Path("later/rec.mcr"));
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].message, wm::KeyUp);
+  EXPECT_EQ(JournalState().Session, JournalSession::None);
+}
+
+TEST_F(RecorderTest, FailedWriteInsideTheHookReachesTheErrorBoxWithoutNotification) {
+  Start("later/rec");
+  sim.Input(wm::KeyDown, 0x41, 1);
+  sim.CtrlBreak(true);
+  sim.PumpMessages();
+  ASSERT_EQ(sim.ErrorBox().size(), 1u);
+  EXPECT_NE(sim.ErrorBox()[0].find("later"), std::string::npos);
+  EXPECT_TRUE(log.empty());
+
+  std::filesystem::create_directory(Path("later"));
+  StopRecording();
+  EXPECT_EQ(ReadEvents(Path("later/rec.mcr")).size(), 1u);
+}
+
+}  // namespace
+}  // namespace kestrow
