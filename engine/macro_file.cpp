@@ -45,7 +45,7 @@ void Close(FilePtr f, const char* what, const std::string& fileName) {
 }  // namespace
 
 std::string MacroFileName(std::string_view name, PathStyle style) {
-  const std::string_view separators = style == PathStyle::Windows ? std::string_view("\\:") : std::string_view("/");
+  const std::string_view separators = DirectoryDelimiters(style);
   const auto dot = name.rfind('.');
   std::string result(name);
   if (dot != std::string_view::npos && name.find_first_of(separators, dot) == std::string_view::npos)

@@ -11,19 +11,9 @@
 #include <string_view>
 
 #include "engine/macro_event.h"
+#include "platform/path_style.h"
 
 namespace kestrow {
-
-enum class PathStyle {
-  Windows,  // backslash and colon end a directory or drive part
-  Posix,    // slash ends a directory part
-};
-
-#ifdef _WIN32
-inline constexpr PathStyle kNativePathStyle = PathStyle::Windows;
-#else
-inline constexpr PathStyle kNativePathStyle = PathStyle::Posix;
-#endif
 
 // The macro file name for a given name: the extension (from the last dot
 // that no directory separator follows) is replaced by ".mcr", or ".mcr" is

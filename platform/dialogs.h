@@ -4,24 +4,53 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kestrow {
 
+class TfmFileAss;
+
 enum class TMsgDlgType { Warning, Error, Information, Confirmation };
 
-enum class TModalResult { None = 0, Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+enum class TModalResult { None = 0, Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
-class IMessageDialogs {
+// What an open-file dialog is asked for.
+struct TOpenDialogOptions {
+  bool allowMultiSelect = false;  // several files may be chosen
+  bool pathMustExist = false;
+  bool fileMustExist = false;
+  std::string filterName = "Macro";  // one filter entry: name and pattern
+  std::string filterPattern = "*.mcr";
+  std::string defaultExt = "*.mcr";
+};
+
+class IDialogs {
  public:
-  virtual ~IMessageDialogs() = default;
+  virtual ~IDialogs() = default;
 
-  // The standard message dialog with a single "OK" button. The caption
-  // follows the type ("Warning" for TMsgDlgType::Warning). Modal: returns when
-  // the user has closed it.
+  // The standard message dialog with a single "OK" button; the caption
+  // follows the type ("Warning" for a warning).
   virtual void ShowMessageOk(const std::string& text, TMsgDlgType type) = 0;
 
   // The application's standard error box, showing an error's message.
   virtual void ShowError(const std::string& message) = 0;
+
+  // The input box: caption, prompt, one text field starting with `value`,
+  // OK and Cancel. True when OK was pressed; `value` then holds the text.
+  virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) = 0;
+
+  // A warning message box with the buttons Yes and No; returns the button
+  // that closed it (other results are possible, e.g. a closed box).
+  virtual TModalResult AskYesNo(const std::string& text) = 0;
+
+  // The open-file dialog. True when files were chosen; `files` then holds
+  // their full paths in the order the dialog lists them.
+  virtual bool OpenFiles(const TOpenDialogOptions& options, std::vector<std::string>& files) = 0;
+
+  // Shows the file association dialog modally: FormActivate when it opens,
+  // then what the person does, until a close the form accepts. Returns the
+  // modal result it closed with.
+  virtual TModalResult ShowModal(TfmFileAss& form) = 0;
 };
 
 }  // namespace kestrow

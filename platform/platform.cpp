@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace kestrow::platform {
 namespace {
@@ -16,6 +17,11 @@ T& Require(T* service, const char* what) {
 void Install(const Services& services) { installed = services; }
 const Services& Current() { return installed; }
 IInputHooks& Hooks() { return Require(installed.hooks, "input hooks"); }
-IMessageDialogs& Dialogs() { return Require(installed.dialogs, "message dialogs"); }
+IDialogs& Dialogs() { return Require(installed.dialogs, "dialogs"); }
+IDesktop& Desktop() { return Require(installed.desktop, "desktop"); }
+IEnvironment& Environment() { return Require(installed.environment, "environment"); }
+IPrivateProfile& Profile() { return Require(installed.profile, "settings files"); }
+IDirectoryLookup& Lookup() { return Require(installed.lookup, "directory lookup"); }
+IRegistry& Registry() { return Require(installed.registry, "registry"); }
 
 }  // namespace kestrow::platform

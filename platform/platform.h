@@ -5,14 +5,27 @@
 // No operating-system header may be included here.
 #pragma once
 
+#include "platform/desktop.h"
 #include "platform/dialogs.h"
+#include "platform/directory_lookup.h"
 #include "platform/input_hooks.h"
+#include "platform/path_style.h"
+#include "platform/private_profile.h"
+#include "platform/registry.h"
 
 namespace kestrow::platform {
 
 struct Services {
   IInputHooks* hooks = nullptr;
-  IMessageDialogs* dialogs = nullptr;
+  IDialogs* dialogs = nullptr;
+  IDesktop* desktop = nullptr;
+  IEnvironment* environment = nullptr;
+  IPrivateProfile* profile = nullptr;
+  IDirectoryLookup* lookup = nullptr;
+  IRegistry* registry = nullptr;
+  // How the paths the platform hands out (current directory, program file,
+  // arguments) are spelt.
+  PathStyle pathStyle = kNativePathStyle;
 };
 
 // Installs the services; pass {} to remove them.
@@ -21,6 +34,11 @@ const Services& Current();
 
 // Accessors; each throws std::logic_error when the service is not installed.
 IInputHooks& Hooks();
-IMessageDialogs& Dialogs();
+IDialogs& Dialogs();
+IDesktop& Desktop();
+IEnvironment& Environment();
+IPrivateProfile& Profile();
+IDirectoryLookup& Lookup();
+IRegistry& Registry();
 
 }  // namespace kestrow::platform

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+
+#include "fileass/file_ass_dialog.h"
 
 namespace kestrow::sim {
 namespace {
@@ -15,8 +18,59 @@ SimSystem::~SimSystem() {
 }
 
 void SimSystem::InstallAsPlatform() {
-  platform::Install({this, this});
+  platform::Services services;
+  services.hooks = this;
+  services.dialogs = this;
+  services.desktop = this;
+  services.environment = this;
+  services.profile = &profile;
+  services.lookup = &volume;
+  services.registry = &registry;
+  services.pathStyle = pathStyle;
+  platform::Install(services);
   installed_ = true;
+}
+
+bool SimSystem::InputQuery(const std::string& caption, const std::string&, std::string& value) {
+  inputCaptions.push_back(caption);
+  if (inputAnswers.empty()) return false;
+  auto answer = inputAnswers.front();
+  inputAnswers.pop_front();
+  if (!answer) return false;
+  value = *answer;
+  return true;
+}
+
+TModalResult SimSystem::AskYesNo(const std::string& text) {
+  yesNoTexts.push_back(text);
+  if (yesNoAnswers.empty()) return TModalResult::No;
+  const TModalResult answer = yesNoAnswers.front();
+  yesNoAnswers.pop_front();
+  return answer;
+}
+
+bool SimSystem::OpenFiles(const TOpenDialogOptions& options, std::vector<std::string>& files) {
+  openDialogs.push_back(options);
+  if (openAnswers.empty()) return false;
+  auto answer = openAnswers.front();
+  openAnswers.pop_front();
+  if (!answer) return false;
+  files = *answer;
+  return true;
+}
+
+TModalResult SimSystem::ShowModal(TfmFileAss& form) {
+  ++associationDialogsShown;
+  form.FormActivate();
+  if (associationPerson)
+    associationPerson(form);
+  else
+    form.ClickOk();
+  return form.ModalResult;
+}
+
+std::string SimSystem::CurrentDirectory() {
+  return currentDirectory ? *currentDirectory : std::filesystem::current_path().string();
 }
 
 HookHandle SimSystem::SetWindowsHookEx(HookType type, HookProc proc, std::uint32_t threadId) {

@@ -9,24 +9,34 @@
 // Like the real message loop, it never lets an exception from a hook
 // procedure or a notification escape into its own call: the exception's
 // message goes to the error box log (ErrorBox()).
+//
+// Around the window it answers dialogs from queues a test fills, logs the
+// pointer and the main window's visibility, gives a desktop size, a current
+// directory, command-line arguments and a program path, and holds a
+// simulated Windows volume for lookups and a simulated registry. Settings
+// files are real files, read and written by the program's own INI code.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/macro_event.h"
 #include "platform/dialogs.h"
+#include "platform/ini_text.h"
 #include "platform/input_hooks.h"
 #include "platform/platform.h"
+#include "platform/sim/sim_registry.h"
+#include "platform/sim/sim_volume.h"
 
 namespace kestrow::sim {
 
-class SimSystem : public IInputHooks, public IMessageDialogs {
+class SimSystem : public IInputHooks, public IDialogs, public IDesktop, public IEnvironment {
  public:
   static constexpr std::uint32_t kThreadId = 1;
 
@@ -46,9 +56,52 @@ class SimSystem : public IInputHooks, public IMessageDialogs {
   std::int16_t GetAsyncKeyState(int virtualKey) override;
   void MessageBeep(unsigned type) override { beeps_.push_back(type); }
 
-  // --- IMessageDialogs
+  // --- IDialogs
   void ShowMessageOk(const std::string& text, TMsgDlgType type) override;
   void ShowError(const std::string& message) override { errorBox_.push_back(message); }
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+  TModalResult AskYesNo(const std::string& text) override;
+  bool OpenFiles(const TOpenDialogOptions& options, std::vector<std::string>& files) override;
+  TModalResult ShowModal(TfmFileAss& form) override;
+
+  // Answers, taken in order. Input box: text, or nothing for Cancel (an
+  // empty queue cancels). Yes/No box: an empty queue answers No. Open-file
+  // dialog: the chosen paths, or nothing for Cancel (an empty queue cancels).
+  std::deque<std::optional<std::string>> inputAnswers;
+  std::deque<TModalResult> yesNoAnswers;
+  std::deque<std::optional<std::vector<std::string>>> openAnswers;
+  // The person in front of the association dialog; by default presses OK.
+  std::function<void(TfmFileAss&)> associationPerson;
+  // Texts of the Yes/No boxes and options of the open-file dialogs shown.
+  std::vector<std::string> yesNoTexts;
+  std::vector<TOpenDialogOptions> openDialogs;
+  std::vector<std::string> inputCaptions;
+  int associationDialogsShown = 0;
+
+  // --- IDesktop
+  TPoint VirtualScreenSize() override { return screenSize; }
+  void SetCursorPos(TPoint position) override { cursorMoves.push_back(position); }
+  void SetMainWindowVisible(bool visible) override { visibility.push_back(visible); }
+  void CloseMainWindow() override { ++closeRequests; }
+  TPoint screenSize{1920, 1080};
+  std::vector<TPoint> cursorMoves;
+  std::vector<bool> visibility;  // every show (true) and hide (false)
+  int closeRequests = 0;
+
+  // --- IEnvironment
+  std::string CurrentDirectory() override;
+  std::vector<std::string> CommandLineArguments() override { return arguments; }
+  std::string ProgramFileName() override { return programFile; }
+  std::optional<std::string> currentDirectory;  // default: the real one
+  std::vector<std::string> arguments;
+  std::string programFile = "/opt/kestrow/kestrow";
+
+  // --- Storage
+  SimVolume volume;
+  SimRegistry registry;
+  TextIniProfile profile;
+  // Spelling of paths; re-install to take effect.
+  PathStyle pathStyle = kNativePathStyle;
 
   // --- Clock
   void Advance(std::uint32_t ms) { clock_ += ms; }

@@ -1,0 +1,50 @@
+// TfmFileAss: the dialog that offers to bind macro files to the program.
+// Its view shows it modally and forwards what the person does; the model
+// decides whether the dialog may close and applies the choice.
+#pragma once
+
+#include <string>
+
+#include "platform/dialogs.h"
+
+namespace kestrow {
+
+class TfmFileAss {
+ public:
+  static constexpr const char* kCaption = "Set file associations (shell integration)";
+
+  struct TButton {
+    bool Enabled = true;
+  };
+  struct TCheckBox {
+    bool Checked = false;
+  };
+
+  TButton btOk, btCancel;
+  TCheckBox cbMCR;
+  // The window menu's Close command (and with it the close box).
+  bool CloseCommand = true;
+  TModalResult ModalResult = TModalResult::None;
+
+  void FormActivate();
+  void FormCloseQuery(bool& CanClose);
+  void LoadAssociations();
+  void ApplyAssociations();
+
+  // What the person does. Each returns true when the dialog closes.
+  bool ClickOk() { return TryClose(TModalResult::Ok); }
+  bool ClickCancel() { return btCancel.Enabled && TryClose(TModalResult::Cancel); }
+  bool PressEscape() { return ClickCancel(); }  // the cancel button answers Escape
+  bool ClickCloseBox() { return CloseCommand && TryClose(TModalResult::Cancel); }
+
+ private:
+  // The modal loop's close: sets the result and asks FormCloseQuery; an error
+  // goes to the error box, the result goes back to none and the dialog stays.
+  bool TryClose(TModalResult result);
+};
+
+// Shows the dialog modally with Cancel disabled and the Close command
+// removed; true when it closed with OK.
+bool ShowAssociationDialog();
+
+}  // namespace kestrow

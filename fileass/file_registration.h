@@ -1,0 +1,21 @@
+// Binding a file extension to this program in the shell (under
+// HKEY_CLASSES_ROOT), and taking the binding back with the class the
+// extension named before restored.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kestrow {
+
+// The subkey of the extension key that remembers the displaced class.
+inline constexpr const char* kUndoClassKey = "UndoClass_Quor";
+
+// Register true writes the binding; false takes it back (and, with
+// RemoveClass, deletes the class key tree). Registry keys that cannot be
+// opened skip their step silently; a value of a wrong type or a refused
+// write throws an error naming the value.
+void RegisterFileType(bool Register, bool RemoveClass, const std::string& Extension, const std::string& ClassName,
+                      const std::string& ContentType, const std::string& Description, std::int32_t IconIndex);
+
+}  // namespace kestrow

@@ -1,0 +1,45 @@
+// The desktop and the process around the program's window.
+//
+// No operating-system header may be included here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrow {
+
+struct TPoint {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+class IDesktop {
+ public:
+  virtual ~IDesktop() = default;
+
+  // Width and height of the whole virtual screen (all monitors together).
+  virtual TPoint VirtualScreenSize() = 0;
+  // Moves the mouse pointer to a screen position.
+  virtual void SetCursorPos(TPoint position) = 0;
+  // Shows or hides the program's main window (hidden: no window at all, no
+  // taskbar button).
+  virtual void SetMainWindowVisible(bool visible) = 0;
+  // Closes the main window, which ends the program's message loop.
+  virtual void CloseMainWindow() = 0;
+};
+
+class IEnvironment {
+ public:
+  virtual ~IEnvironment() = default;
+
+  virtual std::string CurrentDirectory() = 0;
+  // The command-line arguments after the program itself, split the
+  // platform's way (quotes removed).
+  virtual std::vector<std::string> CommandLineArguments() = 0;
+  // Full path of the program file.
+  virtual std::string ProgramFileName() = 0;
+};
+
+}  // namespace kestrow

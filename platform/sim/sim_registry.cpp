@@ -1,0 +1,146 @@
+#include "platform/sim/sim_registry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+#include "engine/errors.h"
+
+namespace kestrow::sim {
+
+std::string SimRegistry::Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::vector<std::string> SimRegistry::Split(const std::string& path) {
+  std::vector<std::string> parts;
+  std::stringstream in(path);
+  for (std::string part; std::getline(in, part, '\\');)
+    if (!part.empty()) parts.push_back(Lower(part));
+  return parts;
+}
+
+const SimRegistry::Key* SimRegistry::Find(const std::string& path) const {
+  const Key* key = &root_;
+  for (const std::string& part : Split(path)) {
+    auto it = key->children.find(part);
+    if (it == key->children.end()) return nullptr;
+    key = it->second.get();
+  }
+  return key;
+}
+
+SimRegistry::Key* SimRegistry::FindOrCreate(const std::string& path, bool create) {
+  Key* key = &root_;
+  for (const std::string& part : Split(path)) {
+    auto& child = key->children[part];
+    if (!child) {
+      if (!create) {
+        key->children.erase(part);
+        return nullptr;
+      }
+      child = std::make_unique<Key>();
+    }
+    key = child.get();
+  }
+  return key;
+}
+
+void SimRegistry::CreateKey(const std::string& path) { FindOrCreate(path, true); }
+
+void SimRegistry::SetValue(const std::string& path, const std::string& name, Type type, const std::string& data) {
+  FindOrCreate(path, true)->values[Lower(name)] = Value{type, data};
+}
+
+bool SimRegistry::KeyExists(const std::string& path) const { return Find(path) != nullptr; }
+
+std::optional<SimRegistry::Value> SimRegistry::GetValue(const std::string& path, const std::string& name) const {
+  const Key* key = Find(path);
+  if (key == nullptr) return std::nullopt;
+  auto it = key->values.find(Lower(name));
+  if (it == key->values.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> SimRegistry::GetString(const std::string& path, const std::string& name) const {
+  auto value = GetValue(path, name);
+  if (!value) return std::nullopt;
+  std::string data = value->data;
+  if (!data.empty() && data.back() == '\0') data.pop_back();
+  return data;
+}
+
+std::size_t SimRegistry::ValueCount(const std::string& path) const {
+  const Key* key = Find(path);
+  return key == nullptr ? 0 : key->values.size();
+}
+
+std::size_t SimRegistry::SubkeyCount(const std::string& path) const {
+  const Key* key = Find(path);
+  return key == nullptr ? 0 : key->children.size();
+}
+
+bool SimRegistry::OpenKeyCreate(const std::string& path) {
+  CloseKey();
+  // Refused when the key, or a key along the path that would be created, is.
+  std::string prefix;
+  for (const std::string& part : Split(path)) {
+    prefix += (prefix.empty() ? "" : "\\") + part;
+    if (refuseCreate_.count(prefix) != 0 && Find(prefix) == nullptr) return false;
+  }
+  open_ = FindOrCreate(path, true);
+  openPath_ = path;
+  maxOpen_ = std::max(maxOpen_, ++openCount_);
+  return true;
+}
+
+bool SimRegistry::OpenKeyExisting(const std::string& path) {
+  CloseKey();
+  open_ = FindOrCreate(path, false);
+  if (open_ == nullptr) return false;
+  openPath_ = path;
+  maxOpen_ = std::max(maxOpen_, ++openCount_);
+  return true;
+}
+
+void SimRegistry::CloseKey() {
+  if (open_ == nullptr) return;
+  open_ = nullptr;
+  --openCount_;
+}
+
+std::string SimRegistry::ReadString(const std::string& valueName) {
+  if (open_ == nullptr) throw Exception("no registry key open");
+  auto it = open_->values.find(Lower(valueName));
+  if (it == open_->values.end() || it->second.data.empty()) return {};
+  if (it->second.type != Type::Sz && it->second.type != Type::ExpandSz)
+    throw Exception("Invalid data type for " + DescribeRegistryValue(openPath_, valueName));
+  const std::string& data = it->second.data;
+  return data.substr(0, data.find('\0'));
+}
+
+void SimRegistry::WriteString(const std::string& valueName, const std::string& data) {
+  if (open_ == nullptr) throw Exception("no registry key open");
+  if (refuseWrite_.count(Lower(openPath_) + "|" + Lower(valueName)) != 0)
+    throw Exception("Failed to set data for " + DescribeRegistryValue(openPath_, valueName));
+  open_->values[Lower(valueName)] = Value{Type::Sz, data + '\0'};
+}
+
+bool SimRegistry::DeleteKeyTree(const std::string& path) {
+  const auto parts = Split(path);
+  if (parts.empty()) return false;
+  Key* parent = &root_;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    auto it = parent->children.find(parts[i]);
+    if (it == parent->children.end()) return false;
+    parent = it->second.get();
+  }
+  auto it = parent->children.find(parts.back());
+  if (it == parent->children.end()) return false;
+  if (open_ != nullptr) CloseKey();  // never left pointing into a deleted tree
+  parent->children.erase(it);
+  return true;
+}
+
+}  // namespace kestrow::sim

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "fileass/file_ass_dialog.h"
+#include "fileass/file_registration.h"
+#include "test_support.h"
+
+namespace kestrow {
+namespace {
+
+using Type = sim::SimRegistry::Type;
+
+class FileRegistrationTest : public testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    sim.programFile = R"(C:\Program Files\Kestrow\kestrow.exe)";
+  }
+  void Register(bool on, bool removeClass = true, std::int32_t icon = 0) {
+    RegisterFileType(on, removeClass, "mcr", "mcrFile_Velmor", "Macros", "Macros", icon);
+  }
+  std::optional<std::string> Get(const std::string& key, const std::string& value = "") {
+    return sim.registry.GetString(key, value);
+  }
+  sim::SimRegistry& reg = sim.registry;
+};
+
+TEST_F(FileRegistrationTest, RegisteringWithoutAnExtensionKeyWritesTheWholeBinding) {
+  Register(true);
+  EXPECT_EQ(Get(".mcr"), "mcrFile_Velmor");
+  EXPECT_EQ(Get(".mcr", "Content Type"), "Macros");
+  EXPECT_FALSE(reg.KeyExists(R"(.mcr\UndoClass_Quor)"));
+  EXPECT_EQ(Get(R"(mcrFile_Velmor)"), "Macros");
+  EXPECT_EQ(Get(R"(mcrFile_Velmor\shell)"), "Open");
+  // A program path with blanks stays together in the command, unquoted in the icon.
+  EXPECT_EQ(Get(R"(mcrFile_Velmor\shell\Open\Command)"), R"("C:\Program Files\Kestrow\kestrow.exe" "%1")");
+  EXPECT_EQ(Get(R"(mcrFile_Velmor\DefaultIcon)"), R"(C:\Program Files\Kestrow\kestrow.exe,0)");
+  EXPECT_EQ(reg.GetValue(".mcr", "")->data.back(), '\0') << "stored with the terminating zero";
+  EXPECT_EQ(reg.MaxOpenKeys(), 1);
+  EXPECT_FALSE(reg.AnyKeyOpen());
+
+  Register(false);  // no undo key: the extension keeps naming the class
+  EXPECT_EQ(Get(".mcr"), "mcrFile_Velmor");
+  EXPECT_EQ(Get(".mcr", "Content Type"), "Macros");
+  EXPECT_FALSE(reg.KeyExists("mcrFile_Velmor"));
+}
+
+TEST_F(FileRegistrationTest, AnotherClassIsSavedAndRestored) {
+  reg.SetString(".mcr", "", "OldClass");
+  reg.SetString(".mcr", "Content Type", "text/x-old");
+  Register(true);
+  Register(true);  // the second call finds its own class: the undo key keeps OldClass
+  EXPECT_EQ(Get(R"(.mcr\UndoClass_Quor)"), "OldClass");
+  EXPECT_EQ(Get(".mcr"), "mcrFile_Velmor");
+  EXPECT_EQ(Get(".mcr", "Content Type"), "text/x-old") << "a content type is never replaced";
+
+  Register(false);
+  EXPECT_EQ(Get(".mcr"), "OldClass");
+  EXPECT_FALSE(reg.KeyExists(R"(.mcr\UndoClass_Quor)"));
+  EXPECT_FALSE(reg.KeyExists("mcrFile_Velmor"));
+  EXPECT_EQ(Get(".mcr", "Content Type"), "text/x-old");
+}
+
+TEST_F(FileRegistrationTest, AClassDifferingInLetterCaseCountsAsAnother) {
+  reg.SetString(".mcr", "", "MCRFILE_VELMOR");
+  Register(true);
+  EXPECT_EQ(Get(R"(.mcr\UndoClass_Quor)"), "MCRFILE_VELMOR");
+}
+
+TEST_F(FileRegistrationTest, UnregisteringWithoutExtensionKeyLeavesAnEmptyOne) {
+  Register(false);
+  EXPECT_TRUE(reg.KeyExists(".mcr"));
+  EXPECT_EQ(reg.ValueCount(".mcr"), 0u);
+  EXPECT_EQ(reg.SubkeyCount(".mcr"), 0u);
+}
+
+TEST_F(FileRegistrationTest, RemoveClassFalseKeepsTheClassTree) {
+  Register(true);
+  Register(false, false);
+  EXPECT_EQ(Get(R"(mcrFile_Velmor\shell)"), "Open");
+}
+
+TEST_F(FileRegistrationTest, NegativeIconIndexSelectsTheFileItself) {
+  Register(true, true, -1);
+  EXPECT_EQ(Get(R"(mcrFile_Velmor\DefaultIcon)"), "%1");
+  Register(true, true, 3);
+  EXPECT_EQ(Get(R"(mcrFile_Velmor\DefaultIcon)"), R"(C:\Program Files\Kestrow\kestrow.exe,3)");
+}
+
+TEST_F(FileRegistrationTest, FailuresToOpenAreSilentAndSkipOnlyTheirStep) {
+  reg.RefuseCreate(".mcr");
+  Register(true);
+  EXPECT_FALSE(reg.KeyExists(".mcr"));
+  EXPECT_FALSE(reg.KeyExists("mcrFile_Velmor"));
+
+  sim.registry.RefuseCreate(R"(mcrFile_Velmor\DefaultIcon)");
+  reg.CreateKey(".mcr");
+  Register(true);
+  EXPECT_EQ(Get(R"(mcrFile_Velmor\shell\Open\Command)"), R"("C:\Program Files\Kestrow\kestrow.exe" "%1")");
+  EXPECT_FALSE(reg.KeyExists(R"(mcrFile_Velmor\DefaultIcon)"));
+}
+
+TEST_F(FileRegistrationTest, AWrongTypedValueStopsBeforeAnyWrite) {
+  reg.SetValue(".mcr", "Content Type", Type::Dword, std::string("\x01\x00\x00\x00", 4));
+  try {
+    Register(true);
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Content Type"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Get(".mcr"), std::nullopt);
+  EXPECT_FALSE(reg.KeyExists("mcrFile_Velmor"));
+  EXPECT_FALSE(reg.AnyKeyOpen());
+}
+
+TEST_F(FileRegistrationTest, ExpandStringsAndEmbeddedZerosReadUpToTheFirstZero) {
+  reg.SetValue(".mcr", "", Type::ExpandSz, std::string("Older\0junk\0", 11));
+  Register(true);
+  EXPECT_EQ(Get(R"(.mcr\UndoClass_Quor)"), "Older");
+}
+
+TEST_F(FileRegistrationTest, DialogAppliesTheCheckBoxOnOkOnly) {
+  sim.associationPerson = [](TfmFileAss& form) {
+    EXPECT_TRUE(form.cbMCR.Checked) << "checked whatever the registry holds";
+    EXPECT_FALSE(form.btCancel.Enabled);
+    EXPECT_FALSE(form.PressEscape());
+    EXPECT_FALSE(form.ClickCloseBox());
+    EXPECT_FALSE(form.ClickCancel());
+    EXPECT_TRUE(form.ClickOk());
+  };
+  EXPECT_TRUE(ShowAssociationDialog());
+  EXPECT_EQ(Get(".mcr"), "mcrFile_Velmor");
+
+  sim.associationPerson = [](TfmFileAss& form) {
+    form.cbMCR.Checked = false;
+    form.ClickOk();
+  };
+  EXPECT_TRUE(ShowAssociationDialog());
+  EXPECT_FALSE(reg.KeyExists("mcrFile_Velmor"));
+  EXPECT_TRUE(reg.KeyExists(".mcr"));
+}
+
+TEST_F(FileRegistrationTest, AnErrorWhileApplyingKeepsTheDialogOpenForAnotherOk) {
+  reg.RefuseWrite(".mcr", "Content Type");
+  sim.associationPerson = [this](TfmFileAss& form) {
+    EXPECT_FALSE(form.ClickOk());
+    EXPECT_EQ(form.ModalResult, TModalResult::None);
+    ASSERT_EQ(sim.ErrorBox().size(), 1u);
+    EXPECT_NE(sim.ErrorBox()[0].find("Content Type"), std::string::npos);
+    reg.SetString(".mcr", "Content Type", "set meanwhile");
+    EXPECT_TRUE(form.ClickOk());
+  };
+  EXPECT_TRUE(ShowAssociationDialog());
+  EXPECT_EQ(Get(".mcr"), "mcrFile_Velmor");
+}
+
+}  // namespace
+}  // namespace kestrow

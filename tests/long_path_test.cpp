@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "llib/long_path.h"
+#include "platform/sim/sim_volume.h"
+
+namespace kestrow {
+namespace {
+
+TEST(AddTrailingSeparator, EndsADirectoryInASeparator) {
+  const struct {
+    const char* dir;
+    const char* expected;
+    PathStyle style;
+  } cases[] = {
+      {"", "", PathStyle::Windows},          {R"(C:\)", R"(C:\)", PathStyle::Windows},
+      {"C:", "C:", PathStyle::Windows},      {R"(C:\WORK)", R"(C:\WORK\)", PathStyle::Windows},
+      {"d", R"(d:\)", PathStyle::Windows},   {"Z", R"(Z:\)", PathStyle::Windows},
+      {"7", R"(7\)", PathStyle::Windows},    {"\xE9", "\xE9\\", PathStyle::Windows},
+      {"WORK", R"(WORK\)", PathStyle::Windows},
+      {"", "", PathStyle::Posix},            {"/", "/", PathStyle::Posix},
+      {"d", "d/", PathStyle::Posix},         {"/home/me", "/home/me/", PathStyle::Posix},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir);
+    EXPECT_EQ(AddTrailingSeparator(c.dir, c.style), c.expected);
+  }
+}
+
+class LongPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    volume.Add(R"(C:\Program Files|PROGRA~1\My macros|MYMACR~1\Demo macro.mcr|DEMOMA~1.MCR)");
+    volume.Add(R"(C:\Macros|MACROS)");
+    volume.Add(R"(C:\Work\Sub\Demo.mcr)");
+    volume.Add(R"(C:\Work\Demo.mcr)");
+    volume.SetCurrentDirectory(R"(C:\Work)");
+  }
+  std::string Long(const std::string& name) { return GetLongFileName(name, volume, PathStyle::Windows); }
+
+  sim::SimVolume volume;
+};
+
+TEST_F(LongPathTest, ExpandsShortAliasesToStoredLongNames) {
+  EXPECT_EQ(Long(R"(C:\PROGRA~1\MYMACR~1\DEMOMA~1.MCR)"), R"(C:\Program Files\My macros\Demo macro.mcr)");
+  EXPECT_EQ(Long(R"(c:\program files\my macros\demo macro.mcr)"), R"(c:\Program Files\My macros\Demo macro.mcr)");
+  EXPECT_EQ(Long(R"(C:\PROGRA~1\)"), R"(C:\Program Files\)");
+}
+
+TEST_F(LongPathTest, KeepsWhatCannotOrNeedNotBeLookedUp) {
+  const struct {
+    const char* name;
+    const char* expected;
+  } cases[] = {
+      {R"(\\server\share\x.mcr)", R"(\\server\share\x.mcr)"},  // network names unchanged
+      {R"(\\nothing)", R"(\\nothing)"},
+      {"", ""},
+      {"DEMO.MCR", "Demo.mcr"},               // bare name: looked up in the current directory
+      {"NOSUCH.MCR", ""},                      // ... and empty when missing
+      {R"(C:\MACROS\NEW.MCR)", R"(C:\Macros\)"},  // a missing file loses its name
+      {R"(C:\NOSUCH\SUB\X.MCR)", R"(C:\\\)"},     // each missing directory is an empty component
+      {R"(SUB\DEMO.MCR)", R"(SUB\Demo.mcr)"},     // first component of a relative name as written
+      {"C:DEMO.MCR", "C:Demo.mcr"},               // drive-relative
+      {R"(C:\WORK\DEM*.MCR)", R"(C:\Work\Demo.mcr)"},  // wildcards: the first match
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Long(c.name), c.expected);
+  }
+}
+
+TEST_F(LongPathTest, TrailingSeparatorMatchesNothing) {
+  EXPECT_EQ(GetLongItemName(R"(C:\Work\)", volume), "");
+  EXPECT_EQ(ExpandLongPath(R"(C:\WORK\SUB\)", volume, PathStyle::Windows), R"(C:\Work\Sub\)");
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -1,0 +1,486 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "test_support.h"
+#include "ui/main_form.h"
+
+namespace kestrow {
+namespace {
+
+constexpr std::uint16_t kDelete = 46, kReturn = 13;
+
+class MainFormTest : public testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    previousDir = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    std::filesystem::create_directories(dir / "bin");
+    sim.programFile = (dir / "bin" / "kestrow").string();
+    WriteIni("[Stat]\nStart=5\n");  // not a first start, unless a test says so
+  }
+  void TearDown() override {
+    form.reset();
+    std::filesystem::current_path(previousDir);
+    EngineTest::TearDown();
+  }
+
+  std::string IniPath() const { return (dir / "bin" / "kestrow.ini").string(); }
+  void WriteIni(const std::string& text) { std::ofstream(IniPath(), std::ios::binary) << text; }
+  std::string Ini() const {
+    std::ifstream in(IniPath(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  TForm1& Start() {
+    form = std::make_unique<TForm1>();
+    form->Create();
+    return *form;
+  }
+  TStringGrid& Grid() { return form->StringGrid1; }
+  // The cells of one column in the data rows.
+  std::vector<std::string> Column(int col) {
+    std::vector<std::string> cells;
+    for (int row = 1; row < Grid().RowCount(); ++row) cells.push_back(Grid().Cells(col, row));
+    return cells;
+  }
+  std::string Buttons() {
+    return std::string(form->RecordButton.Enabled ? "R" : "-") + (form->StopButton.Enabled ? "S" : "-") +
+           (form->PlayButton.Enabled ? "P" : "-");
+  }
+  // A macro of one event whose paramL tells the file apart.
+  std::string Macro(const std::string& name, std::uint32_t tag) {
+    WriteEvents(Path(name), {TEventMsg{wm::KeyDown, tag, 1, 0, 0}});
+    return Path(name);
+  }
+  std::vector<std::uint32_t> PlayedTags() {
+    std::vector<std::uint32_t> tags;
+    for (const auto& p : sim.Played()) tags.push_back(p.event.paramL);
+    return tags;
+  }
+  void Add(const std::vector<std::string>& files) {
+    sim.openAnswers.push_back(files);
+    form->AddButtonClick();
+  }
+  // Types into an entry's cell and leaves it by clicking the file cell.
+  std::string Normalised(int col, const std::string& typed) {
+    Grid().Click(col, 1);
+    Grid().EditText(typed);
+    Grid().Click(1, 1);
+    return Grid().Cells(col, 1);
+  }
+
+  std::filesystem::path previousDir;
+  std::unique_ptr<TForm1> form;
+};
+
+TEST_F(MainFormTest, StartsWithAnEmptyPlaylistAndEverythingToPlayDisabled) {
+  TForm1& f = Start();
+  EXPECT_EQ(Grid().RowCount(), 8);
+  EXPECT_EQ((std::vector<std::string>{Grid().Cells(0, 0), Grid().Cells(1, 0), Grid().Cells(2, 0), Grid().Cells(3, 0)}),
+            (std::vector<std::string>{"#", "File", "Repeat", "Time"}));
+  EXPECT_EQ(Buttons(), "---");
+  EXPECT_TRUE(f.AddButton.Enabled && f.ClearButton.Enabled && f.New1.Enabled && f.Open1.Enabled);
+  EXPECT_FALSE(f.Speed1.Enabled);
+  EXPECT_EQ(f.SpinEdit1.Value(), 1);
+  EXPECT_EQ(f.RunCount, 6);
+  EXPECT_EQ(Ini(), "[Stat]\nStart=6\n");
+  EXPECT_EQ(sim.associationDialogsShown, 0);
+  EXPECT_EQ(Grid().Row(), 1);
+  Grid().Click(0, 3);  // no row without an entry can be selected
+  Grid().KeyDown(gridkey::Down);
+  EXPECT_EQ(Grid().Row(), 1);
+  EXPECT_EQ(Grid().Options() & goRowSelect, goRowSelect);
+}
+
+TEST_F(MainFormTest, ParkPointIsTheDesktopCentreRoundedToEven) {
+  const struct {
+    TPoint desktop, park;
+  } cases[] = {{{1025, 769}, {512, 384}}, {{1023, 767}, {512, 384}}, {{1920, 1080}, {960, 540}}, {{3841, 1}, {1920, 0}}};
+  for (const auto& c : cases) {
+    sim.screenSize = c.desktop;
+    EXPECT_EQ(Start().ParkPoint, c.park) << c.desktop.x << "x" << c.desktop.y;
+  }
+}
+
+TEST_F(MainFormTest, CountsStartsAndOffersTheAssociationOnAFirstStart) {
+  const struct {
+    const char* before;  // nullptr: no settings file
+    std::int32_t runCount;
+    const char* after;
+  } cases[] = {
+      {nullptr, 1, "[Stat]\r\nStart=1\r\n"},
+      {"[Stat]\nStart=0\n", 1, "[Stat]\nStart=1\n"},
+      {"[Stat]\nStart=-4\n", -3, "[Stat]\nStart=-3\n"},
+      {"[Stat]\nStart=many\n", 1, "[Stat]\nStart=1\n"},
+      {"[Stat]\nStart=1\n", 2, "[Stat]\nStart=2\n"},
+      {"[Stat]\r\nStart=0x10\r\n", 17, "[Stat]\r\nStart=17\r\n"},
+      {"[Stat]\nStart=$10\n", 17, "[Stat]\nStart=17\n"},
+      {"[Stat]\nStart=0x\n", 1, "[Stat]\nStart=1\n"},
+      {"[Window]\nLeft=3\n", 1, "[Window]\nLeft=3\n[Stat]\nStart=1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before ? c.before : "(no file)");
+    std::filesystem::remove(IniPath());
+    if (c.before) WriteIni(c.before);
+    const int shownBefore = sim.associationDialogsShown;
+    EXPECT_EQ(Start().RunCount, c.runCount);
+    EXPECT_EQ(Ini(), c.after);
+    EXPECT_EQ(sim.associationDialogsShown - shownBefore, c.runCount <= 1 ? 1 : 0);
+  }
+  EXPECT_EQ(sim.registry.GetString(".mcr", ""), "mcrFile_Velmor") << "the dialog was answered with OK";
+}
+
+TEST_F(MainFormTest, AnUnwritableSettingsFileSkipsTheRestOfStartUp) {
+  std::filesystem::remove(IniPath());
+  std::filesystem::create_directory(IniPath());
+  sim.arguments = {Path("a.mcr")};
+  TForm1& f = Start();
+  ASSERT_EQ(sim.ErrorBox().size(), 1u);
+  EXPECT_EQ(sim.ErrorBox()[0], "Unable to write to " + IniPath());
+  EXPECT_EQ(sim.associationDialogsShown, 0);
+  EXPECT_EQ(f.FileCount, 0) << "the command line is not read";
+  EXPECT_EQ(f.RunCount, 1);
+  EXPECT_TRUE(f.Visible());
+  EXPECT_NE(f.Gestrel(), nullptr);
+}
+
+TEST_F(MainFormTest, AddAppendsNumberedEntriesAndNamesTheFirst) {
+  TForm1& f = Start();
+  sim.openAnswers.push_back(std::nullopt);  // cancelled: nothing changes
+  f.AddButtonClick();
+  EXPECT_EQ(Buttons(), "---");
+  ASSERT_EQ(sim.openDialogs.size(), 1u);
+  EXPECT_TRUE(sim.openDialogs[0].allowMultiSelect && sim.openDialogs[0].fileMustExist && sim.openDialogs[0].pathMustExist);
+
+  Add({Path("a.mcr"), Path("b.mcr"), Path("c.mcr")});
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"1", "2", "3", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(Column(1)[2], Path("c.mcr"));
+  EXPECT_EQ(Column(2)[0], "1");
+  EXPECT_EQ(Column(3)[0], "");
+  EXPECT_EQ(Grid().RowCount(), 11);
+  EXPECT_EQ(f.NextRow, 4);
+  EXPECT_EQ(f.FileCount, 3);
+  EXPECT_EQ(Buttons(), "R-P");
+  EXPECT_EQ(f.Gestrel()->MacroName(), Path("a.mcr"));
+  EXPECT_EQ(Grid().ScrollBars, TScrollStyle::ssNone);
+}
+
+TEST_F(MainFormTest, SixAddedFilesSwitchTheScrollBarOnFiveDoNot) {
+  Start();
+  Add(std::vector<std::string>(5, Path("a.mcr")));
+  EXPECT_EQ(Grid().ScrollBars, TScrollStyle::ssNone);
+  Add({Path("b.mcr")});
+  EXPECT_EQ(Grid().ScrollBars, TScrollStyle::ssVertical);
+  form->ClearButtonClick();
+  EXPECT_EQ(Grid().ScrollBars, TScrollStyle::ssVertical) << "nothing sets it back";
+}
+
+TEST_F(MainFormTest, ClearEmptiesTheListAndKeepsModeNameAndScrollBar) {
+  TForm1& f = Start();
+  Add({Path("a.mcr"), Path("b.mcr")});
+  Grid().Click(2, 1);  // cell-editing mode
+  f.ClearButtonClick();
+  EXPECT_EQ(Grid().RowCount(), 8);
+  EXPECT_EQ(Column(0), std::vector<std::string>(7, ""));
+  EXPECT_EQ(Column(1), std::vector<std::string>(7, ""));
+  EXPECT_EQ(Buttons(), "---");
+  EXPECT_EQ(f.EditMode, 1);
+  EXPECT_EQ(f.Gestrel()->MacroName(), Path("a.mcr"));
+  EXPECT_EQ(f.NextRow, 1);
+}
+
+TEST_F(MainFormTest, DeleteRemovesTheCurrentEntryAndRenumbers) {
+  TForm1& f = Start();
+  std::uint16_t key = kDelete;
+  f.StringGrid1KeyDown(key);  // no file in the current row: nothing
+  EXPECT_EQ(Grid().RowCount(), 8);
+
+  Add({Path("a.mcr"), Path("b.mcr"), Path("c.mcr")});
+  Grid().KeyDown(kDelete);
+  EXPECT_EQ(Column(0)[0], "1");
+  EXPECT_EQ(Column(0)[1], "2");
+  EXPECT_EQ(Column(1)[0], Path("b.mcr"));
+  EXPECT_EQ(Grid().RowCount(), 10);
+  EXPECT_EQ(f.FileCount, 2);
+  EXPECT_EQ(f.NextRow, 3);
+  EXPECT_EQ(Buttons(), "R-P");
+
+  Grid().Click(2, 1);  // in cell-editing mode Delete edits the text
+  Grid().KeyDown(kDelete);
+  EXPECT_EQ(f.FileCount, 2);
+}
+
+TEST_F(MainFormTest, DeleteInAListBegunByNewKeepsTheLastNumber) {
+  TForm1& f = Start();
+  sim.inputAnswers.push_back("demo");
+  f.New1Click();
+  Add({Path("a.mcr"), Path("b.mcr")});
+  EXPECT_EQ(Grid().RowCount(), 10);
+  EXPECT_EQ((std::vector<std::string>{Column(0)[0], Column(0)[1], Column(0)[2]}), (std::vector<std::string>{"1", "2", "3"}));
+  Grid().KeyDown(kDelete);
+  EXPECT_EQ(Grid().RowCount(), 9);
+  EXPECT_EQ((std::vector<std::string>{Column(0)[0], Column(0)[1]}), (std::vector<std::string>{"1", "3"}));
+}
+
+TEST_F(MainFormTest, SelectionHookSwitchesBetweenRowSelectionAndCellEditing) {
+  TForm1& f = Start();
+  Add({Path("a.mcr"), Path("b.mcr")});
+  auto mode = [&] { return std::string((Grid().Options() & goEditing) ? "edit" : "rows") + std::to_string(f.EditMode); };
+
+  Grid().Click(2, 1);  // Repeat cell: editing
+  EXPECT_EQ(mode(), "edit1");
+  EXPECT_EQ(Grid().Col(), 2);
+  Grid().Click(3, 1);  // Time cell of the same entry: stays editing
+  EXPECT_EQ(mode(), "edit1");
+  Grid().Click(2, 2);  // another entry's Repeat cell: stays editing
+  EXPECT_EQ(mode(), "edit1");
+  Grid().Click(1, 2);  // file name: rows
+  EXPECT_EQ(mode(), "rows0");
+  Grid().Click(0, 1);  // number cell in row mode: unchanged
+  EXPECT_EQ(mode(), "rows0");
+  Grid().Click(3, 2);
+  Grid().EditText("7.15");
+  Grid().KeyDown(kReturn);  // Enter leaves editing and normalises
+  EXPECT_EQ(mode(), "rows0");
+  EXPECT_EQ(Grid().Cells(3, 2), "07:15");
+  Grid().Click(3, 5);  // a row without an entry: refused
+  EXPECT_EQ(Grid().Row(), 2);
+  EXPECT_EQ(mode(), "rows0");
+}
+
+TEST_F(MainFormTest, RepeatAndTimeAreNormalisedWhenTheCellIsLeft) {
+  Start();
+  Add({Path("a.mcr")});
+  const std::pair<const char*, const char*> repeats[] = {
+      {" 007 ", "7"}, {"+5", "5"}, {"-3", "-3"}, {"$1F", "31"}, {"abc", "1"}, {"4294967296", "1"}, {"   ", "   "}};
+  for (const auto& [typed, shown] : repeats) EXPECT_EQ(Normalised(2, typed), shown) << typed;
+  const std::pair<const char*, const char*> times[] = {
+      {"9.5", "09:05"}, {"14.30.15", "14:30"}, {"7", "07:00"}, {"2 pm", "14:00"}, {"25.00", ""}, {"abc", ""}, {"  ", "  "}};
+  for (const auto& [typed, shown] : times) EXPECT_EQ(Normalised(3, typed), shown) << typed;
+}
+
+TEST_F(MainFormTest, PlaylistRunPlaysRepeatsAndPassesWithTheWindowHidden) {
+  TForm1& f = Start();
+  Add({Macro("a.mcr", 0xA), Macro("b.mcr", 0xB), Macro("c.mcr", 0xC)});
+  Grid().SetCells(2, 1, "2");
+  Grid().SetCells(2, 2, "0");
+  Grid().SetCells(3, 2, "12:00");  // the time plays no part
+  f.SpinEdit1.SetValue(3);
+  f.PlayButtonClick();
+  EXPECT_FALSE(f.Visible());
+  EXPECT_EQ(Buttons(), "---");
+  sim.RunPlayback();
+
+  const std::vector<std::uint32_t> pass = {0xA, 0xA, 0xC};
+  std::vector<std::uint32_t> expected;
+  for (int i = 0; i < 3; ++i) expected.insert(expected.end(), pass.begin(), pass.end());
+  EXPECT_EQ(PlayedTags(), expected);
+  EXPECT_EQ(f.SpinEdit1.Value(), 1);
+  EXPECT_TRUE(f.Visible());
+  EXPECT_EQ(sim.visibility, (std::vector<bool>{false, false, false, true}));
+  EXPECT_EQ(Buttons(), "R-P");
+  EXPECT_EQ(Grid().Row(), 3) << "the current row follows the entry played";
+  EXPECT_TRUE(sim.ErrorBox().empty());
+}
+
+TEST_F(MainFormTest, RepeatCellsAreReadAsTypedAtEachPass) {
+  TForm1& f = Start();
+  Add({Macro("a.mcr", 0xA), Macro("b.mcr", 0xB), Macro("c.mcr", 0xC), Macro("d.mcr", 0xD)});
+  Grid().SetCells(2, 1, " 2");  // a blank before counts
+  Grid().SetCells(2, 2, "2 ");  // a blank after does not
+  Grid().SetCells(2, 3, "-1");
+  Grid().SetCells(2, 4, "x");
+  f.PlayButtonClick();
+  sim.RunPlayback();
+  EXPECT_EQ(PlayedTags(), (std::vector<std::uint32_t>{0xA, 0xA}));
+}
+
+TEST_F(MainFormTest, ARunThatPlaysNothingShowsTheWindowAgainAtOnce) {
+  TForm1& f = Start();
+  Add({Path("a.mcr")});
+  Grid().KeyDown(kDelete);  // Play stays enabled without entries
+  f.SpinEdit1.SetValue(4);
+  f.PlayButtonClick();
+  EXPECT_TRUE(f.Visible());
+  EXPECT_EQ(f.SpinEdit1.Value(), 1);
+  EXPECT_EQ(sim.visibility, (std::vector<bool>{false, false, false, false, true}));
+}
+
+TEST_F(MainFormTest, EveryOtherEndOfARunBringsTheWindowBack) {
+  TForm1& f = Start();
+  // A missing first file: the error leaves the click handler.
+  Add({Path("missing.mcr")});
+  try {
+    f.PlayButtonClick();
+    FAIL() << "no error";
+  } catch (const ENoSuchMacro& e) {
+    EXPECT_EQ(std::string(e.what()), "File not found: " + Path("missing.mcr"));
+  }
+  EXPECT_TRUE(f.Visible());
+  EXPECT_EQ(Buttons(), "R-P");
+
+  // A missing later file: raised inside the playback's end, shown in the error box.
+  f.ClearButtonClick();
+  Add({Macro("a.mcr", 0xA), Path("gone.txt")});
+  f.SpinEdit1.SetValue(2);
+  f.PlayButtonClick();
+  sim.RunPlayback();
+  ASSERT_EQ(sim.ErrorBox().size(), 1u);
+  EXPECT_EQ(sim.ErrorBox()[0], "File not found: " + Path("gone.mcr"));
+  EXPECT_TRUE(f.Visible());
+  EXPECT_EQ(Buttons(), "R-P");
+  EXPECT_EQ(f.SpinEdit1.Value(), 2) << "the counter keeps the value of the stopped pass";
+
+  // A cancelled playback.
+  f.ClearButtonClick();
+  WriteEvents(Path("long.mcr"), EventsAt({0, 10, 20}));
+  Add({Path("long.mcr")});
+  f.SpinEdit1.SetValue(3);
+  f.PlayButtonClick();
+  sim.afterEvent = [this](std::size_t) { sim.CtrlBreak(false); };
+  sim.RunPlayback();
+  EXPECT_TRUE(f.Visible());
+  EXPECT_EQ(Buttons(), "R-P");
+  EXPECT_EQ(f.SpinEdit1.Value(), 3);
+}
+
+TEST_F(MainFormTest, PlayDuringARecordingPlaysNothingAndShowsTheWindow) {
+  TForm1& f = Start();
+  Add({Macro("a.mcr", 0xA)});
+  f.RecordButtonClick();
+  Add({Macro("b.mcr", 0xB)});  // Add enables Play during the recording
+  f.PlayButtonClick();
+  EXPECT_TRUE(f.Visible());
+  EXPECT_EQ(Buttons(), "R-P");
+  EXPECT_EQ(sim.RunPlayback(), 0);
+  EXPECT_TRUE(sim.IsInstalled(HookType::JournalRecord)) << "the recording goes on";
+}
+
+TEST_F(MainFormTest, NewStartsAListWithOneEntryForTheTypedName) {
+  TForm1& f = Start();
+  sim.inputAnswers.push_back(std::nullopt);  // cancelled
+  f.New1Click();
+  EXPECT_EQ(Buttons(), "---");
+  EXPECT_EQ(sim.inputCaptions, std::vector<std::string>{"New macro"});
+
+  sim.inputAnswers.push_back("demo");
+  f.New1Click();
+  const std::string cwd = std::filesystem::current_path().string();
+  EXPECT_EQ(Column(1)[0], cwd + "/demo.mcr");
+  EXPECT_EQ(Column(0)[0], "1");
+  EXPECT_EQ(Column(2)[0], "1");
+  EXPECT_EQ(f.Gestrel()->MacroName(), "demo.mcr");
+  EXPECT_EQ(Buttons(), "R-P");
+  EXPECT_EQ(Grid().RowCount(), 8);
+  EXPECT_EQ(f.FileCount, 1);
+  EXPECT_EQ(f.NextRow, 2);
+  EXPECT_TRUE(sim.yesNoTexts.empty());
+
+  sim.inputAnswers.push_back("demo.mcr");  // the cell appends .mcr to the text as typed
+  f.New1Click();
+  EXPECT_EQ(Column(1)[0], cwd + "/demo.mcr.mcr");
+
+  sim.inputAnswers.push_back("");
+  f.New1Click();
+  EXPECT_EQ(Column(1)[0], cwd + "/.mcr");
+}
+
+TEST_F(MainFormTest, NewAsksBeforeNamingAnExistingMacro) {
+  TForm1& f = Start();
+  Add({Path("x.mcr")});
+  WriteEvents(Path("demo.mcr"), EventsAt({0}));
+  sim.inputAnswers.push_back("demo.txt");
+  sim.yesNoAnswers.push_back(TModalResult::No);
+  f.New1Click();
+  ASSERT_EQ(sim.yesNoTexts.size(), 1u);
+  EXPECT_EQ(sim.yesNoTexts[0], "A macro with the name demo.mcr\ralready exists! Do you want to overwrite it ?");
+  EXPECT_EQ(Column(1)[0], Path("x.mcr")) << "No keeps the old playlist";
+
+  sim.inputAnswers.push_back("demo");
+  sim.yesNoAnswers.push_back(TModalResult::Yes);
+  f.New1Click();
+  EXPECT_EQ(Column(1)[0], std::filesystem::current_path().string() + "/demo.mcr");
+  EXPECT_EQ(ReadEvents(Path("demo.mcr")).size(), 1u) << "the file is not touched";
+}
+
+TEST_F(MainFormTest, OpenRecordStopRecordsIntoTheOpenedFileWithThePointerParked) {
+  sim.screenSize = {1025, 769};
+  TForm1& f = Start();
+  WriteEvents(Path("open.mcr"), EventsAt({0, 1, 2}));
+  sim.openAnswers.push_back(std::vector<std::string>{Path("open.mcr")});
+  f.Open1Click();
+  EXPECT_FALSE(sim.openDialogs.back().allowMultiSelect);
+  EXPECT_EQ(Column(1)[0], Path("open.mcr"));
+  EXPECT_EQ(Buttons(), "R-P");
+
+  f.RecordButtonClick();
+  EXPECT_EQ(Buttons(), "-S-");
+  EXPECT_EQ(sim.cursorMoves, (std::vector<TPoint>{TPoint{512, 384}}));
+  sim.Input(wm::LButtonDown, 10, 20);
+  f.StopButtonClick();
+  EXPECT_EQ(Buttons(), "--P") << "Record stays disabled after Stop";
+  const auto events = ReadEvents(Path("open.mcr"));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].message, wm::LButtonDown);
+}
+
+TEST_F(MainFormTest, RecordWithoutAnyNameRecordsNothing) {
+  TForm1& f = Start();
+  f.RecordButtonClick();
+  EXPECT_EQ(Buttons(), "-S-");
+  EXPECT_EQ(sim.InstalledCount(), 0u);
+}
+
+TEST_F(MainFormTest, AFailedStopKeepsStopEnabledUntilTheFileIsWritten) {
+  TForm1& f = Start();
+  Add({Path("later/m.mcr")});
+  f.RecordButtonClick();
+  sim.Input(wm::KeyDown, 0x41, 1);
+  EXPECT_THROW(f.StopButtonClick(), EInOutError);
+  EXPECT_EQ(Buttons(), "-S-");
+  std::filesystem::create_directory(Path("later"));
+  f.StopButtonClick();
+  EXPECT_EQ(Buttons(), "--P");
+  EXPECT_EQ(ReadEvents(Path("later/m.mcr")).size(), 1u);
+}
+
+TEST_F(MainFormTest, ClosingDuringARecordingSavesIt) {
+  TForm1& f = Start();
+  Add({Path("m.mcr")});
+  f.RecordButtonClick();
+  sim.Input(wm::KeyDown, 0x41, 1);
+  f.Exit1Click();
+  EXPECT_EQ(sim.closeRequests, 1);
+  form.reset();  // the view destroys the window when it closes
+  EXPECT_EQ(ReadEvents(Path("m.mcr")).size(), 1u);
+  EXPECT_EQ(sim.InstalledCount(), 0u);
+}
+
+TEST_F(MainFormTest, CommandLineFilesArriveUnderTheirLongNames) {
+  sim.pathStyle = PathStyle::Windows;
+  sim.InstallAsPlatform();
+  sim.volume.Add(R"(C:\Program Files|PROGRA~1\My macros|MYMACR~1\Demo macro.mcr|DEMOMA~1.MCR)");
+  sim.volume.Add(R"(C:\Work|WORK\Demo.mcr)");
+  sim.volume.SetCurrentDirectory(R"(C:\Work)");
+  sim.currentDirectory = R"(C:\Work)";
+  sim.arguments = {R"(C:\PROGRA~1\MYMACR~1\DEMOMA~1.MCR)", "DEMO.MCR", R"(C:\Program Files\NEW.MCR)"};
+  TForm1& f = Start();
+  EXPECT_EQ(Column(0)[0] + Column(0)[1] + Column(0)[2], "123");
+  EXPECT_EQ(Column(1)[0], R"(C:\Program Files\My macros\Demo macro.mcr)");
+  EXPECT_EQ(Column(1)[1], R"(C:\Work\Demo.mcr)");
+  EXPECT_EQ(Column(1)[2], R"(C:\Program Files\)");
+  EXPECT_EQ(Grid().RowCount(), 11);
+  EXPECT_EQ(Grid().ScrollBars, TScrollStyle::ssNone);
+  EXPECT_EQ(Buttons(), "R-P");
+  EXPECT_EQ(f.Gestrel()->MacroName(), "");
+}
+
+}  // namespace
+}  // namespace kestrow

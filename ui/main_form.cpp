@@ -1,0 +1,348 @@
+#include "ui/main_form.h"
+
+#include <exception>
+
+#include "engine/macro_file.h"
+#include "fileass/file_ass_dialog.h"
+#include "llib/long_path.h"
+#include "platform/platform.h"
+#include "ui/text_conv.h"
+
+namespace kestrow {
+namespace {
+
+constexpr TGridOptions kLines = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine;
+constexpr TGridOptions kRowSelectMode = kLines | goRowSelect;
+constexpr TGridOptions kCellEditingMode = kLines | goRangeSelect | goEditing;
+
+constexpr int kColNumber = 0, kColFile = 1, kColRepeat = 2, kColTime = 3;
+constexpr std::uint16_t kKeyReturn = 13, kKeyDelete = 46;
+constexpr char kTimeSeparator = ':';
+
+// Half of a length, rounded to the nearest integer with halves going to the
+// even neighbour.
+std::int32_t HalfRoundedToEven(std::int32_t length) {
+  const std::int32_t half = length / 2;
+  return (length % 2 != 0 && half % 2 != 0) ? half + 1 : half;
+}
+
+}  // namespace
+
+std::int32_t TSpinEdit::Value() const {
+  std::int32_t value = MinValue;
+  if (!TryStrToInt(text_, value)) return MinValue;
+  return value < MinValue ? MinValue : value > MaxValue ? MaxValue : value;
+}
+
+void TSpinEdit::SetValue(std::int32_t value) {
+  text_ = std::to_string(value < MinValue ? MinValue : value > MaxValue ? MaxValue : value);
+}
+
+TForm1::TForm1() : StringGrid1(4, 8, 1, kRowSelectMode) {
+  Speed1.Enabled = false;
+  StringGrid1.OnSelectCell = [this](int col, int row, bool& canSelect) { StringGrid1SelectCell(col, row, canSelect); };
+  StringGrid1.OnKeyDown = [this](std::uint16_t& key) { StringGrid1KeyDown(key); };
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Changed() {
+  if (OnChange) OnChange();
+}
+
+void TForm1::SetVisible(bool visible) {
+  visible_ = visible;
+  platform::Desktop().SetMainWindowVisible(visible);
+}
+
+void TForm1::SetButtons(int record, int stop, int play) {
+  if (record >= 0) RecordButton.Enabled = record != 0;
+  if (stop >= 0) StopButton.Enabled = stop != 0;
+  if (play >= 0) PlayButton.Enabled = play != 0;
+}
+
+bool TForm1::RowHoldsEntry(int row) const {
+  return row > 0 && row < StringGrid1.RowCount() && !StringGrid1.Cells(kColNumber, row).empty();
+}
+
+void TForm1::Create() {
+  try {
+    FormCreate();
+  } catch (const std::exception& e) {
+    platform::Dialogs().ShowError(e.what());
+  }
+  Changed();
+}
+
+void TForm1::FormCreate() {
+  FileCount = 0;
+  MinRows = 8;
+  NextRow = 1;
+  EditMode = 0;
+
+  StringGrid1.SetRowCount(MinRows);
+  StringGrid1.SetCells(kColNumber, 0, "#");
+  StringGrid1.SetCells(kColFile, 0, "File");
+  StringGrid1.SetCells(kColRepeat, 0, "Repeat");
+  StringGrid1.SetCells(kColTime, 0, "Time");
+
+  // The centre of the whole virtual screen, from the origin of the screen
+  // coordinates.
+  const TPoint desktop = platform::Desktop().VirtualScreenSize();
+  ParkPoint = {HalfRoundedToEven(desktop.x), HalfRoundedToEven(desktop.y)};
+
+  SetButtons(0, 0, 0);
+  FGestrel = std::make_unique<TGestrel>();
+  // The start-point marker window is never shown; it is left out.
+  CountStart();
+  if (RunCount <= 1) ShowAssociationDialog();
+  LoadCommandLine();
+}
+
+void TForm1::FormDestroy() {}
+
+void TForm1::CountStart() {
+  const PathStyle style = platform::Current().pathStyle;
+  const std::string program = platform::Environment().ProgramFileName();
+  const auto dirEnd = program.find_last_of(DirectoryDelimiters(style));
+  const std::string fileName =
+      (dirEnd == std::string::npos ? std::string() : program.substr(0, dirEnd + 1)) + kSettingsFileName;
+
+  std::int32_t start = 0;
+  if (const auto text = platform::Profile().ReadString(fileName, "Stat", "Start")) {
+    // "0x" hex, as the settings reader has always taken it; "$" marks hex
+    // for the integer reader.
+    std::string digits = *text;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.replace(0, 2, "$");
+    if (!TryStrToInt(digits, start)) start = 0;
+  }
+  RunCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(start) + 1u);  // wraps like the counter it is
+  platform::Profile().WriteString(fileName, "Stat", "Start", std::to_string(RunCount));
+}
+
+void TForm1::Exit1Click() { platform::Desktop().CloseMainWindow(); }
+
+// ---- Playlist grid
+
+void TForm1::AppendEntry(const std::string& FileName) {
+  StringGrid1.SetCells(kColNumber, NextRow, std::to_string(NextRow));
+  StringGrid1.SetCells(kColFile, NextRow, FileName);
+  StringGrid1.SetCells(kColRepeat, NextRow, "1");
+  StringGrid1.SetRowCount(StringGrid1.RowCount() + 1);
+  ++NextRow;
+  ++FileCount;
+}
+
+void TForm1::AddToPlaylist(const std::string& FileName) {
+  SetButtons(1, 0, 1);
+  AppendEntry(FileName);
+}
+
+void TForm1::AddButtonClick() {
+  TOpenDialogOptions options;
+  options.allowMultiSelect = true;
+  options.pathMustExist = true;
+  options.fileMustExist = true;
+  std::vector<std::string> files;
+  if (!platform::Dialogs().OpenFiles(options, files)) return;
+
+  SetButtons(1, 0, 1);
+  for (const std::string& file : files) AppendEntry(file);
+  if (StringGrid1.ScrollBars == TScrollStyle::ssNone && NextRow >= MinRows - 1)
+    StringGrid1.ScrollBars = TScrollStyle::ssVertical;
+  if (!StringGrid1.Cells(kColFile, 1).empty()) FGestrel->SetMacroName(StringGrid1.Cells(kColFile, 1));
+  Changed();
+}
+
+void TForm1::ClearButtonClick() {
+  FileCount = 0;
+  for (int row = 1; row < StringGrid1.RowCount(); ++row)
+    for (int col = 0; col < 4; ++col) StringGrid1.SetCells(col, row, "");
+  StringGrid1.SetRowCount(MinRows);
+  NextRow = 1;
+  SetButtons(0, -1, 0);
+  Changed();
+}
+
+void TForm1::StringGrid1SelectCell(int ACol, int ARow, bool& CanSelect) {
+  if (ARow > 0 && StringGrid1.Cells(kColNumber, ARow).empty()) {
+    CanSelect = false;
+    return;
+  }
+  // Normalise the cell being left.
+  const int col = StringGrid1.Col(), row = StringGrid1.Row();
+  if (col == kColRepeat && row > 0) {
+    const std::string text = TrimControl(StringGrid1.Cells(col, row));
+    std::int32_t value = 0;
+    if (!text.empty()) StringGrid1.SetCells(col, row, TryStrToInt(text, value) ? std::to_string(value) : "1");
+  }
+  if (col == kColTime && row > 0) {
+    const std::string text = ReplaceAll(TrimControl(StringGrid1.Cells(col, row)), ".", ":");
+    TTime time;
+    if (!text.empty())
+      StringGrid1.SetCells(col, row, TryStrToTime(text, time, kTimeSeparator) ? FormatHhNn(time, kTimeSeparator) : "");
+  }
+  if ((ACol == kColRepeat || ACol == kColTime) && ARow > 0) {
+    EditMode = EditMode == 0 ? 1 : 0;
+    StringGrid1.SetOptions(EditMode == 1 ? kCellEditingMode : kRowSelectMode);
+  } else {
+    StringGrid1.SetOptions(kRowSelectMode);
+  }
+  CanSelect = true;
+}
+
+void TForm1::StringGrid1KeyDown(std::uint16_t& Key) {
+  if (Key == kKeyDelete && EditMode != 1) {
+    const int current = StringGrid1.Row();
+    if (StringGrid1.Cells(kColFile, current).empty()) return;
+    StringGrid1.DeleteRow(current);
+    for (int i = 1; i <= StringGrid1.RowCount() - MinRows; ++i) StringGrid1.SetCells(kColNumber, i, std::to_string(i));
+    --FileCount;
+    NextRow = FileCount + 1;
+    StringGrid1.SetOptions(kRowSelectMode);
+    StringGrid1.SetRow(1);
+  } else if (Key == kKeyReturn && EditMode == 1) {
+    StringGrid1.SetOptions(kRowSelectMode);
+  }
+}
+
+// ---- Playlist playback
+
+void TForm1::PlayButtonClick() {
+  StartPass();
+  GestrelPlayEnded();
+}
+
+void TForm1::StartPass() {
+  for (int row = 1; row < StringGrid1.RowCount(); ++row) {
+    std::int32_t plays = 0;
+    if (!TryStrToInt(StringGrid1.Cells(kColRepeat, row), plays)) plays = 0;
+    StringGrid1.SetObjects(row, plays);
+  }
+  SetButtons(0, -1, 0);
+  PlayRow = 1;
+  FGestrel->OnPlayEnded = [this] { GestrelPlayEnded(); };
+  // Every other end of a run brings the window back as well.
+  FGestrel->OnPlayCancelled = [this] { GestrelPlayCancelled(); };
+  FGestrel->OnPlay = [this] { playStarted_ = true; };
+  FGestrel->SetLoopPlayback(false);
+  SetVisible(false);
+}
+
+void TForm1::GestrelPlayEnded() {
+  // Skipped entries and further passes loop here, so that no run of them
+  // can exhaust the stack.
+  try {
+    for (;;) {
+      if (RowHoldsEntry(PlayRow)) {
+        const std::intptr_t plays = StringGrid1.Objects(PlayRow);
+        StringGrid1.SetObjects(PlayRow, plays - 1);
+        if (plays > 0) {
+          FGestrel->SetMacroName(StringGrid1.Cells(kColFile, PlayRow));
+          StringGrid1.SetRow(PlayRow);
+          playStarted_ = false;
+          FGestrel->Play();
+          if (!playStarted_) EndRun();  // the component did not take the request
+          Changed();
+          return;
+        }
+        ++PlayRow;
+        continue;
+      }
+      if (SpinEdit1.Value() > 1) {
+        SpinEdit1.SetValue(SpinEdit1.Value() - 1);
+        StartPass();
+        continue;
+      }
+      EndRun();
+      Changed();
+      return;
+    }
+  } catch (...) {
+    EndRun();
+    Changed();
+    throw;
+  }
+}
+
+void TForm1::GestrelPlayCancelled() {
+  EndRun();
+  Changed();
+}
+
+void TForm1::EndRun() {
+  SetButtons(1, -1, 1);
+  SetVisible(true);
+}
+
+// ---- Macro file commands
+
+void TForm1::New1Click() {
+  std::string text;
+  if (!platform::Dialogs().InputQuery("New macro", "Enter name for macro:", text)) return;
+  const PathStyle style = platform::Current().pathStyle;
+  const std::string name = MacroFileName(text, style);
+  if (MacroFileExists(name) &&
+      platform::Dialogs().AskYesNo("A macro with the name " + name + "\r" +
+                                   "already exists! Do you want to overwrite it ?") == TModalResult::No)
+    return;
+  FGestrel->SetMacroName(name);
+  ClearButtonClick();
+  StringGrid1.SetCells(kColNumber, 1, "1");
+  StringGrid1.SetCells(kColFile, 1,
+                       AddTrailingSeparator(platform::Environment().CurrentDirectory(), style) + text + ".mcr");
+  StringGrid1.SetCells(kColRepeat, 1, "1");
+  FileCount = 1;
+  ++NextRow;
+  SetButtons(1, 0, 1);
+  Changed();
+}
+
+void TForm1::Open1Click() {
+  TOpenDialogOptions options;
+  options.pathMustExist = true;
+  options.fileMustExist = true;
+  std::vector<std::string> files;
+  if (!platform::Dialogs().OpenFiles(options, files) || files.empty()) return;
+  FGestrel->SetMacroName(files.front());
+  ClearButtonClick();
+  StringGrid1.SetCells(kColNumber, 1, "1");
+  StringGrid1.SetCells(kColFile, 1, files.front());
+  StringGrid1.SetCells(kColRepeat, 1, "1");
+  FileCount = 1;
+  ++NextRow;
+  SetButtons(1, 0, 1);
+  Changed();
+}
+
+void TForm1::RecordButtonClick() {
+  SetButtons(0, 1, 0);
+  Changed();
+  platform::Desktop().SetCursorPos(ParkPoint);
+  FGestrel->SetMacroName(StringGrid1.Cells(kColFile, StringGrid1.Row()));
+  FGestrel->Record();
+}
+
+void TForm1::StopButtonClick() {
+  FGestrel->Stop();
+  SetButtons(-1, 0, 1);
+  Changed();
+}
+
+// ---- Command line
+
+void TForm1::LoadCommandLine() {
+  const PathStyle style = platform::Current().pathStyle;
+  for (const std::string& argument : platform::Environment().CommandLineArguments()) {
+    try {
+      std::string name = argument;
+      if (name.find_first_of(DirectoryDelimiters(style)) == std::string::npos)
+        name = AddTrailingSeparator(platform::Environment().CurrentDirectory(), style) + name;
+      AddToPlaylist(GetLongFileName(name, platform::Lookup(), style));
+    } catch (const std::exception&) {
+      // An argument that cannot be added is skipped.
+    }
+  }
+}
+
+}  // namespace kestrow

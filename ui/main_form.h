@@ -1,0 +1,112 @@
+// TForm1: everything the main window decides. The views draw it, forward
+// clicks, keys and typing to the handlers here, and reflect the state the
+// handlers set (enabled flags, the loop counter, the grid, visibility).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "component/gestrel.h"
+#include "platform/desktop.h"
+#include "ui/string_grid.h"
+
+namespace kestrow {
+
+struct TControlState {
+  bool Enabled = true;
+};
+
+// The loop counter: an integer edit from 1 to 1000.
+class TSpinEdit {
+ public:
+  static constexpr std::int32_t MinValue = 1;
+  static constexpr std::int32_t MaxValue = 1000;
+
+  // Text that is not an integer reads as the minimum; the value is kept
+  // within the limits.
+  std::int32_t Value() const;
+  void SetValue(std::int32_t value);
+  const std::string& Text() const { return text_; }
+  // What the person typed; corrected when the control loses the focus.
+  void SetText(const std::string& text) { text_ = text; }
+  void Exit() { SetValue(Value()); }
+
+ private:
+  std::string text_ = "1";
+};
+
+class TForm1 {
+ public:
+  static constexpr const char* kCaption = "Kestrow 1.00";
+  static constexpr const char* kSettingsFileName = "kestrow.ini";
+
+  TForm1();
+  ~TForm1();
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  // The window's creation: FormCreate, with an error shown in the error box
+  // and the remaining steps skipped; the window opens all the same.
+  void Create();
+
+  void FormCreate();
+  void FormDestroy();
+  void CountStart();
+  void Exit1Click();
+
+  void AddToPlaylist(const std::string& FileName);
+  void AddButtonClick();
+  void ClearButtonClick();
+  void StringGrid1SelectCell(int ACol, int ARow, bool& CanSelect);
+  void StringGrid1KeyDown(std::uint16_t& Key);
+
+  void PlayButtonClick();
+  void GestrelPlayEnded();
+  void GestrelPlayCancelled();
+
+  void New1Click();
+  void Open1Click();
+  void RecordButtonClick();
+  void StopButtonClick();
+
+  void LoadCommandLine();
+
+  // Shared state of the main window's handlers.
+  TPoint ParkPoint;
+  std::int32_t RunCount = 0;
+  std::int32_t MinRows = 8;
+  std::int32_t NextRow = 1;
+  std::int32_t FileCount = 0;
+  std::int32_t EditMode = 0;
+  std::int32_t PlayRow = 0;
+
+  // Controls.
+  TControlState RecordButton, StopButton, PlayButton, AddButton, ClearButton;
+  TControlState New1, Open1, Exit1, Playlist1, Speed1;
+  TSpinEdit SpinEdit1;
+  TStringGrid StringGrid1;
+  bool Visible() const { return visible_; }
+
+  TGestrel* Gestrel() const { return FGestrel.get(); }
+
+  // Called after the logic changed what the window shows, also from inside
+  // a playback's end; views re-read the state.
+  std::function<void()> OnChange;
+
+ private:
+  void SetVisible(bool visible);
+  void SetButtons(int record, int stop, int play);  // 1 on, 0 off, -1 unchanged
+  void AppendEntry(const std::string& FileName);
+  void StartPass();
+  void EndRun();
+  bool RowHoldsEntry(int row) const;
+  void Changed();
+
+  std::unique_ptr<TGestrel> FGestrel;
+  bool visible_ = true;
+  bool playStarted_ = false;
+};
+
+}  // namespace kestrow
