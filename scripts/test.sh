@@ -1,8 +1,43 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds everything and runs all the tests.
-set -euo pipefail
+# Installs what the build needs, builds the Linux and the Windows program and
+# runs every test: unit tests, the Windows backend under Wine, end-to-end
+# tests on a private X display. Ends with one line: "N passed, N failed".
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev
-cmake -S . -B build -DKESTROW_WERROR=ON
-cmake --build build -j"$(nproc)"
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+bash scripts/deps.sh cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev python3 \
+  g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils imagemagick openbox || exit 1
+
+cmake -S . -B build -DKESTROW_WERROR=ON || exit 1
+cmake --build build -j"$(nproc)" || exit 1
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKESTROW_WERROR=ON \
+  -DKESTROW_BUILD_TESTS=OFF -DKESTROW_BUILD_BENCH=OFF || exit 1
+cmake --build build-win -j"$(nproc)" || exit 1
+
+mkdir -p build/logs
+ctest --test-dir build --output-on-failure -j"$(nproc)" 2>&1 | tee build/logs/ctest.log
+bash tests/with_display.sh bash tests/win32/run_under_wine.sh build-win 2>&1 | tr -d '\r' | tee build/logs/windows.log
+
+# One closing line over all of it.
+passed=0
+failed=0
+if line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' build/logs/ctest.log | tail -1); then
+  total=$(echo "$line" | sed -E 's/.*out of ([0-9]+).*/\1/')
+  bad=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed.*/\1/')
+  passed=$((passed + total - bad))
+  failed=$((failed + bad))
+else
+  failed=$((failed + 1))
+fi
+g_pass=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\./\1/p' build/logs/windows.log | tail -1)
+g_fail=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:/\1/p' build/logs/windows.log | tail -1)
+[ -z "$g_pass$g_fail" ] && g_fail=1
+passed=$((passed + ${g_pass:-0}))
+failed=$((failed + ${g_fail:-0}))
+if e2e=$(grep -E '^windows end-to-end: [0-9]+ passed, [0-9]+ failed' build/logs/windows.log | tail -1); then
+  passed=$((passed + $(echo "$e2e" | sed -E 's/.*: ([0-9]+) passed.*/\1/')))
+  failed=$((failed + $(echo "$e2e" | sed -E 's/.* ([0-9]+) failed.*/\1/')))
+else
+  failed=$((failed + 1))
+fi
+echo "all: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

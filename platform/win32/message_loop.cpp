@@ -1,0 +1,53 @@
+#include "platform/win32/message_loop.h"
+
+#include <deque>
+
+#include "platform/platform.h"
+#include "platform/win32/win32_input.h"
+
+namespace kestrow::win32 {
+namespace {
+std::deque<std::string> posted;
+}
+
+void PostError(const std::string& message) {
+  posted.push_back(message);
+  PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);  // wake the loop
+}
+
+void ShowPostedErrors() {
+  while (!posted.empty()) {
+    const std::string message = posted.front();
+    posted.pop_front();
+    if (platform::Current().dialogs != nullptr) platform::Dialogs().ShowError(message);
+  }
+}
+
+bool PumpOnce(Win32InputHooks* input, DWORD timeoutMs, const std::function<bool(MSG&)>& preTranslate) {
+  HANDLE handles[1] = {input != nullptr ? input->WaitHandle() : nullptr};
+  const DWORD count = handles[0] != nullptr ? 1 : 0;
+  const DWORD r = MsgWaitForMultipleObjectsEx(count, handles, timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  if (count == 1 && r == WAIT_OBJECT_0) Guarded([&] { return input->OnWaitHandleSignalled(), 0; }, 0);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));  // for the caller's loop
+      return false;
+    }
+    if (preTranslate && preTranslate(msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  ShowPostedErrors();
+  return true;
+}
+
+int RunMessageLoop(Win32InputHooks& input, const std::function<bool(MSG&)>& preTranslate) {
+  while (PumpOnce(&input, INFINITE, preTranslate)) {
+  }
+  MSG msg;
+  PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+  return static_cast<int>(msg.wParam);
+}
+
+}  // namespace kestrow::win32

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# End-to-end tests of the real kestrow.exe under Wine on an X display.
+# usage: win32_e2e.sh BUILD_DIR   (DISPLAY set; SHOTS: where screenshots go)
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+build=$(cd "$1" && pwd)
+work=$(mktemp -d /tmp/kestrow-win-e2e.XXXXXX)
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+SHOTS=${SHOTS:-$work/shots}
+mkdir -p "$SHOTS"
+app="$work/Kestrow App"
+mkdir -p "$app" "$work/My Macros"
+cp "$build/kestrow.exe" "$app/"
+cp "$build/kestrow_target.exe" "$work/"
+cd "$work"
+wine wineboot -i >/dev/null 2>&1
+winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
+mainClientHeight=129
+
+start_kestrow() { wine "$app/kestrow.exe" "$@" >>"$work/wine.log" 2>&1 & }
+
+# A point of the main window's client area (the X window holds the menu bar
+# and the client area).
+client_point() {  # client_point WIN X Y
+  geometry "$1"
+  echo "$((WX + $2)) $((WY + WH - mainClientHeight + $3))"
+}
+click_main() { xdotool mousemove $(client_point "$1" "$2" "$3") click 1; sleep 0.3; }
+pointer_on_main() { xdotool mousemove $(client_point "$1" 200 60); sleep 0.2; }
+
+exit_kestrow() {  # File, Exit
+  local w
+  w=$(wait_window "Kestrow 1.00") || return 1
+  pointer_on_main "$w"
+  xdotool key alt+f
+  sleep 0.4
+  xdotool key e
+  wait_gone "Kestrow 1.00"
+  sleep 1
+}
+
+echo "== first start"
+start_kestrow
+dialog=$(wait_window "Set file associations \\(shell integration\\)" 90)
+check "the association dialog comes on the first start" test -n "$dialog"
+check "kestrow.ini beside the program counts the first start" grep -q '^Start=1' "$app/kestrow.ini"
+check "the main window waits until the dialog is closed" bash -c '! xdotool search --onlyvisible --name "Kestrow 1.00" >/dev/null'
+shot win32-association-dialog
+geometry "$dialog"
+xdotool mousemove $((WX + 218 + 61)) $((WY + 78 + 12)) click 1  # OK
+main=$(wait_window "Kestrow 1.00")
+check "the main window opens after OK" test -n "$main"
+check "OK binds .mcr to the program's class" bash -c "wine reg query 'HKCR\\.mcr' /ve | grep -q mcrFile_Velmor"
+check "the open command quotes the program path" \
+  bash -c "wine reg query 'HKCR\\mcrFile_Velmor\\shell\\Open\\Command' /ve | grep -qF '\"$(winpath "$app")\\kestrow.exe\" \"%1\"'"
+shot win32-main-window
+exit_kestrow
+
+echo "== command-line files and Play"
+python3 "$here/make_macro.py" "$work/My Macros/First macro.mcr" click 750 675 type ab
+python3 "$here/make_macro.py" "$work/My Macros/Second macro.mcr" click 750 675 type cd
+short=$(winpath "$(winepath -s "$work/My Macros/First macro.mcr")")
+wine "$work/kestrow_target.exe" "$(winpath "$work/typed.txt")" >>"$work/wine.log" 2>&1 &
+wait_window "Kestrow target" >/dev/null
+start_kestrow "$short" "$(winpath "$work/My Macros/Second macro.mcr")"
+main=$(wait_window "Kestrow 1.00")
+check "a later start shows no dialog and counts 2" grep -q '^Start=2' "$app/kestrow.ini"
+check "no association dialog on the second start" \
+  bash -c '! xdotool search --onlyvisible --name "Set file associations" >/dev/null'
+shot win32-command-line
+click_main "$main" 567 52  # Play
+for _ in $(seq 100); do [ "$(cat "$work/typed.txt" 2>/dev/null)" = abcd ] && break; sleep 0.1; done
+check "Play plays both command-line macros, short alias and quoted path, in order" \
+  test "$(cat "$work/typed.txt" 2>/dev/null)" = abcd
+check "the main window shows again after the run" test -n "$(wait_window "Kestrow 1.00" 10)"
+exit_kestrow
+
+echo "== New, Record, typing, Stop"
+start_kestrow
+main=$(wait_window "Kestrow 1.00")
+pointer_on_main "$main"
+xdotool key alt+f
+sleep 0.4
+xdotool key n
+box=$(wait_window "New macro")
+check "File, New asks for a name" test -n "$box"
+geometry "$box"
+xdotool mousemove $((WX + 40)) $((WY + 40))
+xdotool type --delay 40 recorded
+xdotool key Return
+wait_gone "New macro"
+click_main "$main" 568 10  # Record
+pointer_on_main "$main"
+xdotool windowfocus "$main"  # typed keys go to the program's window
+sleep 0.2
+xdotool type --delay 120 xyz
+sleep 0.3
+click_main "$main" 567 31  # Stop
+check "Stop writes the macro file" wait_file "$work/recorded.mcr" 5
+check "the macro holds the typed keys with times from the start" python3 - "$work/recorded.mcr" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+events = [struct.unpack("<5I", data[i:i + 20]) for i in range(0, len(data) - len(data) % 20, 20)]
+downs = [(e[1] & 0xFF, e[3]) for e in events if e[0] == 0x100]
+keys = [k for k, _ in downs]
+times = [t for _, t in downs]
+ok = [k for k in keys if k in (0x58, 0x59, 0x5A)] == [0x58, 0x59, 0x5A] and times == sorted(times) and times[0] < 10000
+print("key downs:", [hex(k) for k in keys], "times:", times)
+sys.exit(0 if ok else 1)
+PY
+shot win32-after-recording
+exit_kestrow
+wineserver -k 2>/dev/null
+
+summary "windows end-to-end"

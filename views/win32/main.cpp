@@ -1,0 +1,46 @@
+// The Windows program's entry.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "fileass/file_ass_dialog.h"
+#include "platform/platform.h"
+#include "platform/win32/message_loop.h"
+#include "platform/win32/win32_input.h"
+#include "platform/win32/win32_system.h"
+#include "views/win32/main_window.h"
+
+using namespace kestrow;
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_UPDOWN_CLASS | ICC_BAR_CLASSES};
+  InitCommonControlsEx(&controls);
+
+  win32::Win32InputHooks input;
+  win32::Win32Registry registry;
+  win32::Win32DirectoryLookup lookup;
+  win32::Win32PrivateProfile profile;
+  win32::Win32Environment environment;
+  win32::Win32Desktop desktop;
+  win32::Win32Dialogs dialogs;
+  dialogs.showAssociation = [&](TfmFileAss& form) { return win32::ShowAssociationWindow(form, dialogs.owner); };
+
+  platform::Services services;
+  services.hooks = &input;
+  services.dialogs = &dialogs;
+  services.desktop = &desktop;
+  services.environment = &environment;
+  services.profile = &profile;
+  services.lookup = &lookup;
+  services.registry = &registry;
+  services.pathStyle = PathStyle::Windows;
+  platform::Install(services);
+
+  int exitCode = 0;
+  {
+    win32::MainWindow window(desktop, dialogs);
+    window.Show();
+    exitCode = win32::RunMessageLoop(input, [&](MSG& msg) { return window.PreTranslate(msg); });
+  }
+  platform::Install({});
+  return exitCode;
+}

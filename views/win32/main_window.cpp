@@ -1,0 +1,204 @@
+#include "views/win32/main_window.h"
+
+#include <commctrl.h>
+
+#include "platform/platform.h"
+#include "platform/win32/modal.h"
+#include "platform/win32/win32_system.h"
+#include "ui/layout.h"
+
+namespace kestrow::win32 {
+namespace {
+
+constexpr const char* kClassName = "KestrowMainWindow";
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
+
+enum : int {
+  kIdRecord = 10, kIdStop, kIdPlay, kIdAdd, kIdClear, kIdSpinEdit, kIdSpinArrows,
+  kIdNew = 100, kIdOpen, kIdExit, kIdPlaylist, kIdSpeed,
+};
+
+HWND Button(HWND parent, const layout::ControlSpec& spec, int id, HFONT font) {
+  const auto& r = spec.rect;
+  return Control(parent, "BUTTON", spec.caption, WS_TABSTOP | BS_PUSHBUTTON, r.left, r.top, r.width, r.height, id, font);
+}
+
+void AddTooltip(HWND tooltip, HWND parent, HWND control, const char* text) {
+  TOOLINFOA info{};
+  info.cbSize = sizeof info;
+  info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  info.hwnd = parent;
+  info.uId = reinterpret_cast<UINT_PTR>(control);
+  info.lpszText = const_cast<char*>(text);
+  SendMessageA(tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Win32Desktop& desktop, Win32Dialogs& dialogs)
+    : desktop_(desktop), dialogs_(dialogs), form_(std::make_unique<TForm1>()) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = WindowProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hIcon = LoadIcon(GetModuleHandleA(nullptr), MAKEINTRESOURCE(1));
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kClassName;
+  RegisterClassA(&wc);
+
+  menu_ = CreateMenu();
+  HMENU file = CreatePopupMenu();
+  AppendMenuA(file, MF_STRING, kIdNew, layout::kNewItem);
+  AppendMenuA(file, MF_STRING, kIdOpen, layout::kOpenItem);
+  AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(file, MF_STRING, kIdExit, layout::kExitItem);
+  HMENU view = CreatePopupMenu();
+  AppendMenuA(view, MF_STRING, kIdPlaylist, layout::kPlaylistItem);
+  AppendMenuA(view, MF_STRING | MF_GRAYED, kIdSpeed, layout::kSpeedItem);
+  AppendMenuA(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(file), layout::kFileMenu);
+  AppendMenuA(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(view), layout::kViewMenu);
+
+  const SIZE size = WindowSizeForClient(layout::kMainClientWidth, layout::kMainClientHeight, kStyle, 0, true);
+  hwnd_ = CreateWindowExA(WS_EX_CONTROLPARENT, kClassName, TForm1::kCaption, kStyle, layout::kMainLeft,
+                          layout::kMainTop, size.cx, size.cy, nullptr, menu_, GetModuleHandleA(nullptr), this);
+  desktop_.mainWindow = hwnd_;
+  CreateControls();
+  form_->OnChange = [this] { Sync(); };
+}
+
+MainWindow::~MainWindow() {
+  form_.reset();  // a recording still running is stopped and saved
+  if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
+  if (font_ != nullptr) DeleteObject(font_);
+}
+
+void MainWindow::CreateControls() {
+  font_ = DialogFont(layout::kMainFontHeight);
+  record_ = Button(hwnd_, layout::kRecordButton, kIdRecord, font_);
+  stop_ = Button(hwnd_, layout::kStopButton, kIdStop, font_);
+  play_ = Button(hwnd_, layout::kPlayButton, kIdPlay, font_);
+  add_ = Button(hwnd_, layout::kAddButton, kIdAdd, font_);
+  clear_ = Button(hwnd_, layout::kClearButton, kIdClear, font_);
+  const auto& g = layout::kStringGrid.rect;
+  grid_ = std::make_unique<GridControl>(hwnd_, form_->StringGrid1, font_, g.left, g.top, g.width, g.height,
+                                        [this](const std::function<void()>& f) { Run(f); });
+  const auto& s = layout::kSpinEdit.rect;
+  const int arrows = 16;
+  spinEdit_ = Control(hwnd_, "EDIT", form_->SpinEdit1.Text(), WS_TABSTOP | ES_AUTOHSCROLL, s.left, s.top,
+                      s.width - arrows, s.height, kIdSpinEdit, font_, WS_EX_CLIENTEDGE);
+  spinArrows_ = CreateWindowExA(0, UPDOWN_CLASSA, "", WS_CHILD | WS_VISIBLE | UDS_ARROWKEYS, s.left + s.width - arrows,
+                                s.top, arrows, s.height, hwnd_, reinterpret_cast<HMENU>(kIdSpinArrows),
+                                GetModuleHandleA(nullptr), nullptr);
+  SendMessageA(spinArrows_, UDM_SETRANGE32, TSpinEdit::MinValue, TSpinEdit::MaxValue);
+
+  tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, GetModuleHandleA(nullptr), nullptr);
+  AddTooltip(tooltip_, hwnd_, add_, layout::kAddButton.tooltip);
+  AddTooltip(tooltip_, hwnd_, spinEdit_, layout::kSpinEdit.tooltip);
+  AddTooltip(tooltip_, hwnd_, spinArrows_, layout::kSpinEdit.tooltip);
+}
+
+void MainWindow::Show() {
+  dialogs_.owner = nullptr;  // the association dialog comes before the window
+  form_->Create();
+  dialogs_.owner = hwnd_;
+  Sync();
+  if (form_->Visible()) ShowWindow(hwnd_, SW_SHOW);
+  UpdateWindow(hwnd_);
+}
+
+void MainWindow::Run(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    Sync();
+    platform::Dialogs().ShowError(e.what());
+  }
+  Sync();
+}
+
+void MainWindow::Sync() {
+  if (syncing_ || !form_) return;
+  syncing_ = true;
+  TForm1& f = *form_;
+  EnableWindow(record_, f.RecordButton.Enabled);
+  EnableWindow(stop_, f.StopButton.Enabled);
+  EnableWindow(play_, f.PlayButton.Enabled);
+  EnableWindow(add_, f.AddButton.Enabled);
+  EnableWindow(clear_, f.ClearButton.Enabled);
+  // Disabling the focused button would leave the window without keyboard
+  // focus (keys then arrive as system keys); the window itself takes it.
+  HWND focus = GetFocus();
+  if (GetActiveWindow() == hwnd_ && (focus == nullptr || !IsWindowEnabled(focus))) SetFocus(hwnd_);
+  EnableMenuItem(menu_, kIdSpeed, MF_BYCOMMAND | (f.Speed1.Enabled ? MF_ENABLED : MF_GRAYED));
+  char text[64];
+  GetWindowTextA(spinEdit_, text, sizeof text);
+  if (f.SpinEdit1.Text() != text) SetWindowTextA(spinEdit_, f.SpinEdit1.Text().c_str());
+  grid_->Refresh();
+  syncing_ = false;
+}
+
+bool MainWindow::PreTranslate(MSG& msg) {
+  // Keys meant for the grid or its editor stay with them.
+  if (msg.message == WM_KEYDOWN && (msg.hwnd == grid_->Handle() || IsChild(grid_->Handle(), msg.hwnd))) return false;
+  return IsDialogMessageA(hwnd_, &msg) != FALSE;
+}
+
+LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE)
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (self == nullptr || self->hwnd_ == nullptr) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  return self->Handle(msg, wParam, lParam);
+}
+
+LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
+  TForm1& f = *form_;
+  switch (msg) {
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case kIdRecord: Run([&] { f.RecordButtonClick(); }); return 0;
+        case kIdStop: Run([&] { f.StopButtonClick(); }); return 0;
+        case kIdPlay: Run([&] { f.PlayButtonClick(); }); return 0;
+        case kIdAdd: Run([&] { f.AddButtonClick(); }); return 0;
+        case kIdClear: Run([&] { f.ClearButtonClick(); }); return 0;
+        case kIdNew: Run([&] { f.New1Click(); }); return 0;
+        case kIdOpen: Run([&] { f.Open1Click(); }); return 0;
+        case kIdExit: Run([&] { f.Exit1Click(); }); return 0;
+        case kIdSpinEdit:
+          if (HIWORD(wParam) == EN_CHANGE && !syncing_) {
+            char text[64];
+            GetWindowTextA(spinEdit_, text, sizeof text);
+            f.SpinEdit1.SetText(text);
+          } else if (HIWORD(wParam) == EN_KILLFOCUS) {
+            Run([&] { f.SpinEdit1.Exit(); });
+          }
+          return 0;
+        default:
+          break;
+      }
+      break;
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+      if (header->hwndFrom == spinArrows_ && header->code == UDN_DELTAPOS) {
+        const auto* delta = reinterpret_cast<const NMUPDOWN*>(lParam);
+        Run([&] { f.SpinEdit1.SetValue(f.SpinEdit1.Value() + delta->iDelta); });
+        return 1;  // the text is ours to set
+      }
+      break;
+    }
+    case WM_CLOSE:
+      DestroyWindow(hwnd_);
+      return 0;
+    case WM_DESTROY:
+      f.FormDestroy();
+      PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcA(hwnd_, msg, wParam, lParam);
+}
+
+}  // namespace kestrow::win32

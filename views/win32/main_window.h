@@ -1,0 +1,56 @@
+// The main window on Windows: draws TForm1 and forwards what the person
+// does to its handlers. Decides nothing.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+
+#include "fileass/file_ass_dialog.h"
+#include "ui/main_form.h"
+#include "views/win32/grid_control.h"
+
+namespace kestrow::win32 {
+
+class Win32Desktop;
+class Win32Dialogs;
+
+class MainWindow {
+ public:
+  MainWindow(Win32Desktop& desktop, Win32Dialogs& dialogs);
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Runs the form's creation, then shows the window.
+  void Show();
+  HWND Handle() const { return hwnd_; }
+  TForm1& Form() { return *form_; }
+  // Dialog-style keyboard navigation between the controls.
+  bool PreTranslate(MSG& msg);
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
+  void CreateControls();
+  // Runs a handler; an error goes to the error box. Then reflects the form.
+  void Run(const std::function<void()>& handler);
+  void Sync();
+
+  Win32Desktop& desktop_;
+  Win32Dialogs& dialogs_;
+  std::unique_ptr<TForm1> form_;
+  HWND hwnd_ = nullptr;
+  HFONT font_ = nullptr;
+  HWND record_ = nullptr, stop_ = nullptr, play_ = nullptr, add_ = nullptr, clear_ = nullptr;
+  HWND spinEdit_ = nullptr, spinArrows_ = nullptr, tooltip_ = nullptr;
+  HMENU menu_ = nullptr;
+  std::unique_ptr<GridControl> grid_;
+  bool syncing_ = false;
+};
+
+// The file association dialog, modal, as the form model asks.
+TModalResult ShowAssociationWindow(TfmFileAss& form, HWND owner);
+
+}  // namespace kestrow::win32
