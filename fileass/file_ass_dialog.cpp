@@ -17,7 +17,10 @@ void TfmFileAss::FormCloseQuery(bool& CanClose) {
 void TfmFileAss::LoadAssociations() { cbMCR.Checked = true; }
 
 void TfmFileAss::ApplyAssociations() {
-  RegisterFileType(cbMCR.Checked, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);
+  if (IFileTypeBinding* binding = platform::Current().fileTypes)
+    binding->RegisterFileType(cbMCR.Checked, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);
+  else
+    RegisterFileType(cbMCR.Checked, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);
 }
 
 bool TfmFileAss::TryClose(TModalResult result) {

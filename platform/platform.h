@@ -8,6 +8,7 @@
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/directory_lookup.h"
+#include "platform/file_types.h"
 #include "platform/input_hooks.h"
 #include "platform/path_style.h"
 #include "platform/private_profile.h"
@@ -23,6 +24,8 @@ struct Services {
   IPrivateProfile* profile = nullptr;
   IDirectoryLookup* lookup = nullptr;
   IRegistry* registry = nullptr;
+  // Where set, file types are bound through it instead of the registry.
+  IFileTypeBinding* fileTypes = nullptr;
   // How the paths the platform hands out (current directory, program file,
   // arguments) are spelt.
   PathStyle pathStyle = kNativePathStyle;

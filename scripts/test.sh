@@ -5,6 +5,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev python3 \
+  qt6-base-dev libx11-dev libxtst-dev libxi-dev shared-mime-info \
   g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils imagemagick openbox || exit 1
 
 cmake -S . -B build -DKESTROW_WERROR=ON || exit 1

@@ -1,0 +1,21 @@
+// Binding a file type to the program where the system has no registry
+// under HKEY_CLASSES_ROOT (freedesktop desktops). Same operation and the
+// same before/after shape as the registry binding.
+//
+// No operating-system header may be included here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kestrow {
+
+class IFileTypeBinding {
+ public:
+  virtual ~IFileTypeBinding() = default;
+  virtual void RegisterFileType(bool Register, bool RemoveClass, const std::string& Extension,
+                                const std::string& ClassName, const std::string& ContentType,
+                                const std::string& Description, std::int32_t IconIndex) = 0;
+};
+
+}  // namespace kestrow

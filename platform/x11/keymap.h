@@ -1,0 +1,33 @@
+// Keys between X11 and the macro file's Windows-style key records.
+//
+// A record keeps the Windows virtual-key code and the PC (set 1) scan code
+// with its extended flag. X key codes are Linux evdev codes + 8 on every
+// current X server, and evdev codes stand in a fixed relation to PC scan
+// codes, so replay goes by scan code and does not depend on the keyboard
+// layout. The virtual-key code follows the layout for letters and digits,
+// as it does on Windows.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace kestrow::x11 {
+
+struct ScanCode {
+  std::uint8_t code = 0;
+  bool extended = false;
+  friend bool operator==(const ScanCode&, const ScanCode&) = default;
+};
+
+// PC scan code of an X key code; nothing for keys without one.
+std::optional<ScanCode> ScanCodeOfKeycode(unsigned keycode);
+// X key code of a PC scan code; nothing when unknown.
+std::optional<unsigned> KeycodeOfScanCode(ScanCode scan);
+
+// Windows virtual-key code for a key: from its unshifted keysym where that
+// names one, else from the key's place on a US keyboard. 0 when neither.
+std::uint8_t VirtualKeyOf(unsigned long keysym, std::optional<ScanCode> scan);
+// A keysym for a virtual-key code, for records without a usable scan code.
+unsigned long KeysymOfVirtualKey(std::uint8_t vk);
+
+}  // namespace kestrow::x11

@@ -1,0 +1,449 @@
+#include "platform/x11/x11_input.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/record.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/errors.h"
+#include "platform/x11/keymap.h"
+
+namespace kestrow::x11 {
+namespace {
+
+constexpr HookHandle kRecordHandle = 1;
+constexpr HookHandle kGetMessageHandle = 2;
+constexpr HookHandle kPlaybackBase = 0x100;
+constexpr int kEventsPerSlice = 256;
+constexpr std::uint8_t kVkCancel = 0x03, kVkMenu = 0x12, kVkF10 = 0x79;
+constexpr unsigned kPauseKeycode = 119 + 8, kEscapeKeycode = 1 + 8;
+constexpr unsigned kLeftCtrlKeycode = 29 + 8, kRightCtrlKeycode = 97 + 8;
+
+void RecordCallback(XPointer closure, XRecordInterceptData* data) {
+  auto* self = reinterpret_cast<X11InputHooks*>(closure);
+  if (data->category == XRecordFromServer && data->data_len * 4 >= 32) self->OnRecorded(data->data);
+  if (data->category == XRecordEndOfData) self->OnRecordEnded();
+  XRecordFreeData(data);
+}
+
+std::uint16_t Card16(const unsigned char* p) {
+  std::uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+std::uint32_t Card32(const unsigned char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+}  // namespace
+
+X11InputHooks::X11InputHooks(const char* displayName) {
+  const char* name = displayName != nullptr ? displayName : std::getenv("DISPLAY");
+  control_ = XOpenDisplay(displayName);
+  if (control_ == nullptr)
+    throw Exception(std::string("Cannot open the X display") + (name != nullptr ? " \"" + std::string(name) + "\"" : "") +
+                    ". Kestrow records and plays input on X11 (under Wayland it needs XWayland).");
+  data_ = XOpenDisplay(displayName);
+  int major = 0, minor = 0, event = 0, error = 0;
+  if (data_ == nullptr || !XRecordQueryVersion(control_, &major, &minor))
+    throw Exception("The X server has no RECORD extension: Kestrow cannot record input on this display.");
+  if (!XTestQueryExtension(control_, &event, &error, &major, &minor))
+    throw Exception("The X server has no XTEST extension: Kestrow cannot play input on this display.");
+  major = 2;
+  minor = 0;
+  if (!XQueryExtension(control_, "XInputExtension", &xiOpcode_, &event, &error) ||
+      XIQueryVersion(control_, &major, &minor) != Success)
+    throw Exception("The X server has no XInput 2 extension: Kestrow cannot tell your keys from played ones.");
+
+  // The XTEST devices carry every injected event.
+  int count = 0;
+  if (XIDeviceInfo* devices = XIQueryDevice(control_, XIAllDevices, &count)) {
+    for (int i = 0; i < count; ++i)
+      if (std::strstr(devices[i].name, "XTEST") != nullptr) xtestDevices_.insert(devices[i].deviceid);
+    XIFreeDeviceInfo(devices);
+  }
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(bits, XI_RawKeyPress);
+  XISetMask(bits, XI_RawKeyRelease);
+  XIEventMask mask{XIAllDevices, static_cast<int>(sizeof bits), bits};
+  XISelectEvents(control_, DefaultRootWindow(control_), &mask, 1);
+
+  timeWindow_ = XCreateSimpleWindow(control_, DefaultRootWindow(control_), 0, 0, 1, 1, 0, 0, 0);
+  XSelectInput(control_, timeWindow_, PropertyChangeMask);
+  XFlush(control_);
+  timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  postFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+X11InputHooks::~X11InputHooks() {
+  ReleasePressed();
+  StopRecordContext();
+  if (timerFd_ >= 0) close(timerFd_);
+  if (postFd_ >= 0) close(postFd_);
+  if (data_ != nullptr) XCloseDisplay(data_);
+  if (control_ != nullptr) XCloseDisplay(control_);
+}
+
+std::uint32_t X11InputHooks::GetTickCount() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                                    static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
+}
+
+// The server's clock, read through a property change on our own window.
+std::uint32_t X11InputHooks::ServerTime() {
+  const Atom atom = XInternAtom(control_, "KESTROW_TIME", False);
+  XChangeProperty(control_, timeWindow_, atom, XA_STRING, 8, PropModeAppend, nullptr, 0);
+  XEvent ev;
+  XWindowEvent(control_, timeWindow_, PropertyChangeMask, &ev);
+  return static_cast<std::uint32_t>(ev.xproperty.time);
+}
+
+std::vector<int> X11InputHooks::FileDescriptors() const {
+  return {ConnectionNumber(control_), ConnectionNumber(data_), timerFd_, postFd_};
+}
+
+bool X11InputHooks::StartRecordContext() {
+  XRecordRange* range = XRecordAllocRange();
+  if (range == nullptr) return false;
+  range->device_events.first = KeyPress;
+  range->device_events.last = MotionNotify;
+  XRecordClientSpec clients = XRecordAllClients;
+  recordContext_ = XRecordCreateContext(control_, 0, &clients, 1, &range, 1);
+  XFree(range);
+  XSync(control_, False);
+  if (recordContext_ == 0) return false;
+  recordEnded_ = false;
+  recordEnabled_ = XRecordEnableContextAsync(data_, recordContext_, RecordCallback, reinterpret_cast<XPointer>(this));
+  XFlush(data_);
+  if (!recordEnabled_) {
+    XRecordFreeContext(control_, recordContext_);
+    recordContext_ = 0;
+  }
+  return recordEnabled_;
+}
+
+void X11InputHooks::StopRecordContext() {
+  if (recordContext_ == 0) return;
+  XRecordDisableContext(control_, recordContext_);
+  XSync(control_, False);
+  // The data connection is free for the next recording once the context's
+  // end has come through.
+  for (int i = 0; i < 200 && !recordEnded_; ++i) {
+    XRecordProcessReplies(data_);
+    if (!recordEnded_) usleep(1000);
+  }
+  XRecordFreeContext(control_, recordContext_);
+  XSync(control_, False);
+  recordContext_ = 0;
+  recordEnabled_ = false;
+}
+
+HookHandle X11InputHooks::SetWindowsHookEx(HookType type, HookProc proc, std::uint32_t) {
+  switch (type) {
+    case HookType::GetMessage:
+      getMessageProc_ = proc;
+      return kGetMessageHandle;
+    case HookType::JournalRecord:
+      serverOffset_ = static_cast<std::int64_t>(GetTickCount()) - static_cast<std::int64_t>(ServerTime());
+      recordProc_ = proc;
+      if (!StartRecordContext()) {
+        recordProc_ = nullptr;
+        return 0;
+      }
+      return kRecordHandle;
+    case HookType::JournalPlayback:
+      playProc_ = proc;
+      ++playGeneration_;
+      ArmTimer(0);
+      return kPlaybackBase + playGeneration_;
+  }
+  return 0;
+}
+
+bool X11InputHooks::UnhookWindowsHookEx(HookHandle hook) {
+  if (hook == kGetMessageHandle) {
+    const bool was = getMessageProc_ != nullptr;
+    getMessageProc_ = nullptr;
+    return was;
+  }
+  if (hook == kRecordHandle) {
+    if (recordProc_ == nullptr) return false;
+    recordProc_ = nullptr;
+    StopRecordContext();
+    return true;
+  }
+  if (hook != kPlaybackBase + playGeneration_ || playProc_ == nullptr) return false;
+  playProc_ = nullptr;
+  ArmTimer(-1);
+  ReleasePressed();
+  return true;
+}
+
+std::int16_t X11InputHooks::GetAsyncKeyState(int virtualKey) {
+  if (virtualKey != kVkCancel) return 0;
+  const auto result = static_cast<std::uint16_t>((cancelDown_ ? 0x8000u : 0u) | (cancelPressed_ ? 1u : 0u));
+  cancelPressed_ = false;
+  return static_cast<std::int16_t>(result);
+}
+
+void X11InputHooks::MessageBeep(unsigned) {
+  XBell(control_, 0);
+  XFlush(control_);
+}
+
+void X11InputHooks::PostThreadMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+  posted_.push_back(TMsg{0, message, wParam, lParam});
+  const std::uint64_t one = 1;
+  [[maybe_unused]] auto written = write(postFd_, &one, sizeof one);
+}
+
+void X11InputHooks::Report(const std::exception& e) {
+  if (onError) onError(e.what());
+}
+
+void X11InputHooks::Process() {
+  try {
+    ProcessControlEvents();
+    if (recordEnabled_) XRecordProcessReplies(data_);
+    std::uint64_t n = 0;
+    if (read(timerFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) RunPlayback();
+    if (read(postFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) DeliverPosted();
+  } catch (const std::exception& e) {
+    Report(e);
+  }
+}
+
+void X11InputHooks::DeliverPosted() {
+  while (!posted_.empty()) {
+    TMsg msg = posted_.front();
+    posted_.pop_front();
+    if (HookProc proc = getMessageProc_) {
+      try {
+        proc(hc::Action, 1, reinterpret_cast<std::intptr_t>(&msg));
+      } catch (const std::exception& e) {
+        Report(e);
+      }
+    }
+  }
+}
+
+void X11InputHooks::ProcessControlEvents() {
+  while (XPending(control_) > 0) {
+    XEvent ev;
+    XNextEvent(control_, &ev);
+    if (ev.xcookie.type != GenericEvent || ev.xcookie.extension != xiOpcode_ || !XGetEventData(control_, &ev.xcookie))
+      continue;
+    const auto* raw = static_cast<const XIRawEvent*>(ev.xcookie.data);
+    const bool press = ev.xcookie.evtype == XI_RawKeyPress;
+    const auto keycode = static_cast<unsigned>(raw->detail);
+    // A person's keys only; a playback's own keys come from an XTEST device.
+    if (xtestDevices_.count(raw->sourceid) == 0) {
+      if (keycode == kLeftCtrlKeycode || keycode == kRightCtrlKeycode) ctrlDown_ = press;
+      if (keycode == kPauseKeycode) {
+        if (press && ctrlDown_) cancelPressed_ = true;
+        cancelDown_ = press && ctrlDown_;
+      }
+      if (press && keycode == kEscapeKeycode && ctrlDown_) SystemCancel();
+    }
+    XFreeEventData(control_, &ev.xcookie);
+  }
+}
+
+bool X11InputHooks::Translate(int type, unsigned detail, int rootX, int rootY, unsigned state, std::uint32_t window,
+                              TEventMsg& event) const {
+  event = TEventMsg{0, static_cast<std::uint32_t>(rootX), static_cast<std::uint32_t>(rootY), 0, window};
+  switch (type) {
+    case KeyPress:
+    case KeyRelease: {
+      const bool ctrl = (state & ControlMask) != 0, alt = (state & Mod1Mask) != 0;
+      std::optional<ScanCode> scan = ScanCodeOfKeycode(detail);
+      const unsigned long keysym = XkbKeycodeToKeysym(control_, static_cast<KeyCode>(detail), 0, 0);
+      std::uint8_t vk = VirtualKeyOf(keysym, scan);
+      if (detail == kPauseKeycode && ctrl) {  // Ctrl+Pause is Break
+        vk = kVkCancel;
+        scan = ScanCode{0x46, true};
+      }
+      if (vk == 0 && !scan) return false;
+      const bool sys = (!ctrl && (alt || vk == kVkMenu)) || vk == kVkF10;
+      event.message = type == KeyPress ? (sys ? wm::SysKeyDown : wm::KeyDown) : (sys ? wm::SysKeyUp : wm::KeyUp);
+      event.paramL = vk | (scan ? static_cast<std::uint32_t>(scan->code) << 8 : 0u);
+      event.paramH = 1u | (scan && scan->extended ? 0x8000u : 0u);
+      return true;
+    }
+    case ButtonPress:
+    case ButtonRelease: {
+      const bool down = type == ButtonPress;
+      switch (detail) {
+        case 1: event.message = down ? wm::LButtonDown : wm::LButtonUp; return true;
+        case 2: event.message = down ? wm::MButtonDown : wm::MButtonUp; return true;
+        case 3: event.message = down ? wm::RButtonDown : wm::RButtonUp; return true;
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+          if (!down) return false;  // a wheel notch is one record
+          event.message = detail <= 5 ? wm::MouseWheel : wm::MouseHWheel;
+          event.hwnd = static_cast<std::uint32_t>((detail == 4 || detail == 7) ? 120 : -120);
+          return true;
+        case 8:
+        case 9:
+          event.message = down ? wm::XButtonDown : wm::XButtonUp;
+          event.hwnd = detail - 7;
+          return true;
+        default:
+          return false;
+      }
+    }
+    case MotionNotify:
+      event.message = wm::MouseMove;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void X11InputHooks::OnRecorded(const unsigned char* x) {
+  HookProc proc = recordProc_;
+  if (proc == nullptr) return;
+  const int type = x[0] & 0x7F;
+  TEventMsg event;
+  if (!Translate(type, x[1], static_cast<std::int16_t>(Card16(x + 20)), static_cast<std::int16_t>(Card16(x + 22)),
+                 Card16(x + 28), Card32(x + 12), event))
+    return;
+  event.time = static_cast<std::uint32_t>(static_cast<std::int64_t>(Card32(x + 4)) + serverOffset_);
+  try {
+    proc(hc::Action, 0, reinterpret_cast<std::intptr_t>(&event));
+  } catch (const std::exception& e) {
+    Report(e);
+  }
+}
+
+void X11InputHooks::ArmTimer(std::int64_t delayMs) {
+  itimerspec spec{};
+  if (delayMs >= 0) {
+    spec.it_value.tv_sec = delayMs / 1000;
+    spec.it_value.tv_nsec = delayMs > 0 ? (delayMs % 1000) * 1000000 : 1;  // 0 would disarm
+  }
+  timerfd_settime(timerFd_, 0, &spec, nullptr);
+}
+
+void X11InputHooks::RunPlayback() {
+  for (int n = 0; n < kEventsPerSlice; ++n) {
+    HookProc proc = playProc_;
+    if (proc == nullptr) return;
+    const std::uint64_t generation = playGeneration_;
+    TEventMsg event{};
+    const auto wait = proc(hc::GetNext, 0, reinterpret_cast<std::intptr_t>(&event));
+    if (playProc_ == nullptr || playGeneration_ != generation) return;
+    if (wait > 0) {
+      ArmTimer(wait);  // asked again when due, and then answered with 0
+      return;
+    }
+    Inject(event);
+    proc(hc::Skip, 0, 0);
+    if (playProc_ == nullptr || playGeneration_ != generation) return;
+  }
+  ArmTimer(0);
+}
+
+void X11InputHooks::Inject(const TEventMsg& event) {
+  switch (event.message) {
+    case wm::KeyDown:
+    case wm::KeyUp:
+    case wm::SysKeyDown:
+    case wm::SysKeyUp: {
+      const bool down = event.message == wm::KeyDown || event.message == wm::SysKeyDown;
+      const auto vk = static_cast<std::uint8_t>(event.paramL & 0xFF);
+      const ScanCode scan{static_cast<std::uint8_t>((event.paramL >> 8) & 0xFF), (event.paramH & 0x8000) != 0};
+      std::optional<unsigned> keycode = KeycodeOfScanCode(scan);
+      if (!keycode && vk != 0) {
+        const KeyCode k = XKeysymToKeycode(control_, KeysymOfVirtualKey(vk));
+        if (k != 0) keycode = k;
+      }
+      if (!keycode) return;  // a key this display does not have
+      XTestFakeKeyEvent(control_, *keycode, down ? True : False, CurrentTime);
+      if (down)
+        pressedKeys_.insert(*keycode);
+      else
+        pressedKeys_.erase(*keycode);
+      break;
+    }
+    default: {
+      if (event.message < wm::MouseMove || event.message > wm::MouseHWheel) return;  // not input: passed over
+      const auto x = static_cast<std::int32_t>(event.paramL), y = static_cast<std::int32_t>(event.paramH);
+      unsigned button = 0;
+      bool down = true, click = false;
+      const auto extra = static_cast<std::int32_t>(event.hwnd);
+      switch (event.message) {
+        case wm::MouseMove: break;
+        case wm::LButtonDown: button = 1; break;
+        case wm::LButtonUp: button = 1; down = false; break;
+        case wm::MButtonDown: button = 2; break;
+        case wm::MButtonUp: button = 2; down = false; break;
+        case wm::RButtonDown: button = 3; break;
+        case wm::RButtonUp: button = 3; down = false; break;
+        case wm::XButtonDown: button = extra == 2 ? 9 : 8; break;
+        case wm::XButtonUp: button = extra == 2 ? 9 : 8; down = false; break;
+        case wm::MouseWheel: button = extra >= 0 ? 4 : 5; click = true; break;
+        case wm::MouseHWheel: button = extra >= 0 ? 7 : 6; click = true; break;
+        default: return;  // double clicks and the like are not input
+      }
+      XTestFakeMotionEvent(control_, -1, x, y, CurrentTime);
+      if (click) {
+        const int notches = std::max(1, std::abs(extra) / 120);
+        for (int i = 0; i < notches; ++i) {
+          XTestFakeButtonEvent(control_, button, True, CurrentTime);
+          XTestFakeButtonEvent(control_, button, False, CurrentTime);
+        }
+      } else if (button != 0) {
+        XTestFakeButtonEvent(control_, button, down ? True : False, CurrentTime);
+        if (down)
+          pressedButtons_.insert(button);
+        else
+          pressedButtons_.erase(button);
+      }
+      break;
+    }
+  }
+  XFlush(control_);
+}
+
+// Nothing a playback pressed stays down after it.
+void X11InputHooks::ReleasePressed() {
+  if (control_ == nullptr) return;
+  for (unsigned keycode : pressedKeys_) XTestFakeKeyEvent(control_, keycode, False, CurrentTime);
+  for (unsigned button : pressedButtons_) XTestFakeButtonEvent(control_, button, False, CurrentTime);
+  pressedKeys_.clear();
+  pressedButtons_.clear();
+  XFlush(control_);
+}
+
+// What Windows does on Ctrl+Esc: the journal goes, and the program is told.
+void X11InputHooks::SystemCancel() {
+  if (recordProc_ == nullptr && playProc_ == nullptr) return;
+  if (recordProc_ != nullptr) {
+    recordProc_ = nullptr;
+    StopRecordContext();
+  }
+  if (playProc_ != nullptr) {
+    playProc_ = nullptr;
+    ArmTimer(-1);
+    ReleasePressed();
+  }
+  PostThreadMessage(wm::CancelJournal);
+}
+
+}  // namespace kestrow::x11

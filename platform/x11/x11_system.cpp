@@ -1,0 +1,61 @@
+#include "platform/x11/x11_system.h"
+
+#include <X11/Xlib.h>
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace kestrow::x11 {
+
+std::optional<TFindData> PosixDirectoryLookup::FindFirst(const std::string& path) {
+  if (path.empty() || path.back() == '/') return std::nullopt;
+  const auto slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string pattern = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (pattern.find_first_of("*?") == std::string::npos) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return TFindData{pattern, ""};
+  }
+  // Only * and ? are wildcards; a bracket stands for itself.
+  std::string glob;
+  for (char c : pattern) glob += c == '[' ? std::string("[[]") : std::string(1, c);
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return std::nullopt;
+  std::vector<std::string> matches;
+  while (dirent* entry = readdir(d)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != ".." && fnmatch(glob.c_str(), name.c_str(), FNM_NOESCAPE | FNM_PERIOD) == 0)
+      matches.push_back(name);
+  }
+  closedir(d);
+  if (matches.empty()) return std::nullopt;
+  return TFindData{*std::min_element(matches.begin(), matches.end()), ""};
+}
+
+std::string PosixEnvironment::CurrentDirectory() {
+  char buffer[PATH_MAX];
+  return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
+}
+
+std::string PosixEnvironment::ProgramFileName() {
+  char buffer[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+TPoint X11Desktop::VirtualScreenSize() {
+  const int screen = DefaultScreen(display_);
+  return TPoint{DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+}
+
+void X11Desktop::SetCursorPos(TPoint position) {
+  XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, position.x, position.y);
+  XFlush(display_);
+}
+
+}  // namespace kestrow::x11

@@ -1,0 +1,182 @@
+#include "platform/x11/xdg_file_types.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <fstream>
+#include <sstream>
+
+#include "engine/errors.h"
+#include "platform/ini_text.h"
+
+extern char** environ;
+
+namespace kestrow::x11 {
+namespace {
+
+constexpr const char* kDefaults = "Default Applications";
+
+std::string Home(const char* variable, const char* fallback) {
+  if (const char* v = std::getenv(variable); v != nullptr && *v == '/') return v;
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr ? home : "") + fallback;
+}
+
+std::optional<std::string> ReadFile(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Written beside and renamed over, so a failure leaves the old file whole.
+void WriteFile(const std::string& file, const std::string& content) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+  const std::string temporary = file + ".kestrow-new";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << content;
+    out.flush();
+    if (!out) throw Exception("Unable to write to " + file);
+  }
+  std::filesystem::rename(temporary, file, ec);
+  if (ec) {
+    std::filesystem::remove(temporary, ec);
+    throw Exception("Unable to write to " + file);
+  }
+}
+
+std::string XmlEscaped(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// A desktop entry's string value: backslash and control characters escaped.
+std::string ValueEscaped(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// Refreshes a cache the desktop reads, if its tool is installed; runs it
+// directly, never through a shell.
+void RunTool(const char* tool, const std::string& argument) {
+  pid_t pid;
+  std::string arg = argument;
+  char* argv[] = {const_cast<char*>(tool), arg.data(), nullptr};
+  if (posix_spawnp(&pid, tool, nullptr, nullptr, argv, environ) == 0) {
+    int status;
+    waitpid(pid, &status, 0);
+  }
+}
+
+}  // namespace
+
+XdgFileTypes::XdgFileTypes(std::string programPath, std::string dataHome, std::string configHome)
+    : program_(std::move(programPath)),
+      dataHome_(dataHome.empty() ? Home("XDG_DATA_HOME", "/.local/share") : std::move(dataHome)),
+      configHome_(configHome.empty() ? Home("XDG_CONFIG_HOME", "/.config") : std::move(configHome)) {}
+
+std::string XdgFileTypes::MimeTypeOf(const std::string& className) {
+  std::string name;
+  for (char c : className) name += c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return "application/x-" + name;
+}
+
+std::string XdgFileTypes::DesktopIdOf(const std::string& className) { return "kestrow-" + className + ".desktop"; }
+
+std::string XdgFileTypes::DesktopFile(const std::string& className) const {
+  return dataHome_ + "/applications/" + DesktopIdOf(className);
+}
+std::string XdgFileTypes::MimePackageFile(const std::string& className) const {
+  return dataHome_ + "/mime/packages/kestrow-" + className + ".xml";
+}
+std::string XdgFileTypes::UndoFile(const std::string& extension) const {
+  return dataHome_ + "/kestrow/" + extension + ".UndoClass_Quor";
+}
+
+std::string XdgFileTypes::ExecLine(const std::string& programPath) {
+  const std::string reserved = " \t\n\"'\\><~|&;$*?#()`";
+  std::string exec;
+  if (programPath.find_first_of(reserved) == std::string::npos) {
+    exec = programPath;
+  } else {
+    exec = "\"";
+    for (char c : programPath) {
+      if (c == '"' || c == '`' || c == '$' || c == '\\') exec += '\\';
+      exec += c;
+    }
+    exec += "\"";
+  }
+  std::string withPercent;  // a literal percent sign is doubled
+  for (char c : exec) withPercent += c == '%' ? std::string("%%") : std::string(1, c);
+  return ValueEscaped(withPercent) + " %f";
+}
+
+void XdgFileTypes::RegisterFileType(bool Register, bool RemoveClass, const std::string& Extension,
+                                    const std::string& ClassName, const std::string& ContentType,
+                                    const std::string& Description, std::int32_t) {
+  const std::string mime = MimeTypeOf(ClassName), desktopId = DesktopIdOf(ClassName);
+  const std::string mimeApps = ReadFile(MimeAppsFile()).value_or("");
+
+  if (Register) {
+    const std::string previous = IniReadValue(mimeApps, kDefaults, mime).value_or("");
+    if (!previous.empty() && previous != desktopId) WriteFile(UndoFile(Extension), previous + "\n");
+    if (!std::filesystem::exists(MimePackageFile(ClassName))) {
+      WriteFile(MimePackageFile(ClassName),
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                "  <mime-type type=\"" + mime + "\">\n"
+                "    <comment>" + XmlEscaped(ContentType) + "</comment>\n"
+                "    <glob pattern=\"*." + XmlEscaped(Extension) + "\"/>\n"
+                "  </mime-type>\n"
+                "</mime-info>\n");
+      RunTool("update-mime-database", dataHome_ + "/mime");
+    }
+    WriteFile(MimeAppsFile(), IniWriteValue(mimeApps, kDefaults, mime, desktopId));
+    WriteFile(DesktopFile(ClassName), "[Desktop Entry]\n"
+                                      "Type=Application\n"
+                                      "Name=Kestrow\n"
+                                      "Comment=" + ValueEscaped(Description) + "\n"
+                                      "Exec=" + ExecLine(program_) + "\n"
+                                      "MimeType=" + mime + ";\n"
+                                      "NoDisplay=true\n"
+                                      "Terminal=false\n");
+    RunTool("update-desktop-database", dataHome_ + "/applications");
+    return;
+  }
+
+  if (const auto saved = ReadFile(UndoFile(Extension))) {
+    std::string savedId = *saved;
+    while (!savedId.empty() && (savedId.back() == '\n' || savedId.back() == '\r')) savedId.pop_back();
+    WriteFile(MimeAppsFile(), IniWriteValue(mimeApps, kDefaults, mime, savedId));
+  }
+  std::error_code ec;
+  if (RemoveClass) std::filesystem::remove(DesktopFile(ClassName), ec);
+  std::filesystem::remove(UndoFile(Extension), ec);
+}
+
+}  // namespace kestrow::x11

@@ -1,0 +1,39 @@
+// Binding a file type on a freedesktop desktop: a shared-MIME-info type for
+// "*.<ext>", a desktop entry that opens such files with the program, and the
+// user's default application for the type. Binding remembers the previous
+// default and unbinding restores it; the type itself stays, as a registry
+// content type does.
+#pragma once
+
+#include <string>
+
+#include "platform/file_types.h"
+
+namespace kestrow::x11 {
+
+class XdgFileTypes : public IFileTypeBinding {
+ public:
+  // dataHome / configHome: $XDG_DATA_HOME and $XDG_CONFIG_HOME, or their
+  // defaults under $HOME when empty.
+  XdgFileTypes(std::string programPath, std::string dataHome = {}, std::string configHome = {});
+
+  void RegisterFileType(bool Register, bool RemoveClass, const std::string& Extension, const std::string& ClassName,
+                        const std::string& ContentType, const std::string& Description,
+                        std::int32_t IconIndex) override;
+
+  static std::string MimeTypeOf(const std::string& className);
+  static std::string DesktopIdOf(const std::string& className);
+  // The program path as a desktop entry's Exec key writes it (quoted where
+  // needed, escaped for the key's string type), followed by " %f".
+  static std::string ExecLine(const std::string& programPath);
+
+  std::string MimeAppsFile() const { return configHome_ + "/mimeapps.list"; }
+  std::string DesktopFile(const std::string& className) const;
+  std::string MimePackageFile(const std::string& className) const;
+  std::string UndoFile(const std::string& extension) const;
+
+ private:
+  std::string program_, dataHome_, configHome_;
+};
+
+}  // namespace kestrow::x11

@@ -1,0 +1,161 @@
+#include "views/qt/grid_widget.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "ui/layout.h"
+
+namespace kestrow::qt {
+namespace {
+constexpr int kLine = 1;
+
+int ColumnLeft(int col) {
+  int x = 0;
+  for (int c = 0; c < col; ++c) x += layout::kGridColumnWidths[c] + kLine;
+  return x;
+}
+}  // namespace
+
+std::uint16_t VirtualKeyOfQtKey(int key) {
+  switch (key) {
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Delete: return 0x2E;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Backspace: return 0x08;
+    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_Tab: return 0x09;
+    default:
+      if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z) || key == Qt::Key_Space)
+        return static_cast<std::uint16_t>(key);
+      return 0;
+  }
+}
+
+GridWidget::GridWidget(QWidget* parent, TStringGrid& model, std::function<void(const std::function<void()>&)> run)
+    : QAbstractScrollArea(parent), model_(model), run_(std::move(run)), editor_(new QLineEdit(viewport())) {
+  setFrameShape(QFrame::StyledPanel);
+  setFocusPolicy(Qt::StrongFocus);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  editor_->setFrame(false);
+  editor_->hide();
+  editor_->installEventFilter(this);
+  connect(editor_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (!syncing_) run_([&] { model_.EditText(text.toStdString()); });
+  });
+}
+
+QRect GridWidget::CellRect(int col, int row) const {
+  const int h = layout::kGridRowHeight + kLine;
+  const int y = row == 0 ? 0 : h * (row - topRow_ + 1);
+  return QRect(ColumnLeft(col), y, layout::kGridColumnWidths[col], layout::kGridRowHeight);
+}
+
+int GridWidget::VisibleDataRows() const {
+  return std::max(1, viewport()->height() / (layout::kGridRowHeight + kLine) - 1);
+}
+
+void GridWidget::KeepCurrentRowVisible() {
+  const int visible = VisibleDataRows();
+  if (model_.Row() < topRow_) topRow_ = model_.Row();
+  if (model_.Row() >= topRow_ + visible) topRow_ = model_.Row() - visible + 1;
+  topRow_ = std::clamp(topRow_, 1, std::max(1, model_.RowCount() - visible));
+}
+
+void GridWidget::Refresh() {
+  syncing_ = true;
+  KeepCurrentRowVisible();
+  const bool scroll = model_.ScrollBars == TScrollStyle::ssVertical;
+  setVerticalScrollBarPolicy(scroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  verticalScrollBar()->setRange(1, std::max(1, model_.RowCount() - VisibleDataRows()));
+  verticalScrollBar()->setPageStep(VisibleDataRows());
+  verticalScrollBar()->setValue(topRow_);
+  if (model_.EditorOpen()) {
+    editor_->setGeometry(CellRect(model_.Col(), model_.Row()).adjusted(1, 1, 0, 0));
+    const QString text = QString::fromStdString(model_.Cells(model_.Col(), model_.Row()));
+    if (editor_->text() != text) editor_->setText(text);
+    if (!editor_->isVisible()) {
+      editor_->show();
+      editor_->setFocus();
+      editor_->end(false);
+    }
+  } else if (editor_->isVisible()) {
+    const bool hadFocus = editor_->hasFocus();
+    editor_->hide();
+    if (hadFocus) setFocus();
+  }
+  syncing_ = false;
+  viewport()->update();
+}
+
+void GridWidget::scrollContentsBy(int, int) {
+  topRow_ = verticalScrollBar()->value();
+  viewport()->update();
+}
+
+void GridWidget::paintEvent(QPaintEvent*) {
+  QPainter p(viewport());
+  p.fillRect(viewport()->rect(), palette().base());
+  p.setFont(font());
+  const bool rowSelect = (model_.Options() & goRowSelect) != 0;
+  const int last = std::min(model_.RowCount() - 1, topRow_ + VisibleDataRows());
+  auto drawRow = [&](int row) {
+    for (int col = 0; col < model_.ColCount(); ++col) {
+      const QRect r = CellRect(col, row);
+      // Only an entry shows as selected.
+      const bool current = row == model_.Row() && row > 0 && !model_.Cells(0, row).empty() &&
+                           (rowSelect || col == model_.Col());
+      if (row == 0) p.fillRect(r, palette().button());
+      if (current) p.fillRect(r, palette().highlight());
+      p.setPen(current ? palette().highlightedText().color() : palette().text().color());
+      p.drawText(r.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                 QString::fromStdString(model_.Cells(col, row)));
+      p.setPen(palette().mid().color());
+      p.drawLine(r.right() + 1, r.top(), r.right() + 1, r.bottom() + 1);
+      p.drawLine(r.left(), r.bottom() + 1, r.right() + 1, r.bottom() + 1);
+    }
+  };
+  drawRow(0);
+  for (int row = topRow_; row <= last; ++row) drawRow(row);
+}
+
+void GridWidget::mousePressEvent(QMouseEvent* event) {
+  setFocus();
+  const int h = layout::kGridRowHeight + kLine;
+  const QPoint pos = event->position().toPoint();
+  const int row = pos.y() / h == 0 ? 0 : topRow_ + pos.y() / h - 1;
+  for (int col = 0; col < model_.ColCount(); ++col) {
+    if (pos.x() < ColumnLeft(col + 1)) {
+      if (row < model_.RowCount()) run_([&] { model_.Click(col, row); });
+      return;
+    }
+  }
+}
+
+void GridWidget::keyPressEvent(QKeyEvent* event) {
+  if (const std::uint16_t key = VirtualKeyOfQtKey(event->key())) run_([&] { model_.KeyDown(key); });
+  // Typing in cell-editing mode opens the editor with what was typed.
+  const QString text = event->text();
+  if (!text.isEmpty() && text[0].isPrint() && (model_.Options() & goEditing) != 0 && !model_.EditorOpen())
+    run_([&] { model_.EditText(text.toStdString()); });
+}
+
+bool GridWidget::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == editor_ && event->type() == QEvent::KeyPress) {
+    // Keys in the editor reach the grid's handler as well.
+    const int qtKey = static_cast<QKeyEvent*>(event)->key();
+    if (const std::uint16_t key = VirtualKeyOfQtKey(qtKey)) {
+      run_([&] { model_.KeyDown(key); });
+      if (key == 0x0D || key == 0x26 || key == 0x28 || !model_.EditorOpen()) return true;
+    }
+  }
+  return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+}  // namespace kestrow::qt

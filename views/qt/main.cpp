@@ -1,0 +1,109 @@
+// The Linux program's entry.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+#include "platform/ini_text.h"
+#include "platform/platform.h"
+#include "platform/x11/x11_input.h"
+#include "platform/x11/x11_system.h"
+#include "platform/x11/xdg_file_types.h"
+#include "views/qt/main_window.h"
+#include "views/qt/qt_dialogs.h"
+
+using namespace kestrow;
+
+namespace {
+
+// Ctrl+Break on one of the program's windows reaches the message hook as a
+// key-down of VK_CANCEL, as it does on Windows.
+class CtrlBreakFilter : public QObject {
+ public:
+  explicit CtrlBreakFilter(x11::X11InputHooks& input) : input_(input) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      const bool ctrl = (key->modifiers() & Qt::ControlModifier) != 0;
+      if (!key->isAutoRepeat() && (key->key() == Qt::Key_Cancel || (ctrl && key->key() == Qt::Key_Pause)))
+        input_.PostThreadMessage(wm::KeyDown, vk::Cancel);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  x11::X11InputHooks& input_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::unique_ptr<x11::X11InputHooks> input;
+  std::string failure;
+  try {
+    input = std::make_unique<x11::X11InputHooks>();
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (!input) {
+    std::fprintf(stderr, "kestrow: %s\n", failure.c_str());
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) return 1;
+    QApplication app(argc, argv);  // a display to tell it on, but not one to work with
+    QMessageBox::critical(nullptr, qt::QtDialogs::kApplicationTitle, QString::fromStdString(failure));
+    return 1;
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);  // the window hides while a playlist plays
+  std::vector<std::string> arguments;
+  const QStringList args = QApplication::arguments();
+  for (qsizetype i = 1; i < args.size(); ++i) arguments.push_back(args[i].toLocal8Bit().toStdString());
+
+  x11::PosixEnvironment environment(arguments);
+  x11::PosixDirectoryLookup lookup;
+  TextIniProfile profile;
+  x11::X11Desktop desktop(input->ControlDisplay());
+  x11::XdgFileTypes fileTypes(environment.ProgramFileName());
+  qt::QtDialogs dialogs;
+
+  platform::Services services;
+  services.hooks = input.get();
+  services.dialogs = &dialogs;
+  services.desktop = &desktop;
+  services.environment = &environment;
+  services.profile = &profile;
+  services.lookup = &lookup;
+  services.fileTypes = &fileTypes;
+  services.pathStyle = PathStyle::Posix;
+  platform::Install(services);
+
+  int status = 0;
+  {
+    qt::MainWindow window;
+    desktop.showMainWindow = [&](bool visible) { window.setVisible(visible); };
+    desktop.closeMainWindow = [&] { window.close(); };
+    // Errors inside hook procedures are shown once the loop has its turn.
+    input->onError = [&](const std::string& message) {
+      QTimer::singleShot(0, &window, [&window, message] { window.Run([&] { throw Exception(message); }); });
+    };
+    std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
+    for (int fd : input->FileDescriptors()) {
+      notifiers.push_back(std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read));
+      QObject::connect(notifiers.back().get(), &QSocketNotifier::activated, &window, [&] {
+        input->Process();
+        window.Sync();
+      });
+    }
+    CtrlBreakFilter ctrlBreak(*input);
+    app.installEventFilter(&ctrlBreak);
+
+    window.Start();
+    dialogs.owner = &window;
+    status = QApplication::exec();
+  }
+  platform::Install({});
+  return status;
+}

@@ -1,0 +1,112 @@
+#include "views/qt/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLayout>
+#include <QMenuBar>
+
+#include "platform/platform.h"
+#include "ui/layout.h"
+
+namespace kestrow::qt {
+namespace {
+
+QPushButton* Button(QWidget* parent, const layout::ControlSpec& spec) {
+  auto* b = new QPushButton(spec.caption, parent);
+  b->setGeometry(spec.rect.left, spec.rect.top, spec.rect.width, spec.rect.height);
+  if (spec.tooltip != nullptr) b->setToolTip(spec.tooltip);
+  b->setAutoDefault(false);
+  return b;
+}
+
+}  // namespace
+
+MainWindow::MainWindow() : form_(std::make_unique<TForm1>()) {
+  setWindowTitle(TForm1::kCaption);
+  QFont font(layout::kMainFontName);
+  font.setPixelSize(layout::kMainFontHeight);
+  auto* central = new QWidget(this);
+  central->setFont(font);
+  central->setFixedSize(layout::kMainClientWidth, layout::kMainClientHeight);
+  setCentralWidget(central);
+
+  record_ = Button(central, layout::kRecordButton);
+  stop_ = Button(central, layout::kStopButton);
+  play_ = Button(central, layout::kPlayButton);
+  add_ = Button(central, layout::kAddButton);
+  clear_ = Button(central, layout::kClearButton);
+  TForm1& f = *form_;
+  connect(record_, &QPushButton::clicked, this, [this, &f] { Run([&] { f.RecordButtonClick(); }); });
+  connect(stop_, &QPushButton::clicked, this, [this, &f] { Run([&] { f.StopButtonClick(); }); });
+  connect(play_, &QPushButton::clicked, this, [this, &f] { Run([&] { f.PlayButtonClick(); }); });
+  connect(add_, &QPushButton::clicked, this, [this, &f] { Run([&] { f.AddButtonClick(); }); });
+  connect(clear_, &QPushButton::clicked, this, [this, &f] { Run([&] { f.ClearButtonClick(); }); });
+
+  const auto& g = layout::kStringGrid.rect;
+  grid_ = new GridWidget(central, f.StringGrid1, [this](const std::function<void()>& h) { Run(h); });
+  grid_->setGeometry(g.left, g.top, g.width, g.height);
+
+  const auto& s = layout::kSpinEdit.rect;
+  spin_ = new QSpinBox(central);
+  spin_->setGeometry(s.left, s.top, s.width, s.height);
+  spin_->setRange(TSpinEdit::MinValue, TSpinEdit::MaxValue);
+  spin_->setToolTip(layout::kSpinEdit.tooltip);
+  connect(spin_, &QSpinBox::valueChanged, this, [this, &f](int value) {
+    if (!syncing_) f.SpinEdit1.SetValue(value);
+  });
+
+  QMenu* file = menuBar()->addMenu(layout::kFileMenu);
+  file->addAction(layout::kNewItem, this, [this, &f] { Run([&] { f.New1Click(); }); });
+  file->addAction(layout::kOpenItem, this, [this, &f] { Run([&] { f.Open1Click(); }); });
+  file->addSeparator();
+  file->addAction(layout::kExitItem, this, [this, &f] { Run([&] { f.Exit1Click(); }); });
+  QMenu* view = menuBar()->addMenu(layout::kViewMenu);
+  view->addAction(layout::kPlaylistItem);
+  speed_ = view->addAction(layout::kSpeedItem);
+
+  layout()->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border
+  move(layout::kMainLeft, layout::kMainTop);
+  form_->OnChange = [this] { Sync(); };
+}
+
+MainWindow::~MainWindow() { form_.reset(); }  // a recording still running is stopped and saved
+
+void MainWindow::Start() {
+  form_->Create();
+  Sync();
+  if (form_->Visible()) show();
+}
+
+void MainWindow::Run(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    Sync();
+    platform::Dialogs().ShowError(e.what());
+  }
+  Sync();
+}
+
+void MainWindow::Sync() {
+  if (syncing_ || !form_) return;
+  syncing_ = true;
+  TForm1& f = *form_;
+  record_->setEnabled(f.RecordButton.Enabled);
+  stop_->setEnabled(f.StopButton.Enabled);
+  play_->setEnabled(f.PlayButton.Enabled);
+  add_->setEnabled(f.AddButton.Enabled);
+  clear_->setEnabled(f.ClearButton.Enabled);
+  speed_->setEnabled(f.Speed1.Enabled);
+  if (spin_->value() != f.SpinEdit1.Value()) spin_->setValue(f.SpinEdit1.Value());
+  grid_->Refresh();
+  syncing_ = false;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  form_->FormDestroy();
+  event->accept();
+  QApplication::quit();
+}
+
+}  // namespace kestrow::qt

@@ -1,0 +1,42 @@
+// The main window on Linux: draws TForm1 and forwards what the person does
+// to its handlers. Decides nothing.
+#pragma once
+
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSpinBox>
+#include <functional>
+#include <memory>
+
+#include "ui/main_form.h"
+#include "views/qt/grid_widget.h"
+
+class QAction;
+
+namespace kestrow::qt {
+
+class MainWindow : public QMainWindow {
+ public:
+  MainWindow();
+  ~MainWindow() override;
+
+  // Runs the form's creation, then shows the window.
+  void Start();
+  TForm1& Form() { return *form_; }
+  // Runs a handler; an error goes to the error box. Then reflects the form.
+  void Run(const std::function<void()>& handler);
+  void Sync();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  std::unique_ptr<TForm1> form_;
+  QPushButton *record_, *stop_, *play_, *add_, *clear_;
+  QSpinBox* spin_;
+  GridWidget* grid_;
+  QAction* speed_;
+  bool syncing_ = false;
+};
+
+}  // namespace kestrow::qt

@@ -1,0 +1,163 @@
+#include "views/qt/qt_dialogs.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+#include "fileass/file_ass_dialog.h"
+#include "ui/layout.h"
+
+namespace kestrow::qt {
+namespace {
+
+// A lone carriage return is a line break in the program's texts.
+QString Text(const std::string& s) {
+  QString text = QString::fromLocal8Bit(s.c_str());
+  text.replace("\r\n", "\n").replace('\r', '\n');
+  return text;
+}
+
+QWidget* Visible(QWidget* w) { return w != nullptr && w->isVisible() ? w : nullptr; }
+
+class AssociationDialog : public QDialog {
+ public:
+  AssociationDialog(TfmFileAss& form, QWidget* owner) : QDialog(Visible(owner)), form_(form) {
+    setWindowTitle(TfmFileAss::kCaption);
+    // No close box while the Close command is removed.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   (form.CloseCommand ? Qt::WindowCloseButtonHint : Qt::WindowType(0)));
+    QFont font(layout::kMainFontName);
+    font.setPixelSize(layout::kAssocFontHeight);
+    setFont(font);
+    setFixedSize(layout::kAssocClientWidth, layout::kAssocClientHeight);
+    auto* bevel = new QFrame(this);
+    bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    const auto& b = layout::kAssocBevel;
+    bevel->setGeometry(b.left, b.top, b.width, b.height);
+    auto place = [](QWidget* w, const layout::ControlSpec& c) {
+      w->setGeometry(c.rect.left, c.rect.top, c.rect.width, c.rect.height);
+      w->adjustSize();  // labels size themselves to their text
+      w->resize(std::max(w->width(), c.rect.width), c.rect.height);
+    };
+    auto* label1 = new QLabel(layout::kAssocLabel1.caption, this);
+    label1->setAutoFillBackground(true);  // lies across the frame's top edge
+    place(label1, layout::kAssocLabel1);
+    place(new QLabel(layout::kAssocLabel2.caption, this), layout::kAssocLabel2);
+    check_ = new QCheckBox(layout::kAssocCheck.caption, this);
+    place(check_, layout::kAssocCheck);
+    ok_ = new QPushButton(layout::kAssocOk.caption, this);
+    cancel_ = new QPushButton(layout::kAssocCancel.caption, this);
+    for (auto [button, spec] : {std::pair{ok_, &layout::kAssocOk}, std::pair{cancel_, &layout::kAssocCancel}}) {
+      button->setGeometry(spec->rect.left, spec->rect.top, spec->rect.width, spec->rect.height);
+      button->setAutoDefault(false);
+    }
+    setTabOrder(check_, ok_);
+    setTabOrder(ok_, cancel_);
+    ok_->setEnabled(form.btOk.Enabled);
+    cancel_->setEnabled(form.btCancel.Enabled);
+    connect(ok_, &QPushButton::clicked, this, [this] { Close(form_.ClickOk()); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { Close(form_.ClickCancel()); });
+    if (parentWidget() == nullptr) {
+      const QRect screen = QGuiApplication::primaryScreen()->geometry();
+      move(screen.center() - QPoint(width() / 2, height() / 2));
+    }
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QDialog::showEvent(event);
+    if (!activated_) {
+      activated_ = true;
+      form_.FormActivate();
+      check_->setChecked(form_.cbMCR.Checked);
+      check_->setFocus();
+    }
+  }
+  void reject() override { Close(Pull().PressEscape()); }  // Escape
+  void closeEvent(QCloseEvent* event) override {
+    if (closing_) return event->accept();
+    event->ignore();
+    Close(Pull().ClickCloseBox());
+  }
+
+ private:
+  TfmFileAss& Pull() {
+    form_.cbMCR.Checked = check_->isChecked();
+    return form_;
+  }
+  void Close(bool accepted) {
+    if (!accepted) return;
+    closing_ = true;
+    done(static_cast<int>(form_.ModalResult));
+  }
+
+  TfmFileAss& form_;
+  QCheckBox* check_;
+  QPushButton *ok_, *cancel_;
+  bool activated_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace
+
+void QtDialogs::ShowMessageOk(const std::string& text, TMsgDlgType type) {
+  QMessageBox::Icon icon = QMessageBox::Information;
+  QString caption = "Information";
+  switch (type) {
+    case TMsgDlgType::Warning: icon = QMessageBox::Warning; caption = "Warning"; break;
+    case TMsgDlgType::Error: icon = QMessageBox::Critical; caption = "Error"; break;
+    case TMsgDlgType::Confirmation: icon = QMessageBox::Question; caption = "Confirm"; break;
+    case TMsgDlgType::Information: break;
+  }
+  QMessageBox box(icon, caption, Text(text), QMessageBox::Ok, Visible(owner));
+  box.exec();
+}
+
+void QtDialogs::ShowError(const std::string& message) {
+  QMessageBox::critical(Visible(owner), kApplicationTitle, Text(message));
+}
+
+bool QtDialogs::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  bool ok = false;
+  const QString text = QInputDialog::getText(Visible(owner), QString::fromStdString(caption),
+                                             QString::fromStdString(prompt), QLineEdit::Normal,
+                                             QString::fromLocal8Bit(value.c_str()), &ok);
+  if (ok) value = text.toLocal8Bit().toStdString();
+  return ok;
+}
+
+TModalResult QtDialogs::AskYesNo(const std::string& text) {
+  switch (QMessageBox::warning(Visible(owner), "Warning", Text(text), QMessageBox::Yes | QMessageBox::No)) {
+    case QMessageBox::Yes: return TModalResult::Yes;
+    case QMessageBox::No: return TModalResult::No;
+    default: return TModalResult::None;
+  }
+}
+
+bool QtDialogs::OpenFiles(const TOpenDialogOptions& options, std::vector<std::string>& files) {
+  QFileDialog dialog(Visible(owner));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setNameFilter(QString::fromStdString(options.filterName + " (" + options.filterPattern + ")"));
+  dialog.setFileMode(options.allowMultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  dialog.setDefaultSuffix(QString::fromStdString(options.defaultExt.substr(options.defaultExt.rfind('.') + 1)));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  files.clear();
+  for (const QString& file : dialog.selectedFiles()) files.push_back(file.toLocal8Bit().toStdString());
+  return !files.empty();
+}
+
+TModalResult QtDialogs::ShowModal(TfmFileAss& form) {
+  AssociationDialog dialog(form, owner);
+  dialog.exec();
+  return form.ModalResult;
+}
+
+}  // namespace kestrow::qt
