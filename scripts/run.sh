@@ -1,14 +1,12 @@
 #!/usr/bin/env bash
-# Builds the program and starts it on the current X display. Until the
-# native Linux program exists this is the Windows program under Wine.
+# Builds the Linux program and starts it on the current X display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${DISPLAY:-}" ]; then
-  echo "kestrow: no X display (DISPLAY is not set); start it from a desktop session" >&2
+  echo "kestrow: no X display (DISPLAY is not set); start it from an X11 desktop session" >&2
   exit 1
 fi
-bash scripts/deps.sh cmake make g++-mingw-w64-x86-64 wine wine64
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DKESTROW_BUILD_TESTS=OFF -DKESTROW_BUILD_BENCH=OFF -DKESTROW_BUILD_WIN32_TESTS=OFF >/dev/null
-cmake --build build-win -j"$(nproc)" --target kestrow
-exec wine build-win/kestrow.exe "$@"
+bash scripts/deps.sh cmake make g++ qt6-base-dev libx11-dev libxtst-dev libxi-dev shared-mime-info
+cmake -S . -B build -DKESTROW_BUILD_TESTS=OFF -DKESTROW_BUILD_BENCH=OFF >/dev/null
+cmake --build build -j"$(nproc)" --target kestrow
+exec build/kestrow "$@"

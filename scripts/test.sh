@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds the Linux and the Windows program and
-# runs every test: unit tests, the Windows backend under Wine, end-to-end
-# tests on a private X display. Ends with one line: "N passed, N failed".
+# runs every test on a private X display: unit and backend tests, the Windows
+# program under Wine, both programs end to end. Screenshots land in
+# build/logs/screenshots. Ends with one line: "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev python3 \
@@ -14,9 +15,7 @@ cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKE
   -DKESTROW_BUILD_TESTS=OFF -DKESTROW_BUILD_BENCH=OFF || exit 1
 cmake --build build-win -j"$(nproc)" || exit 1
 
-mkdir -p build/logs
-ctest --test-dir build --output-on-failure -j"$(nproc)" 2>&1 | tee build/logs/ctest.log
-bash tests/with_display.sh bash tests/win32/run_under_wine.sh build-win 2>&1 | tr -d '\r' | tee build/logs/windows.log
+bash tests/with_display.sh bash tests/run_desktop_tests.sh build build-win build/logs
 
 # One closing line over all of it.
 passed=0
@@ -34,11 +33,13 @@ g_fail=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:/\1/p' build/l
 [ -z "$g_pass$g_fail" ] && g_fail=1
 passed=$((passed + ${g_pass:-0}))
 failed=$((failed + ${g_fail:-0}))
-if e2e=$(grep -E '^windows end-to-end: [0-9]+ passed, [0-9]+ failed' build/logs/windows.log | tail -1); then
-  passed=$((passed + $(echo "$e2e" | sed -E 's/.*: ([0-9]+) passed.*/\1/')))
-  failed=$((failed + $(echo "$e2e" | sed -E 's/.* ([0-9]+) failed.*/\1/')))
-else
-  failed=$((failed + 1))
-fi
+for e2e in "windows end-to-end:build/logs/windows.log" "linux end-to-end:build/logs/linux-e2e.log"; do
+  if line=$(grep -E "^${e2e%%:*}: [0-9]+ passed, [0-9]+ failed" "${e2e#*:}" 2>/dev/null | tail -1); then
+    passed=$((passed + $(echo "$line" | sed -E 's/.*: ([0-9]+) passed.*/\1/')))
+    failed=$((failed + $(echo "$line" | sed -E 's/.* ([0-9]+) failed.*/\1/')))
+  else
+    failed=$((failed + 1))
+  fi
+done
 echo "all: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -89,7 +89,8 @@ HookHandle Win32InputHooks::SetWindowsHookEx(HookType type, HookProc proc, std::
       return reinterpret_cast<HookHandle>(getMessage_);
 
     case HookType::JournalRecord:
-      if (path_ != InputPath::LowLevel) {
+      // Wine calls a journal record hook only for its own process's input.
+      if (path_ == InputPath::Journal || (path_ == InputPath::Auto && !RunningOnWine())) {
         journalRecordProc_ = proc;
         journalRecord_ = ::SetWindowsHookExA(WH_JOURNALRECORD, JournalRecordTrampoline, nullptr, 0);
         // Some systems want a module handle even for journal hooks.

@@ -3,9 +3,10 @@
 // Where the system grants journal hooks they are used as they are, through
 // thin trampolines that convert the system's 24-byte EVENTMSG (pointer-sized
 // hwnd) to and from the 20-byte macro event. Where it refuses them (current
-// Windows versions refuse them to ordinary programs), and for playback on
-// Wine (which installs a playback hook it never calls), the same protocol is
-// provided here: recording through low-level keyboard and mouse hooks,
+// Windows versions refuse them to ordinary programs), and on Wine (which never
+// calls a playback hook, and calls a record hook only for the program's own
+// input), the same protocol is provided here: recording through low-level
+// keyboard and mouse hooks,
 // playback through SendInput driven by a high-resolution waitable timer that
 // the message loop waits on. The engine does not know which path runs.
 //

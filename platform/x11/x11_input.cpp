@@ -249,8 +249,15 @@ void X11InputHooks::ProcessControlEvents() {
     const auto* raw = static_cast<const XIRawEvent*>(ev.xcookie.data);
     const bool press = ev.xcookie.evtype == XI_RawKeyPress;
     const auto keycode = static_cast<unsigned>(raw->detail);
-    // A person's keys only; a playback's own keys come from an XTEST device.
-    if (xtestDevices_.count(raw->sourceid) == 0) {
+    // A person's keys only. Every injected key comes from an XTEST device;
+    // those this playback injected come back in the order it sent them.
+    bool ours = false;
+    if (xtestDevices_.count(raw->sourceid) != 0 && !injectedKeys_.empty() &&
+        injectedKeys_.front() == std::pair{keycode, press}) {
+      injectedKeys_.pop_front();
+      ours = true;
+    }
+    if (!ours) {
       if (keycode == kLeftCtrlKeycode || keycode == kRightCtrlKeycode) ctrlDown_ = press;
       if (keycode == kPauseKeycode) {
         if (press && ctrlDown_) cancelPressed_ = true;
@@ -375,6 +382,7 @@ void X11InputHooks::Inject(const TEventMsg& event) {
       }
       if (!keycode) return;  // a key this display does not have
       XTestFakeKeyEvent(control_, *keycode, down ? True : False, CurrentTime);
+      if (injectedKeys_.size() < 4096) injectedKeys_.emplace_back(*keycode, down);
       if (down)
         pressedKeys_.insert(*keycode);
       else
@@ -424,7 +432,10 @@ void X11InputHooks::Inject(const TEventMsg& event) {
 // Nothing a playback pressed stays down after it.
 void X11InputHooks::ReleasePressed() {
   if (control_ == nullptr) return;
-  for (unsigned keycode : pressedKeys_) XTestFakeKeyEvent(control_, keycode, False, CurrentTime);
+  for (unsigned keycode : pressedKeys_) {
+    XTestFakeKeyEvent(control_, keycode, False, CurrentTime);
+    injectedKeys_.emplace_back(keycode, false);
+  }
   for (unsigned button : pressedButtons_) XTestFakeButtonEvent(control_, button, False, CurrentTime);
   pressedKeys_.clear();
   pressedButtons_.clear();

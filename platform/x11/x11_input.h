@@ -9,8 +9,9 @@
 // message hook sees the messages posted to the thread (WM_CANCELJOURNAL,
 // WM_KEYDOWN) when the loop retrieves them.
 //
-// Real input is told from injected input by the XInput 2 device of each raw
-// key event: Ctrl+Break and Ctrl+Esc count only when a person pressed them.
+// Real input is told from the playback's own by the XInput 2 device of each
+// raw key event and the order the playback sent its keys in: Ctrl+Break and
+// Ctrl+Esc count only when they did not come from the playback.
 #pragma once
 
 #include <cstdint>
@@ -96,6 +97,7 @@ class X11InputHooks : public IInputHooks {
   std::deque<TMsg> posted_;
   bool cancelPressed_ = false, cancelDown_ = false, ctrlDown_ = false;
   std::set<unsigned> pressedKeys_, pressedButtons_;
+  std::deque<std::pair<unsigned, bool>> injectedKeys_;  // sent, not yet seen back
 };
 
 }  // namespace kestrow::x11

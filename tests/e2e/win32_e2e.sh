@@ -91,9 +91,8 @@ xdotool type --delay 40 recorded
 xdotool key Return
 wait_gone "New macro"
 click_main "$main" 568 10  # Record
-pointer_on_main "$main"
-xdotool windowfocus "$main"  # typed keys go to the program's window
-sleep 0.2
+xdotool mousemove 750 675 click 1  # into the target window, which takes the keys
+sleep 0.3
 xdotool type --delay 120 xyz
 sleep 0.3
 click_main "$main" 567 31  # Stop
@@ -110,6 +109,8 @@ print("key downs:", [hex(k) for k in keys], "times:", times)
 sys.exit(0 if ok else 1)
 PY
 shot win32-after-recording
+# The Linux program's tests replay this recording.
+[ -n "${KESTROW_SHARE:-}" ] && cp "$work/recorded.mcr" "$KESTROW_SHARE/windows-recorded.mcr"
 exit_kestrow
 wineserver -k 2>/dev/null
 

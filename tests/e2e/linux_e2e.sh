@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# End-to-end tests of the real Linux program on an X display.
+# usage: linux_e2e.sh BUILD_DIR [MACRO_RECORDED_ON_WINDOWS]
+#   (DISPLAY set; SHOTS: where screenshots go)
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+build=$(cd "$1" && pwd)
+windowsMacro=${2:-}
+work=$(mktemp -d /tmp/kestrow-linux-e2e.XXXXXX)
+export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+SHOTS=${SHOTS:-$work/shots}
+mkdir -p "$SHOTS" "$work/Kestrow App" "$work/My Macros"
+app="$work/Kestrow App/kestrow"
+cp "$build/kestrow" "$app"
+cd "$work"
+mainClientHeight=129
+pids=()
+
+start_kestrow() { "$app" "$@" >>"$work/kestrow.log" 2>&1 & pids+=($!); }
+client_point() { geometry "$1"; echo "$((WX + $2)) $((WY + WH - mainClientHeight + $3))"; }
+click_main() { xdotool mousemove $(client_point "$1" "$2" "$3") click 1; sleep 0.3; }
+pointer_on_main() { xdotool mousemove $(client_point "$1" 200 60); sleep 0.2; }
+exit_kestrow() {
+  local w
+  w=$(wait_window "Kestrow 1.00") || return 1
+  pointer_on_main "$w"
+  xdotool key alt+f
+  sleep 0.4
+  xdotool key e
+  wait_gone "Kestrow 1.00"
+  sleep 0.5
+}
+
+echo "== first start"
+start_kestrow
+dialog=$(wait_window "Set file associations \\(shell integration\\)" 30)
+check "the association dialog comes on the first start" test -n "$dialog"
+check "kestrow.ini beside the program counts the first start" grep -q '^Start=1' "$work/Kestrow App/kestrow.ini"
+check "the main window waits until the dialog is closed" bash -c '! xdotool search --onlyvisible --name "Kestrow 1.00" >/dev/null'
+shot linux-association-dialog
+geometry "$dialog"
+xdotool mousemove $((WX + 218 + 61)) $((WY + 78 + 12)) click 1  # OK
+main=$(wait_window "Kestrow 1.00")
+check "the main window opens after OK" test -n "$main"
+check "OK makes the program the default for macro files" \
+  grep -q '^application/x-mcrfile-velmor=kestrow-mcrFile_Velmor.desktop' "$XDG_CONFIG_HOME/mimeapps.list"
+check "the desktop entry starts the program, path quoted" \
+  grep -qF "Exec=\"$app\" %f" "$XDG_DATA_HOME/applications/kestrow-mcrFile_Velmor.desktop"
+shot linux-main-window
+exit_kestrow
+
+echo "== command-line files, Play, Delete"
+python3 "$here/make_macro.py" "$work/My Macros/First macro.mcr" click 750 675 type ab
+python3 "$here/make_macro.py" "$work/My Macros/Second macro.mcr" click 750 675 type cd
+"$build/kestrow_x11_target" "$work/typed.txt" & pids+=($!)
+wait_window "Kestrow target" >/dev/null
+(cd "$work/My Macros" && "$app" "First macro.mcr" "$work/My Macros/Second macro.mcr" >>"$work/kestrow.log" 2>&1 &)
+main=$(wait_window "Kestrow 1.00")
+check "a later start shows no dialog and counts 2" grep -q '^Start=2' "$work/Kestrow App/kestrow.ini"
+shot linux-command-line
+click_main "$main" 567 52  # Play
+for _ in $(seq 100); do [ "$(cat "$work/typed.txt" 2>/dev/null)" = abcd ] && break; sleep 0.1; done
+check "Play plays the command-line macros, a bare name and a full path, in order" \
+  test "$(cat "$work/typed.txt" 2>/dev/null)" = abcd
+main=$(wait_window "Kestrow 1.00" 10)
+check "the main window shows again after the run" test -n "$main"
+click_main "$main" 100 22  # the first entry
+xdotool key Delete
+sleep 0.3
+click_main "$main" 567 52  # Play
+for _ in $(seq 100); do [ "$(cat "$work/typed.txt" 2>/dev/null)" = abcdcd ] && break; sleep 0.1; done
+check "Delete takes the entry out of the playlist" test "$(cat "$work/typed.txt" 2>/dev/null)" = abcdcd
+exit_kestrow
+
+echo "== New, Record, typing, Stop"
+start_kestrow
+main=$(wait_window "Kestrow 1.00")
+pointer_on_main "$main"
+xdotool key alt+f
+sleep 0.4
+xdotool key n
+box=$(wait_window "New macro")
+check "File, New asks for a name" test -n "$box"
+geometry "$box"
+xdotool mousemove $((WX + 40)) $((WY + 40))
+xdotool type --delay 40 recorded
+xdotool key Return
+wait_gone "New macro"
+click_main "$main" 568 10  # Record
+xdotool mousemove 750 675 click 1
+sleep 0.2
+xdotool type --delay 120 xyz
+sleep 0.3
+click_main "$main" 567 31  # Stop
+check "Stop writes the macro file" wait_file "$work/recorded.mcr" 5
+check "the macro holds the typed keys with times from the start" python3 - "$work/recorded.mcr" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+events = [struct.unpack("<5I", data[i:i + 20]) for i in range(0, len(data) - len(data) % 20, 20)]
+downs = [(e[1], e[3]) for e in events if e[0] == 0x100]
+keys = [k for k, _ in downs]
+times = [t for _, t in downs]
+ok = keys == [0x2D58, 0x1559, 0x2C5A] and times == sorted(times) and times[0] < 10000
+print("key downs:", [hex(k) for k in keys], "times:", times)
+sys.exit(0 if ok else 1)
+PY
+shot linux-after-recording
+exit_kestrow
+
+if [ -n "$windowsMacro" ] && [ -f "$windowsMacro" ]; then
+  echo "== a macro recorded by the Windows program"
+  : >"$work/typed.txt"
+  cp "$windowsMacro" "$work/from-windows.mcr"
+  start_kestrow "$work/from-windows.mcr"
+  main=$(wait_window "Kestrow 1.00")
+  click_main "$main" 567 52  # Play
+  for _ in $(seq 100); do grep -q xyz "$work/typed.txt" 2>/dev/null && break; sleep 0.1; done
+  check "a macro recorded on Windows types the same keys here" grep -q xyz "$work/typed.txt"
+  wait_window "Kestrow 1.00" 10 >/dev/null
+  exit_kestrow
+fi
+
+kill "${pids[@]}" 2>/dev/null
+summary "linux end-to-end"

@@ -1,0 +1,37 @@
+// A window for end-to-end tests on X11: it takes keyboard input at a known
+// place and appends every character typed into it to the file named on its
+// command line.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  const char* logFile = argc > 1 ? argv[1] : "typed.txt";
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 1;
+  const int screen = DefaultScreen(display);
+  Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 600, 600, 300, 150, 1,
+                                      BlackPixel(display, screen), WhitePixel(display, screen));
+  XStoreName(display, window, "Kestrow target");
+  XSizeHints hints{};
+  hints.flags = PPosition | USPosition;
+  hints.x = 600;
+  hints.y = 600;
+  XSetWMNormalHints(display, window, &hints);
+  XSelectInput(display, window, KeyPressMask | ButtonPressMask);
+  XMapWindow(display, window);
+  XMoveWindow(display, window, 600, 600);
+  for (;;) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == ButtonPress) XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    if (event.type != KeyPress) continue;
+    char text[8];
+    const int n = XLookupString(&event.xkey, text, sizeof text, nullptr, nullptr);
+    if (FILE* f = std::fopen(logFile, "ab")) {
+      std::fwrite(text, 1, static_cast<std::size_t>(n), f);
+      std::fclose(f);
+    }
+  }
+}
