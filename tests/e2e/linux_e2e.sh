@@ -33,6 +33,10 @@ exit_kestrow() {
   sleep 0.5
 }
 
+echo "== no display"
+check "without an X display the program says so and ends" \
+  bash -c "out=\$(env -u DISPLAY -u WAYLAND_DISPLAY '$app' 2>&1); [ \$? -eq 1 ] && echo \"\$out\" | grep -q 'Cannot open the X display'"
+
 echo "== first start"
 start_kestrow
 dialog=$(wait_window "Set file associations \\(shell integration\\)" 30)
@@ -72,6 +76,15 @@ sleep 0.3
 click_main "$main" 567 52  # Play
 for _ in $(seq 100); do [ "$(cat "$work/typed.txt" 2>/dev/null)" = abcdcd ] && break; sleep 0.1; done
 check "Delete takes the entry out of the playlist" test "$(cat "$work/typed.txt" 2>/dev/null)" = abcdcd
+main=$(wait_window "Kestrow 1.00" 10)
+click_main "$main" 567 73  # Add
+sleep 1  # the file dialog takes the typed path in its name field
+xdotool type --delay 20 "$work/My Macros/First macro.mcr"
+xdotool key Return
+sleep 0.5
+click_main "$main" 567 52  # Play
+for _ in $(seq 100); do [ "$(cat "$work/typed.txt" 2>/dev/null)" = abcdcdcdab ] && break; sleep 0.1; done
+check "Add appends a chosen file to the playlist" test "$(cat "$work/typed.txt" 2>/dev/null)" = abcdcdcdab
 exit_kestrow
 
 echo "== New, Record, typing, Stop"
