@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds the Linux and the Windows program and
 # runs every test on a private X display: unit and backend tests, the Windows
-# program under Wine, both programs end to end. Screenshots land in
+# program under Wine, both programs end to end; then the unit tests with
+# sanitizers and a short run of each fuzz target. Screenshots land in
 # build/logs/screenshots. Ends with one line: "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev python3 \
+bash scripts/deps.sh cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev python3 clang libclang-rt-14-dev \
   qt6-base-dev libx11-dev libxtst-dev libxi-dev shared-mime-info \
   g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils imagemagick openbox || exit 1
 
@@ -17,23 +18,34 @@ cmake --build build-win -j"$(nproc)" || exit 1
 
 bash tests/with_display.sh bash tests/run_desktop_tests.sh build build-win build/logs
 
+# The unit tests once more with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and a short run of every fuzz target.
+cmake -S . -B build-asan -DKESTROW_WERROR=ON -DKESTROW_SANITIZE=ON -DKESTROW_BUILD_BENCH=OFF \
+  -DKESTROW_BUILD_LINUX_PROGRAM=OFF || exit 1
+cmake --build build-asan -j"$(nproc)" || exit 1
+ctest --test-dir build-asan --output-on-failure -j"$(nproc)" 2>&1 | tee build/logs/ctest-asan.log
+FUZZ_SECONDS=${FUZZ_SECONDS:-20} bash scripts/fuzz.sh 2>&1 | tee build/logs/fuzz.log
+
 # One closing line over all of it.
 passed=0
 failed=0
-if line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' build/logs/ctest.log | tail -1); then
-  total=$(echo "$line" | sed -E 's/.*out of ([0-9]+).*/\1/')
-  bad=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed.*/\1/')
-  passed=$((passed + total - bad))
-  failed=$((failed + bad))
-else
-  failed=$((failed + 1))
-fi
+for log in build/logs/ctest.log build/logs/ctest-asan.log; do
+  if line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1); then
+    total=$(echo "$line" | sed -E 's/.*out of ([0-9]+).*/\1/')
+    bad=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed.*/\1/')
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+  else
+    failed=$((failed + 1))
+  fi
+done
 g_pass=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\./\1/p' build/logs/windows.log | tail -1)
 g_fail=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:/\1/p' build/logs/windows.log | tail -1)
 [ -z "$g_pass$g_fail" ] && g_fail=1
 passed=$((passed + ${g_pass:-0}))
 failed=$((failed + ${g_fail:-0}))
-for e2e in "windows end-to-end:build/logs/windows.log" "linux end-to-end:build/logs/linux-e2e.log"; do
+for e2e in "windows end-to-end:build/logs/windows.log" "linux end-to-end:build/logs/linux-e2e.log" \
+  "fuzzing:build/logs/fuzz.log"; do
   if line=$(grep -E "^${e2e%%:*}: [0-9]+ passed, [0-9]+ failed" "${e2e#*:}" 2>/dev/null | tail -1); then
     passed=$((passed + $(echo "$line" | sed -E 's/.*: ([0-9]+) passed.*/\1/')))
     failed=$((failed + $(echo "$line" | sed -E 's/.* ([0-9]+) failed.*/\1/')))

@@ -1,0 +1,31 @@
+// Any bytes as a macro file: read in full or refused with an error, never a
+// crash; records read back equal the bytes.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "engine/errors.h"
+#include "engine/macro_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::string file = "/tmp/kestrow-fuzz-" + std::to_string(getpid()) + ".mcr";
+  if (FILE* f = std::fopen(file.c_str(), "wb")) {
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+  try {
+    kestrow::MacroBlock block = kestrow::ReadMacroFile(file);
+    if (static_cast<std::size_t>(block.count) != size / 20) __builtin_trap();
+    if (block.count > 0 && std::memcmp(block.events.get(), data, static_cast<std::size_t>(block.count) * 20) != 0)
+      __builtin_trap();
+  } catch (const kestrow::Exception&) {
+  }
+  const std::string name(reinterpret_cast<const char*>(data), size);
+  for (auto style : {kestrow::PathStyle::Windows, kestrow::PathStyle::Posix}) {
+    const std::string macro = kestrow::MacroFileName(name, style);
+    if (macro.size() < 4 || macro.compare(macro.size() - 4, 4, ".mcr") != 0) __builtin_trap();
+  }
+  return 0;
+}

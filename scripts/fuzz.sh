@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs each for a while (default 30
+# seconds; FUZZ_SECONDS to change), starting from the corpus in fuzz/corpus.
+# New interesting inputs stay in build-fuzz/corpus; copy the good ones over.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh cmake make clang libclang-rt-14-dev libx11-dev || exit 1
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DKESTROW_FUZZ=ON -DKESTROW_BUILD_TESTS=OFF -DKESTROW_BUILD_BENCH=OFF \
+  -DKESTROW_BUILD_LINUX_PROGRAM=OFF -DKESTROW_BUILD_WIN32_TESTS=OFF >/dev/null || exit 1
+cmake --build build-fuzz -j"$(nproc)" || exit 1
+passed=0
+failed=0
+for target in macro_file text_conv long_path ini keymap; do
+  mkdir -p "build-fuzz/corpus/$target"
+  if build-fuzz/${target}_fuzz -max_total_time="${FUZZ_SECONDS:-30}" -max_len=4096 \
+      "build-fuzz/corpus/$target" "fuzz/corpus/$target" >"build-fuzz/$target.log" 2>&1; then
+    passed=$((passed + 1))
+    echo "ok: fuzz $target: $(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "build-fuzz/$target.log")s"
+  else
+    failed=$((failed + 1))
+    echo "FAILED: fuzz $target"
+    tail -30 "build-fuzz/$target.log"
+  fi
+done
+echo "fuzzing: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

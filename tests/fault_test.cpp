@@ -1,0 +1,97 @@
+// Faults from the real file system: each gives the error the engine
+// promises, naming the file, and nothing recorded is lost.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <random>
+
+#include "component/gestrel.h"
+#include "test_support.h"
+#include "ui/main_form.h"
+
+namespace kestrow {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FaultTest : public testing::EngineTest {};
+
+TEST_F(FaultTest, AFullDiskKeepsTheRecordingUntilItCanBeWritten) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  fs::create_symlink("/dev/full", Path("full.mcr"));
+  StartRecording(Path("full"), nullptr, nullptr);
+  sim.Input(wm::KeyDown, 0x41, 1);
+  sim.Input(wm::KeyUp, 0x41, 1);
+  try {
+    StopRecording();
+    FAIL() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode, ENOSPC);
+    EXPECT_NE(std::string(e.what()).find(Path("full.mcr")), std::string::npos) << e.what();
+  }
+  fs::remove(Path("full.mcr"));  // room again
+  StopRecording();
+  EXPECT_EQ(ReadEvents(Path("full.mcr")).size(), 2u);
+}
+
+TEST_F(FaultTest, AFileShorterThanItsSizeFailsWithEndOfFile) {
+  // A kernel attribute file reports 4096 bytes and holds far fewer.
+  const char* attribute = "/sys/kernel/mm/transparent_hugepage/enabled";
+  if (!fs::exists(attribute) || fs::file_size(attribute) < 40) GTEST_SKIP() << "no attribute file to read";
+  fs::create_symlink(attribute, Path("shrunk.mcr"));
+  try {
+    StartPlayback(Path("shrunk"), nullptr, nullptr);
+    FAIL() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode, 38) << "end of file";
+    EXPECT_NE(std::string(e.what()).find(Path("shrunk.mcr")), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(sim.InstalledCount(), 0u);
+  EXPECT_EQ(JournalState().EventBuffer, nullptr) << "nothing half-done";
+}
+
+TEST_F(FaultTest, GarbageRecordsPlayToTheEndInOrder) {
+  std::mt19937 engine(7);
+  auto random = [&] { return static_cast<std::uint32_t>(engine()); };
+  std::vector<TEventMsg> garbage(500);
+  for (TEventMsg& e : garbage) e = {random(), random(), random(), random(), random()};
+  WriteEvents(Path("garbage.mcr"), garbage);
+  bool ended = false;
+  StartPlayback(Path("garbage"), [&] { ended = true; }, nullptr);
+  sim.RunPlayback();
+  EXPECT_TRUE(ended);
+  ASSERT_EQ(sim.Played().size(), garbage.size());
+  EXPECT_EQ(sim.Played()[499].event.paramL, garbage[499].paramL);
+}
+
+TEST_F(FaultTest, ADirectoryThatVanishesBeforeStopLosesNothing) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  fs::create_directory(Path("sub"));
+  {
+    sim.programFile = Path("kestrow");
+    sim.inputAnswers.push_back("sub/demo");
+    TForm1 form;
+    form.Create();
+    form.New1Click();
+    form.RecordButtonClick();
+    sim.Input(wm::KeyDown, 0x41, 1);
+    fs::remove_all(Path("sub"));
+    try {
+      form.StopButtonClick();
+      FAIL() << "no error";
+    } catch (const EInOutError& e) {
+      EXPECT_NE(std::string(e.what()).find("sub/demo.mcr"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("press Stop again"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(form.StopButton.Enabled);
+    fs::create_directory(Path("sub"));
+    form.StopButtonClick();
+    EXPECT_EQ(ReadEvents(Path("sub/demo.mcr")).size(), 1u);
+  }
+  fs::current_path(previous);
+}
+
+}  // namespace
+}  // namespace kestrow
