@@ -1,0 +1,33 @@
+// Plays a macro file through Kestrow's X11 backend and journal engine, as
+// the program does, and returns when it has ended.
+// usage: kestrow_play FILE.mcr
+#include <poll.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "engine/journal.h"
+#include "platform/platform.h"
+#include "platform/sim/sim_system.h"
+#include "platform/x11/x11_input.h"
+
+int main(int argc, char** argv) {
+  using namespace kestrow;
+  if (argc < 2) return 2;
+  x11::X11InputHooks input;
+  sim::SimSystem dialogs;  // only for the error box, which a playback never shows
+  platform::Services services;
+  services.hooks = &input;
+  services.dialogs = &dialogs;
+  platform::Install(services);
+  bool ended = false;
+  StartPlayback(argv[1], [&] { ended = true; }, [&] { ended = true; });
+  std::vector<pollfd> fds;
+  for (int fd : input.FileDescriptors()) fds.push_back({fd, POLLIN, 0});
+  while (!ended) {
+    poll(fds.data(), fds.size(), 1000);
+    input.Process();
+  }
+  platform::Install({});
+  return 0;
+}

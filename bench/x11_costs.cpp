@@ -1,0 +1,124 @@
+// Throughput and cost of the X11 backend on a real X server, printed as a
+// table: a burst of XTEST input recorded, events replayed that are all due at
+// once, the CPU a playback uses while it waits, and a recording's memory.
+#include <poll.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/journal.h"
+#include "platform/platform.h"
+#include "platform/sim/sim_system.h"
+#include "platform/x11/x11_input.h"
+
+// Last: Xlib's macros (None, ...) clash with names above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+using namespace kestrow;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long PeakKilobytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+void Pump(x11::X11InputHooks& input, const std::function<bool()>& done, double maxSeconds) {
+  std::vector<pollfd> fds;
+  for (int fd : input.FileDescriptors()) fds.push_back({fd, POLLIN, 0});
+  const auto start = Clock::now();
+  while (!done() && Seconds(start) < maxSeconds) {
+    poll(fds.data(), fds.size(), 50);
+    input.Process();
+  }
+}
+
+std::string WriteMacro(const std::string& name, const std::vector<TEventMsg>& events) {
+  const std::string file = (std::filesystem::temp_directory_path() / name).string();
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(events.data()), static_cast<std::streamsize>(events.size() * sizeof(TEventMsg)));
+  return file;
+}
+
+}  // namespace
+
+int main() {
+  x11::X11InputHooks input;
+  sim::SimSystem dialogs;
+  platform::Services services;
+  services.hooks = &input;
+  services.dialogs = &dialogs;
+  platform::Install(services);
+  std::printf("| what | figure |\n|---|---|\n");
+
+  // A burst of 50,000 XTEST moves, sent from another connection as fast as
+  // the server takes them.
+  {
+    const long before = PeakKilobytes();
+    const std::string file = (std::filesystem::temp_directory_path() / "kestrow-burst").string();
+    StartRecording(file, nullptr, nullptr);
+    const long afterStart = PeakKilobytes();
+    Display* sender = XOpenDisplay(nullptr);
+    const auto start = Clock::now();
+    for (int i = 0; i < 50000; ++i) {
+      XTestFakeMotionEvent(sender, -1, 10 + i % 1000, 10 + (i / 1000) % 500, CurrentTime);
+      if (i % 500 == 0) XFlush(sender);
+    }
+    XSync(sender, False);
+    Pump(input, [] { return JournalState().EventIndex >= 50000; }, 30);
+    const double seconds = Seconds(start);
+    const int recorded = JournalState().EventIndex;
+    StopRecording();
+    XCloseDisplay(sender);
+    std::printf("| burst of 50,000 XTEST moves recorded | %d of 50,000 in %.2f s (%.0f events/s) |\n", recorded, seconds,
+                recorded / seconds);
+    std::printf("| peak memory added by a recording | %ld KiB (the fixed 2,000,020-byte buffer; %ld KiB more after the burst) |\n",
+                afterStart - before, PeakKilobytes() - afterStart);
+  }
+
+  // 100,000 events all due at once.
+  {
+    std::vector<TEventMsg> events(100000);
+    for (std::size_t i = 0; i < events.size(); ++i)
+      events[i] = {wm::MouseMove, static_cast<std::uint32_t>(20 + i % 800), static_cast<std::uint32_t>(20 + (i / 800) % 500), 0, 0};
+    const std::string file = WriteMacro("kestrow-due-at-once.mcr", events);
+    bool ended = false;
+    const auto start = Clock::now();
+    StartPlayback(file, [&] { ended = true; }, [&] { ended = true; });
+    Pump(input, [&] { return ended; }, 120);
+    const double seconds = Seconds(start);
+    std::printf("| 100,000 events due at once replayed | %.2f s (%.0f events/s) |\n", seconds, 100000 / seconds);
+  }
+
+  // CPU used while a playback waits 10 seconds for its next event.
+  {
+    const std::string file = WriteMacro("kestrow-wait.mcr", {{wm::MouseMove, 30, 30, 0, 0}, {wm::MouseMove, 31, 30, 10000, 0}});
+    bool ended = false;
+    const double cpu = CpuSeconds();
+    const auto start = Clock::now();
+    StartPlayback(file, [&] { ended = true; }, [&] { ended = true; });
+    Pump(input, [&] { return ended; }, 20);
+    std::printf("| CPU time while a playback waits 10 s | %.1f ms over %.2f s |\n", (CpuSeconds() - cpu) * 1000, Seconds(start));
+  }
+  platform::Install({});
+  return 0;
+}
