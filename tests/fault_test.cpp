@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -49,6 +50,22 @@ TEST_F(FaultTest, AFileShorterThanItsSizeFailsWithEndOfFile) {
   }
   EXPECT_EQ(sim.InstalledCount(), 0u);
   EXPECT_EQ(JournalState().EventBuffer, nullptr) << "nothing half-done";
+}
+
+TEST_F(FaultTest, AMacroFileThatMayNotBeWrittenCannotBePlayed) {
+  // Opened for writing as well; an immutable file refuses that even to root.
+  WriteEvents(Path("locked.mcr"), EventsAt({0, 10}));
+  if (std::system(("chattr +i '" + Path("locked.mcr") + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "this file system cannot make a file immutable";
+  try {
+    StartPlayback(Path("locked"), nullptr, nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_TRUE(e.ErrorCode == EPERM || e.ErrorCode == EACCES) << e.ErrorCode;
+    EXPECT_NE(std::string(e.what()).find(Path("locked.mcr")), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(sim.InstalledCount(), 0u);
+  EXPECT_EQ(std::system(("chattr -i '" + Path("locked.mcr") + "'").c_str()), 0);
 }
 
 TEST_F(FaultTest, GarbageRecordsPlayToTheEndInOrder) {

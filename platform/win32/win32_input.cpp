@@ -101,7 +101,7 @@ HookHandle Win32InputHooks::SetWindowsHookEx(HookType type, HookProc proc, std::
       }
       ownerThread_ = ::GetCurrentThreadId();
       recordProc_ = proc;
-      EnsureLowLevelHooks();
+      EnsureLowLevelHooks(true);
       if (keyboardLL_ == nullptr || mouseLL_ == nullptr) {
         recordProc_ = nullptr;
         DropLowLevelHooksIfIdle();
@@ -120,7 +120,9 @@ HookHandle Win32InputHooks::SetWindowsHookEx(HookType type, HookProc proc, std::
         if (path_ == InputPath::Journal) return 0;
       }
       ownerThread_ = ::GetCurrentThreadId();
-      EnsureLowLevelHooks();  // for Ctrl+Break and Ctrl+Esc from the person
+      // The keyboard hook tells a person's Ctrl+Break and Ctrl+Esc from
+      // injected keys; a mouse hook would only slow the playback down.
+      EnsureLowLevelHooks(false);
       playProc_ = proc;
       ++playGeneration_;
       ArmTimer(0);
@@ -166,17 +168,20 @@ std::int16_t Win32InputHooks::GetAsyncKeyState(int virtualKey) {
   return static_cast<std::int16_t>(result);
 }
 
-void Win32InputHooks::EnsureLowLevelHooks() {
+void Win32InputHooks::EnsureLowLevelHooks(bool mouse) {
   HINSTANCE module = GetModuleHandleA(nullptr);
   if (keyboardLL_ == nullptr) keyboardLL_ = ::SetWindowsHookExA(WH_KEYBOARD_LL, LowLevelKeyboardProc, module, 0);
-  if (mouseLL_ == nullptr) mouseLL_ = ::SetWindowsHookExA(WH_MOUSE_LL, LowLevelMouseProc, module, 0);
+  if (mouse && mouseLL_ == nullptr) mouseLL_ = ::SetWindowsHookExA(WH_MOUSE_LL, LowLevelMouseProc, module, 0);
 }
 
 void Win32InputHooks::DropLowLevelHooksIfIdle() {
+  if (recordProc_ == nullptr && mouseLL_ != nullptr) {
+    ::UnhookWindowsHookEx(mouseLL_);
+    mouseLL_ = nullptr;
+  }
   if (recordProc_ != nullptr || playProc_ != nullptr) return;
   if (keyboardLL_ != nullptr) ::UnhookWindowsHookEx(keyboardLL_);
-  if (mouseLL_ != nullptr) ::UnhookWindowsHookEx(mouseLL_);
-  keyboardLL_ = mouseLL_ = nullptr;
+  keyboardLL_ = nullptr;
   ctrlDown_ = false;
 }
 
@@ -308,6 +313,7 @@ void Win32InputHooks::SystemCancel() {
     CancelWaitableTimer(timer_);
     ReleasePressed();
   }
+  DropLowLevelHooksIfIdle();
   PostThreadMessageA(ownerThread_, WM_CANCELJOURNAL, 0, 0);
 }
 

@@ -72,7 +72,7 @@ class Win32InputHooks : public IInputHooks {
   static LRESULT CALLBACK LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK LowLevelMouseProc(int code, WPARAM wParam, LPARAM lParam);
 
-  void EnsureLowLevelHooks();
+  void EnsureLowLevelHooks(bool mouse);
   void DropLowLevelHooksIfIdle();
   void ArmTimer(std::int64_t delayMs);
   void Inject(const TEventMsg& event);
