@@ -65,10 +65,13 @@ bool TForm1::RowHoldsEntry(int row) const {
   return row > 0 && row < StringGrid1.RowCount() && !StringGrid1.Cells(kColNumber, row).empty();
 }
 
-void TForm1::Create() {
+void TForm1::Create() { Perform([this] { FormCreate(); }); }
+
+void TForm1::Perform(const std::function<void()>& handler) {
   try {
-    FormCreate();
+    handler();
   } catch (const std::exception& e) {
+    Changed();
     platform::Dialogs().ShowError(e.what());
   }
   Changed();

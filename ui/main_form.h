@@ -51,6 +51,11 @@ class TForm1 {
   // and the remaining steps skipped; the window opens all the same.
   void Create();
 
+  // Runs a handler for the view as the message loop does: an error that
+  // leaves it is shown in the standard error box. Views re-read the state
+  // before the box shows and afterwards.
+  void Perform(const std::function<void()>& handler);
+
   void FormCreate();
   void FormDestroy();
   void CountStart();

@@ -20,9 +20,6 @@ struct PowerThrottlingState {
 constexpr HookHandle kEmulatedTag = HookHandle(1) << 62;
 constexpr HookHandle kRecordKind = HookHandle(1) << 61;
 
-// At most this many due events are injected before the loop gets its turn.
-constexpr int kEventsPerSlice = 256;
-
 Win32InputHooks* instance = nullptr;
 
 bool RunningOnWine() {
@@ -49,7 +46,8 @@ bool IsMouseMessage(std::uint32_t m) { return m >= WM_MOUSEFIRST && m <= WM_MOUS
 
 }  // namespace
 
-Win32InputHooks::Win32InputHooks(InputPath path) : path_(path) {
+Win32InputHooks::Win32InputHooks(InputPath path)
+    : path_(path), player_([this](std::int64_t delay) { ArmTimer(delay); }, [this](const TEventMsg& e) { Inject(e); }) {
   QueryPerformanceFrequency(&frequency_);
   timer_ = CreateWaitableTimerExW(nullptr, nullptr, kCreateWaitableTimerHighResolution, TIMER_ALL_ACCESS);
   if (timer_ == nullptr) timer_ = CreateWaitableTimerW(nullptr, FALSE, nullptr);
@@ -123,10 +121,7 @@ HookHandle Win32InputHooks::SetWindowsHookEx(HookType type, HookProc proc, std::
       // The keyboard hook tells a person's Ctrl+Break and Ctrl+Esc from
       // injected keys; a mouse hook would only slow the playback down.
       EnsureLowLevelHooks(false);
-      playProc_ = proc;
-      ++playGeneration_;
-      ArmTimer(0);
-      return kEmulatedTag | playGeneration_;
+      return player_.Install(proc, kEmulatedTag);
   }
   return 0;
 }
@@ -143,9 +138,7 @@ bool Win32InputHooks::UnhookWindowsHookEx(HookHandle hook) {
       if (recordProc_ == nullptr) return false;
       recordProc_ = nullptr;
     } else {
-      if (playProc_ == nullptr || hook != (kEmulatedTag | playGeneration_)) return false;
-      playProc_ = nullptr;
-      CancelWaitableTimer(timer_);
+      if (!player_.Remove(hook)) return false;
       ReleasePressed();
     }
     DropLowLevelHooksIfIdle();
@@ -179,37 +172,23 @@ void Win32InputHooks::DropLowLevelHooksIfIdle() {
     ::UnhookWindowsHookEx(mouseLL_);
     mouseLL_ = nullptr;
   }
-  if (recordProc_ != nullptr || playProc_ != nullptr) return;
+  if (recordProc_ != nullptr || player_.Active()) return;
   if (keyboardLL_ != nullptr) ::UnhookWindowsHookEx(keyboardLL_);
   keyboardLL_ = nullptr;
   ctrlDown_ = false;
 }
 
 void Win32InputHooks::ArmTimer(std::int64_t delayMs) {
+  if (delayMs < 0) {
+    CancelWaitableTimer(timer_);
+    return;
+  }
   LARGE_INTEGER due;
   due.QuadPart = -(delayMs > 0 ? delayMs * 10000 : 1);  // relative, 100 ns units
   SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE);
 }
 
-void Win32InputHooks::OnWaitHandleSignalled() {
-  for (int n = 0; n < kEventsPerSlice; ++n) {
-    HookProc proc = playProc_;
-    if (proc == nullptr) return;
-    const std::uint64_t generation = playGeneration_;
-    TEventMsg event{};
-    const auto wait = proc(hc::GetNext, 0, reinterpret_cast<std::intptr_t>(&event));
-    if (playProc_ == nullptr || playGeneration_ != generation) return;
-    if (wait > 0) {
-      ArmTimer(wait);  // asked again when due, and then answered with 0
-      return;
-    }
-    Inject(event);
-    proc(hc::Skip, 0, 0);
-    // The playback may have ended, and a new one may have started meanwhile.
-    if (playProc_ == nullptr || playGeneration_ != generation) return;
-  }
-  ArmTimer(0);
-}
+void Win32InputHooks::OnWaitHandleSignalled() { player_.OnTimer(); }
 
 bool Win32InputHooks::ToInput(const TEventMsg& event, const RECT& screen, INPUT& input) {
   input = INPUT{};
@@ -306,11 +285,10 @@ void Win32InputHooks::ReleasePressed() {
 // What the system does on Ctrl+Esc: the journal goes, and the thread that
 // installed it is told.
 void Win32InputHooks::SystemCancel() {
-  if (recordProc_ == nullptr && playProc_ == nullptr) return;
+  if (recordProc_ == nullptr && !player_.Active()) return;
   recordProc_ = nullptr;
-  if (playProc_ != nullptr) {
-    playProc_ = nullptr;
-    CancelWaitableTimer(timer_);
+  if (player_.Active()) {
+    player_.Drop();
     ReleasePressed();
   }
   DropLowLevelHooksIfIdle();

@@ -22,6 +22,7 @@
 
 #include "engine/macro_event.h"
 #include "platform/input_hooks.h"
+#include "platform/playback_driver.h"
 
 namespace kestrow::win32 {
 
@@ -56,7 +57,7 @@ class Win32InputHooks : public IInputHooks {
 
   // Which path the current recording and playback took (for tests).
   bool RecordingEmulated() const { return recordProc_ != nullptr; }
-  bool PlaybackEmulated() const { return playProc_ != nullptr; }
+  bool PlaybackEmulated() const { return player_.Active(); }
 
   // The 20-byte event for a low-level keyboard or mouse event.
   static TEventMsg KeyboardEvent(WPARAM message, const KBDLLHOOKSTRUCT& k, std::uint32_t time);
@@ -92,8 +93,7 @@ class Win32InputHooks : public IInputHooks {
   // The emulated paths.
   HHOOK keyboardLL_ = nullptr, mouseLL_ = nullptr;
   HookProc recordProc_ = nullptr;
-  HookProc playProc_ = nullptr;
-  std::uint64_t playGeneration_ = 0;
+  PlaybackDriver player_;
   DWORD ownerThread_ = 0;
   bool cancelPressed_ = false;  // a real Ctrl+Break since the last query
   bool ctrlDown_ = false;       // a real Ctrl key is down

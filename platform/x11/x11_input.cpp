@@ -23,7 +23,6 @@ namespace {
 constexpr HookHandle kRecordHandle = 1;
 constexpr HookHandle kGetMessageHandle = 2;
 constexpr HookHandle kPlaybackBase = 0x100;
-constexpr int kEventsPerSlice = 256;
 constexpr std::uint8_t kVkCancel = 0x03, kVkMenu = 0x12, kVkF10 = 0x79;
 constexpr unsigned kPauseKeycode = 119 + 8, kEscapeKeycode = 1 + 8;
 constexpr unsigned kLeftCtrlKeycode = 29 + 8, kRightCtrlKeycode = 97 + 8;
@@ -48,7 +47,8 @@ std::uint32_t Card32(const unsigned char* p) {
 
 }  // namespace
 
-X11InputHooks::X11InputHooks(const char* displayName) {
+X11InputHooks::X11InputHooks(const char* displayName)
+    : player_([this](std::int64_t delay) { ArmTimer(delay); }, [this](const TEventMsg& e) { Inject(e); }) {
   const char* name = displayName != nullptr ? displayName : std::getenv("DISPLAY");
   control_ = XOpenDisplay(displayName);
   if (control_ == nullptr)
@@ -165,10 +165,7 @@ HookHandle X11InputHooks::SetWindowsHookEx(HookType type, HookProc proc, std::ui
       }
       return kRecordHandle;
     case HookType::JournalPlayback:
-      playProc_ = proc;
-      ++playGeneration_;
-      ArmTimer(0);
-      return kPlaybackBase + playGeneration_;
+      return player_.Install(proc, kPlaybackBase);
   }
   return 0;
 }
@@ -185,9 +182,7 @@ bool X11InputHooks::UnhookWindowsHookEx(HookHandle hook) {
     StopRecordContext();
     return true;
   }
-  if (hook != kPlaybackBase + playGeneration_ || playProc_ == nullptr) return false;
-  playProc_ = nullptr;
-  ArmTimer(-1);
+  if (!player_.Remove(hook)) return false;
   ReleasePressed();
   return true;
 }
@@ -219,7 +214,7 @@ void X11InputHooks::Process() {
     ProcessControlEvents();
     if (recordEnabled_) XRecordProcessReplies(data_);
     std::uint64_t n = 0;
-    if (read(timerFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) RunPlayback();
+    if (read(timerFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) player_.OnTimer();
     if (read(postFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) DeliverPosted();
   } catch (const std::exception& e) {
     Report(e);
@@ -339,31 +334,12 @@ void X11InputHooks::OnRecorded(const unsigned char* x) {
 }
 
 void X11InputHooks::ArmTimer(std::int64_t delayMs) {
-  itimerspec spec{};
+  itimerspec due{};
   if (delayMs >= 0) {
-    spec.it_value.tv_sec = delayMs / 1000;
-    spec.it_value.tv_nsec = delayMs > 0 ? (delayMs % 1000) * 1000000 : 1;  // 0 would disarm
+    due.it_value.tv_sec = delayMs / 1000;
+    due.it_value.tv_nsec = delayMs > 0 ? (delayMs % 1000) * 1000000 : 1;  // 0 would disarm
   }
-  timerfd_settime(timerFd_, 0, &spec, nullptr);
-}
-
-void X11InputHooks::RunPlayback() {
-  for (int n = 0; n < kEventsPerSlice; ++n) {
-    HookProc proc = playProc_;
-    if (proc == nullptr) return;
-    const std::uint64_t generation = playGeneration_;
-    TEventMsg event{};
-    const auto wait = proc(hc::GetNext, 0, reinterpret_cast<std::intptr_t>(&event));
-    if (playProc_ == nullptr || playGeneration_ != generation) return;
-    if (wait > 0) {
-      ArmTimer(wait);  // asked again when due, and then answered with 0
-      return;
-    }
-    Inject(event);
-    proc(hc::Skip, 0, 0);
-    if (playProc_ == nullptr || playGeneration_ != generation) return;
-  }
-  ArmTimer(0);
+  timerfd_settime(timerFd_, 0, &due, nullptr);
 }
 
 void X11InputHooks::Inject(const TEventMsg& event) {
@@ -444,14 +420,13 @@ void X11InputHooks::ReleasePressed() {
 
 // What Windows does on Ctrl+Esc: the journal goes, and the program is told.
 void X11InputHooks::SystemCancel() {
-  if (recordProc_ == nullptr && playProc_ == nullptr) return;
+  if (recordProc_ == nullptr && !player_.Active()) return;
   if (recordProc_ != nullptr) {
     recordProc_ = nullptr;
     StopRecordContext();
   }
-  if (playProc_ != nullptr) {
-    playProc_ = nullptr;
-    ArmTimer(-1);
+  if (player_.Active()) {
+    player_.Drop();
     ReleasePressed();
   }
   PostThreadMessage(wm::CancelJournal);

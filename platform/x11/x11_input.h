@@ -23,6 +23,7 @@
 
 #include "engine/macro_event.h"
 #include "platform/input_hooks.h"
+#include "platform/playback_driver.h"
 
 typedef struct _XDisplay Display;
 
@@ -69,7 +70,6 @@ class X11InputHooks : public IInputHooks {
 
  private:
   void ProcessControlEvents();
-  void RunPlayback();
   void ArmTimer(std::int64_t delayMs);
   void Inject(const TEventMsg& event);
   void ReleasePressed();
@@ -92,8 +92,8 @@ class X11InputHooks : public IInputHooks {
   unsigned long timeWindow_ = 0;
   std::int64_t serverOffset_ = 0;  // our tick count minus the server's time
 
-  HookProc recordProc_ = nullptr, playProc_ = nullptr, getMessageProc_ = nullptr;
-  std::uint64_t playGeneration_ = 0;
+  HookProc recordProc_ = nullptr, getMessageProc_ = nullptr;
+  PlaybackDriver player_;
   std::deque<TMsg> posted_;
   bool cancelPressed_ = false, cancelDown_ = false, ctrlDown_ = false;
   std::set<unsigned> pressedKeys_, pressedButtons_;

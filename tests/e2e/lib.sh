@@ -57,6 +57,41 @@ geometry() {
   WH=$(echo "$info" | sed -n 's/.*Height: *//p')
 }
 
+# The programs' main window: the X window holds the menu bar and the client
+# area, whose height is fixed.
+mainClientHeight=129
+client_point() {  # client_point WIN X Y: a point of the main window's client area
+  geometry "$1"
+  echo "$((WX + $2)) $((WY + WH - mainClientHeight + $3))"
+}
+click_main() { xdotool mousemove $(client_point "$1" "$2" "$3") click 1; sleep 0.3; }
+pointer_on_main() { xdotool mousemove $(client_point "$1" 200 60); sleep 0.2; }
+
+exit_kestrow() {  # File, Exit
+  local w
+  w=$(wait_window "Kestrow 1.00") || return 1
+  pointer_on_main "$w"
+  xdotool key alt+f
+  sleep 0.4
+  xdotool key e
+  wait_gone "Kestrow 1.00"
+  sleep 0.5
+}
+
+new_macro() {  # new_macro WIN NAME: File, New with a typed name
+  pointer_on_main "$1"
+  xdotool key alt+f
+  sleep 0.4
+  xdotool key n
+  local box
+  box=$(wait_window "New macro") || return 1
+  geometry "$box"
+  xdotool mousemove $((WX + 40)) $((WY + 40))
+  xdotool type --delay 40 "$2"
+  xdotool key Return
+  wait_gone "New macro"
+}
+
 shot() {  # shot NAME: a screenshot of the whole display into $SHOTS
   [ -n "${SHOTS:-}" ] && import -window root "$SHOTS/$1.png" 2>/dev/null || true
 }

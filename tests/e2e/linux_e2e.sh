@@ -15,23 +15,9 @@ mkdir -p "$SHOTS" "$work/Kestrow App" "$work/My Macros"
 app="$work/Kestrow App/kestrow"
 cp "$build/kestrow" "$app"
 cd "$work"
-mainClientHeight=129
 pids=()
 
 start_kestrow() { "$app" "$@" >>"$work/kestrow.log" 2>&1 & pids+=($!); }
-client_point() { geometry "$1"; echo "$((WX + $2)) $((WY + WH - mainClientHeight + $3))"; }
-click_main() { xdotool mousemove $(client_point "$1" "$2" "$3") click 1; sleep 0.3; }
-pointer_on_main() { xdotool mousemove $(client_point "$1" 200 60); sleep 0.2; }
-exit_kestrow() {
-  local w
-  w=$(wait_window "Kestrow 1.00") || return 1
-  pointer_on_main "$w"
-  xdotool key alt+f
-  sleep 0.4
-  xdotool key e
-  wait_gone "Kestrow 1.00"
-  sleep 0.5
-}
 
 echo "== no display"
 check "without an X display the program says so and ends" \
@@ -90,17 +76,7 @@ exit_kestrow
 echo "== New, Record, typing, Stop"
 start_kestrow
 main=$(wait_window "Kestrow 1.00")
-pointer_on_main "$main"
-xdotool key alt+f
-sleep 0.4
-xdotool key n
-box=$(wait_window "New macro")
-check "File, New asks for a name" test -n "$box"
-geometry "$box"
-xdotool mousemove $((WX + 40)) $((WY + 40))
-xdotool type --delay 40 recorded
-xdotool key Return
-wait_gone "New macro"
+check "File, New asks for a name and takes it" new_macro "$main" recorded
 click_main "$main" 568 10  # Record
 xdotool mousemove 750 675 click 1
 sleep 0.2

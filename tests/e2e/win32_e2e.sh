@@ -16,29 +16,8 @@ cp "$build/kestrow_target.exe" "$work/"
 cd "$work"
 wine wineboot -i >/dev/null 2>&1
 winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
-mainClientHeight=129
 
 start_kestrow() { wine "$app/kestrow.exe" "$@" >>"$work/wine.log" 2>&1 & }
-
-# A point of the main window's client area (the X window holds the menu bar
-# and the client area).
-client_point() {  # client_point WIN X Y
-  geometry "$1"
-  echo "$((WX + $2)) $((WY + WH - mainClientHeight + $3))"
-}
-click_main() { xdotool mousemove $(client_point "$1" "$2" "$3") click 1; sleep 0.3; }
-pointer_on_main() { xdotool mousemove $(client_point "$1" 200 60); sleep 0.2; }
-
-exit_kestrow() {  # File, Exit
-  local w
-  w=$(wait_window "Kestrow 1.00") || return 1
-  pointer_on_main "$w"
-  xdotool key alt+f
-  sleep 0.4
-  xdotool key e
-  wait_gone "Kestrow 1.00"
-  sleep 1
-}
 
 echo "== first start"
 start_kestrow
@@ -79,17 +58,7 @@ exit_kestrow
 echo "== New, Record, typing, Stop"
 start_kestrow
 main=$(wait_window "Kestrow 1.00")
-pointer_on_main "$main"
-xdotool key alt+f
-sleep 0.4
-xdotool key n
-box=$(wait_window "New macro")
-check "File, New asks for a name" test -n "$box"
-geometry "$box"
-xdotool mousemove $((WX + 40)) $((WY + 40))
-xdotool type --delay 40 recorded
-xdotool key Return
-wait_gone "New macro"
+check "File, New asks for a name and takes it" new_macro "$main" recorded
 click_main "$main" 568 10  # Record
 xdotool mousemove 750 675 click 1  # into the target window, which takes the keys
 sleep 0.3

@@ -12,10 +12,10 @@
 namespace kestrow::qt {
 namespace {
 
-QPushButton* Button(QWidget* parent, const layout::ControlSpec& spec) {
-  auto* b = new QPushButton(spec.caption, parent);
-  b->setGeometry(spec.rect.left, spec.rect.top, spec.rect.width, spec.rect.height);
-  if (spec.tooltip != nullptr) b->setToolTip(spec.tooltip);
+QPushButton* Button(QWidget* parent, const layout::ControlSpec& control) {
+  auto* b = new QPushButton(control.caption, parent);
+  b->setGeometry(control.rect.left, control.rect.top, control.rect.width, control.rect.height);
+  if (control.tooltip != nullptr) b->setToolTip(control.tooltip);
   b->setAutoDefault(false);
   return b;
 }
@@ -78,15 +78,7 @@ void MainWindow::Start() {
   if (form_->Visible()) show();
 }
 
-void MainWindow::Run(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    Sync();
-    platform::Dialogs().ShowError(e.what());
-  }
-  Sync();
-}
+void MainWindow::Run(const std::function<void()>& handler) { form_->Perform(handler); }
 
 void MainWindow::Sync() {
   if (syncing_ || !form_) return;

@@ -55,8 +55,8 @@ class AssociationDialog : public QDialog {
     place(check_, layout::kAssocCheck);
     ok_ = new QPushButton(layout::kAssocOk.caption, this);
     cancel_ = new QPushButton(layout::kAssocCancel.caption, this);
-    for (auto [button, spec] : {std::pair{ok_, &layout::kAssocOk}, std::pair{cancel_, &layout::kAssocCancel}}) {
-      button->setGeometry(spec->rect.left, spec->rect.top, spec->rect.width, spec->rect.height);
+    for (auto [button, control] : {std::pair{ok_, &layout::kAssocOk}, std::pair{cancel_, &layout::kAssocCancel}}) {
+      button->setGeometry(control->rect.left, control->rect.top, control->rect.width, control->rect.height);
       button->setAutoDefault(false);
     }
     setTabOrder(check_, ok_);

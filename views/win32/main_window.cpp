@@ -18,9 +18,9 @@ enum : int {
   kIdNew = 100, kIdOpen, kIdExit, kIdPlaylist, kIdSpeed,
 };
 
-HWND Button(HWND parent, const layout::ControlSpec& spec, int id, HFONT font) {
-  const auto& r = spec.rect;
-  return Control(parent, "BUTTON", spec.caption, WS_TABSTOP | BS_PUSHBUTTON, r.left, r.top, r.width, r.height, id, font);
+HWND Button(HWND parent, const layout::ControlSpec& control, int id, HFONT font) {
+  const auto& r = control.rect;
+  return Control(parent, "BUTTON", control.caption, WS_TABSTOP | BS_PUSHBUTTON, r.left, r.top, r.width, r.height, id, font);
 }
 
 void AddTooltip(HWND tooltip, HWND parent, HWND control, const char* text) {
@@ -107,15 +107,7 @@ void MainWindow::Show() {
   UpdateWindow(hwnd_);
 }
 
-void MainWindow::Run(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    Sync();
-    platform::Dialogs().ShowError(e.what());
-  }
-  Sync();
-}
+void MainWindow::Run(const std::function<void()>& handler) { form_->Perform(handler); }
 
 void MainWindow::Sync() {
   if (syncing_ || !form_) return;
