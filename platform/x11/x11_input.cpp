@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,6 +27,7 @@ constexpr HookHandle kPlaybackBase = 0x100;
 constexpr std::uint8_t kVkCancel = 0x03, kVkMenu = 0x12, kVkF10 = 0x79;
 constexpr unsigned kPauseKeycode = 119 + 8, kEscapeKeycode = 1 + 8;
 constexpr unsigned kLeftCtrlKeycode = 29 + 8, kRightCtrlKeycode = 97 + 8;
+constexpr std::int64_t kMaxWheelNotches = 100;
 
 void RecordCallback(XPointer closure, XRecordInterceptData* data) {
   auto* self = reinterpret_cast<X11InputHooks*>(closure);
@@ -387,7 +389,9 @@ void X11InputHooks::Inject(const TEventMsg& event) {
       }
       XTestFakeMotionEvent(control_, -1, x, y, CurrentTime);
       if (click) {
-        const int notches = std::max(1, std::abs(extra) / 120);
+        // One X click per notch; a damaged record must not turn into
+        // millions of them.
+        const int notches = static_cast<int>(std::clamp<std::int64_t>(std::llabs(extra) / 120, 1, kMaxWheelNotches));
         for (int i = 0; i < notches; ++i) {
           XTestFakeButtonEvent(control_, button, True, CurrentTime);
           XTestFakeButtonEvent(control_, button, False, CurrentTime);

@@ -284,6 +284,35 @@ TEST_F(X11Test, PlaybackIsSeenByAnotherClientAsTheSameEventsInOrder) {
   EXPECT_EQ(seen, expected);
 }
 
+TEST_F(X11Test, GarbageRecordsPlayToTheEndAndLeaveNoKeyPressed) {
+  const fs::path file = Scratch("garbage") / "garbage.mcr";
+  std::uint32_t state = 12345;
+  auto random = [&] { return state = state * 1103515245u + 12345u; };
+  std::vector<TEventMsg> events;
+  for (std::uint32_t i = 0; i < 300; ++i) {
+    // Keyboard and mouse messages with random parameters, and messages of no kind at all.
+    const std::uint32_t kinds[] = {wm::KeyDown, wm::KeyUp, wm::SysKeyDown, wm::MouseMove, wm::LButtonDown,
+                                   wm::MouseWheel, wm::XButtonDown, random()};
+    events.push_back({kinds[random() % 8], random(), random() % 2000, i, random()});
+  }
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(events.data()),
+                                             static_cast<std::streamsize>(events.size() * sizeof(TEventMsg)));
+  bool ended = false;
+  StartPlayback(file.string(), [&] { ended = true; }, [&] { ended = true; });
+  Pump(5000, [&] { return ended; });
+  EXPECT_TRUE(ended);
+  Pump(100);
+  char keys[32];
+  XQueryKeymap(input->ControlDisplay(), keys);
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(keys[i], 0) << "key byte " << i;
+  const Window root = DefaultRootWindow(input->ControlDisplay());
+  Window r, c;
+  int rx, ry, wx, wy;
+  unsigned mask = 0;
+  XQueryPointer(input->ControlDisplay(), root, &r, &c, &rx, &ry, &wx, &wy, &mask);
+  EXPECT_EQ(mask & (Button1Mask | Button2Mask | Button3Mask), 0u) << "no button left down";
+}
+
 TEST_F(X11Test, CtrlEscFromAnotherClientCancelsAndReleasesWhatThePlaybackPressed) {
   const fs::path file = Scratch("cancel") / "long.mcr";
   std::vector<TEventMsg> events = {{wm::KeyDown, 0x10 | 0x2A << 8, 1, 0, 0}};  // shift held...
