@@ -8,7 +8,7 @@ if [ -z "${DISPLAY:-}" ]; then
   exit 1
 fi
 bash scripts/deps.sh cmake make g++-mingw-w64-x86-64 wine wine64
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+cmake -S . -B build-win-run -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DKESTROW_BUILD_TESTS=OFF -DKESTROW_BUILD_BENCH=OFF -DKESTROW_BUILD_WIN32_TESTS=OFF >/dev/null
-cmake --build build-win -j"$(nproc)" --target kestrow
-exec wine build-win/kestrow.exe "$@"
+cmake --build build-win-run -j"$(nproc)" --target kestrow
+exec wine build-win-run/kestrow.exe "$@"

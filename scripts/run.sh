@@ -7,6 +7,6 @@ if [ -z "${DISPLAY:-}" ]; then
   exit 1
 fi
 bash scripts/deps.sh cmake make g++ qt6-base-dev libx11-dev libxtst-dev libxi-dev shared-mime-info
-cmake -S . -B build -DKESTROW_BUILD_TESTS=OFF -DKESTROW_BUILD_BENCH=OFF >/dev/null
-cmake --build build -j"$(nproc)" --target kestrow
-exec build/kestrow "$@"
+cmake -S . -B build-run -DKESTROW_BUILD_TESTS=OFF -DKESTROW_BUILD_BENCH=OFF >/dev/null
+cmake --build build-run -j"$(nproc)" --target kestrow
+exec build-run/kestrow "$@"

@@ -10,10 +10,11 @@ bash scripts/deps.sh cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev p
   qt6-base-dev libx11-dev libxtst-dev libxi-dev shared-mime-info \
   g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils imagemagick openbox || exit 1
 
-cmake -S . -B build -DKESTROW_WERROR=ON || exit 1
+cmake -S . -B build -DKESTROW_WERROR=ON -DKESTROW_BUILD_TESTS=ON -DKESTROW_BUILD_BENCH=ON \
+  -DKESTROW_BUILD_LINUX_PROGRAM=ON -DKESTROW_SANITIZE=OFF -DKESTROW_FUZZ=OFF || exit 1
 cmake --build build -j"$(nproc)" || exit 1
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKESTROW_WERROR=ON \
-  -DKESTROW_BUILD_TESTS=OFF -DKESTROW_BUILD_BENCH=OFF || exit 1
+  -DKESTROW_BUILD_TESTS=OFF -DKESTROW_BUILD_BENCH=OFF -DKESTROW_BUILD_WIN32_TESTS=ON || exit 1
 cmake --build build-win -j"$(nproc)" || exit 1
 
 bash tests/with_display.sh bash tests/run_desktop_tests.sh build build-win build/logs
