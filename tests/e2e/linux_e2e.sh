@@ -98,6 +98,16 @@ PY
 shot linux-after-recording
 exit_kestrow
 
+echo "== Ctrl+Break on the window ends a recording"
+start_kestrow "$work/recorded.mcr"
+main=$(wait_window "Kestrow 1.00")
+rm -f "$work/recorded.mcr"
+click_main "$main" 568 10  # Record
+click_main "$main" 200 60  # the window has the keyboard
+xdotool key ctrl+Pause
+check "Ctrl+Break writes the macro file without Stop" wait_file "$work/recorded.mcr" 5
+exit_kestrow
+
 if [ -n "$windowsMacro" ] && [ -f "$windowsMacro" ]; then
   echo "== a macro recorded by the Windows program"
   : >"$work/typed.txt"

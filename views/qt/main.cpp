@@ -22,13 +22,18 @@ namespace {
 // Ctrl+Break on one of the program's windows reaches the message hook as a
 // key-down of VK_CANCEL, as it does on Windows.
 class CtrlBreakFilter : public QObject {
+  static constexpr quint32 kPauseKeycode = 127;  // X key code of Pause (evdev 119)
+
  public:
   explicit CtrlBreakFilter(x11::X11InputHooks& input) : input_(input) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress) {
+    // Once per key: a key event reaches the window first, then its widgets.
+    if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
       const auto* key = static_cast<QKeyEvent*>(event);
       const bool ctrl = (key->modifiers() & Qt::ControlModifier) != 0;
-      if (!key->isAutoRepeat() && (key->key() == Qt::Key_Cancel || (ctrl && key->key() == Qt::Key_Pause)))
+      // Ctrl+Pause arrives as Break, Pause or nothing Qt names, by keyboard map.
+      const bool pauseKey = key->key() == Qt::Key_Pause || key->nativeScanCode() == kPauseKeycode;
+      if (!key->isAutoRepeat() && (key->key() == Qt::Key_Cancel || (ctrl && pauseKey)))
         input_.PostThreadMessage(wm::KeyDown, vk::Cancel);
     }
     return QObject::eventFilter(watched, event);
