@@ -55,10 +55,6 @@ class Win32InputHooks : public IInputHooks {
   // signalled. May raise what a notification raises.
   void OnWaitHandleSignalled();
 
-  // Which path the current recording and playback took (for tests).
-  bool RecordingEmulated() const { return recordProc_ != nullptr; }
-  bool PlaybackEmulated() const { return player_.Active(); }
-
   // The 20-byte event for a low-level keyboard or mouse event.
   static TEventMsg KeyboardEvent(WPARAM message, const KBDLLHOOKSTRUCT& k, std::uint32_t time);
   static TEventMsg MouseEvent(WPARAM message, const MSLLHOOKSTRUCT& m, std::uint32_t time);

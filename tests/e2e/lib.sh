@@ -92,6 +92,17 @@ new_macro() {  # new_macro WIN NAME: File, New with a typed name
   wait_gone "New macro"
 }
 
+# Record, a click into the target window (which takes the keys), x y z
+# typed, Stop.
+record_typed() {  # record_typed WIN
+  click_main "$1" 568 10  # Record
+  xdotool mousemove 750 675 click 1
+  sleep 0.3
+  xdotool type --delay 120 xyz
+  sleep 0.3
+  click_main "$1" 567 31  # Stop
+}
+
 shot() {  # shot NAME: a screenshot of the whole display into $SHOTS
   [ -n "${SHOTS:-}" ] && import -window root "$SHOTS/$1.png" 2>/dev/null || true
 }

@@ -59,24 +59,9 @@ echo "== New, Record, typing, Stop"
 start_kestrow
 main=$(wait_window "Kestrow 1.00")
 check "File, New asks for a name and takes it" new_macro "$main" recorded
-click_main "$main" 568 10  # Record
-xdotool mousemove 750 675 click 1  # into the target window, which takes the keys
-sleep 0.3
-xdotool type --delay 120 xyz
-sleep 0.3
-click_main "$main" 567 31  # Stop
+record_typed "$main"
 check "Stop writes the macro file" wait_file "$work/recorded.mcr" 5
-check "the macro holds the typed keys with times from the start" python3 - "$work/recorded.mcr" <<'PY'
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-events = [struct.unpack("<5I", data[i:i + 20]) for i in range(0, len(data) - len(data) % 20, 20)]
-downs = [(e[1] & 0xFF, e[3]) for e in events if e[0] == 0x100]
-keys = [k for k, _ in downs]
-times = [t for _, t in downs]
-ok = [k for k in keys if k in (0x58, 0x59, 0x5A)] == [0x58, 0x59, 0x5A] and times == sorted(times) and times[0] < 10000
-print("key downs:", [hex(k) for k in keys], "times:", times)
-sys.exit(0 if ok else 1)
-PY
+check "the macro holds the typed keys with times from the start" python3 "$here/check_typed.py" "$work/recorded.mcr"
 shot win32-after-recording
 # The Linux program's tests replay this recording.
 [ -n "${KESTROW_SHARE:-}" ] && cp "$work/recorded.mcr" "$KESTROW_SHARE/windows-recorded.mcr"

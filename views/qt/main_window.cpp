@@ -6,7 +6,6 @@
 #include <QLayout>
 #include <QMenuBar>
 
-#include "platform/platform.h"
 #include "ui/layout.h"
 
 namespace kestrow::qt {

@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 
-#include "platform/platform.h"
 #include "platform/win32/modal.h"
 #include "platform/win32/win32_system.h"
 #include "ui/layout.h"
