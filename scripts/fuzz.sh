@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a while (default 30
 # seconds; FUZZ_SECONDS to change), starting from the corpus in fuzz/corpus.
-# New interesting inputs stay in build-fuzz/corpus; copy the good ones over.
+# A single input taking longer than FUZZ_TIMEOUT seconds (default 5) counts as
+# a failure, like a crash. New interesting inputs stay in build-fuzz/corpus;
+# copy the good ones over.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh cmake make clang libclang-rt-14-dev libx11-dev || exit 1
@@ -12,7 +14,7 @@ passed=0
 failed=0
 for target in macro_file text_conv long_path ini keymap; do
   mkdir -p "build-fuzz/corpus/$target"
-  if build-fuzz/${target}_fuzz -max_total_time="${FUZZ_SECONDS:-30}" -max_len=4096 \
+  if build-fuzz/${target}_fuzz -max_total_time="${FUZZ_SECONDS:-30}" -timeout="${FUZZ_TIMEOUT:-5}" -max_len=4096 -artifact_prefix=build-fuzz/ \
       "build-fuzz/corpus/$target" "fuzz/corpus/$target" >"build-fuzz/$target.log" 2>&1; then
     passed=$((passed + 1))
     echo "ok: fuzz $target: $(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "build-fuzz/$target.log")s"

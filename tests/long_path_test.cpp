@@ -73,5 +73,55 @@ TEST_F(LongPathTest, TrailingSeparatorMatchesNothing) {
   EXPECT_EQ(ExpandLongPath(R"(C:\WORK\SUB\)", volume, PathStyle::Windows), R"(C:\Work\Sub\)");
 }
 
+// Wildcards in the last component, each case on a directory holding just the
+// one entry ("Long name|ALIAS" as for Add) so only the matcher decides.
+TEST(SimVolumeWildcards, MatchLikeTheRealLookup) {
+  const std::string stars(40, '*');
+  const struct {
+    const char* entry;
+    std::string pattern;
+    bool found;
+  } cases[] = {
+      {"Demo.mcr", "demo.MCR", true},  // letter case ignored
+      {"Demo.mcr", "D?mo.mcr", true},
+      {"Demo.mcr", "Demo?mcr", true},  // '?' takes a dot too
+      {"Demo.mcr", "D?o.mcr", false},  // ... but exactly one character
+      {"Demo.mcr", "Demo.mcr?", false},
+      {"Demo.mcr", "*", true},
+      {"Demo.mcr", "**Demo.mcr**", true},  // stars may match nothing
+      {"Demo.mcr", "Demo.mcr*x", false},
+      {"Demo", "*.*", true},  // "*.*" is everything, dot or not
+      {"Demo", "*.mcr", false},
+      {"a.b.c.mcr", "a*c.mcr", true},  // stars match across dots
+      {"a.b.c.mcr", "*.b*.mcr", true},
+      {"a.b.c.mcr", "*.c.*.b*", false},
+      {"abcabd", "*abd", true},  // the first "ab" is a false start
+      {"abcabc", "*abd", false},
+      {"Demo macro.mcr", "*o*o*o*.mcr", false},
+      {"Demo macro.mcr", "*m*m*.mcr", true},
+      {"Demo macro.mcr|DEMOMA~1.MCR", "DEMOMA~?.MCR", true},  // by alias
+      {"Demo macro.mcr|DEMOMA~1.MCR", "*~1.*", true},
+      {"Program Files|PROGRA~1", stars + "'" + stars, false},
+      {"Program Files|PROGRA~1", stars + "s" + stars, true},
+      {"Program Files|PROGRA~1", "*P*r*o*g*r*a*m* *F*i*l*e*s*", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.entry) + " ~ " + c.pattern);
+    sim::SimVolume volume;
+    volume.Add(std::string(R"(C:\Dir\)") + c.entry);
+    const auto found = volume.FindFirst(R"(C:\Dir\)" + c.pattern);
+    ASSERT_EQ(found.has_value(), c.found);
+    if (found) {
+      EXPECT_EQ(found->cFileName, std::string(c.entry).substr(0, std::string(c.entry).find('|')));
+    }
+  }
+}
+
+// Found by fuzzing: once took exponential time in the number of stars.
+TEST_F(LongPathTest, ManyStarsFinishAndMatchNothing) {
+  const std::string stars(40, '*');
+  EXPECT_EQ(Long(R"(C:\)" + stars + "'" + stars), R"(C:\)");
+}
+
 }  // namespace
 }  // namespace kestrow

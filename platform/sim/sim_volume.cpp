@@ -15,11 +15,32 @@ bool SameName(const std::string& a, const std::string& b) {
   return true;
 }
 
+// '*' matches any run of characters (dots included), '?' exactly one, and
+// anything else itself regardless of case. Only the last '*' seen is ever
+// retried: when the rest of the pattern fails, that star swallows one more
+// character and matching resumes after it. An earlier star never needs to
+// take more, since the later one can absorb anything it would have, so the
+// work stays at most pattern length times name length however many stars
+// there are.
 bool Matches(const char* pattern, const char* name) {
-  if (*pattern == '\0') return *name == '\0';
-  if (*pattern == '*') return Matches(pattern + 1, name) || (*name != '\0' && Matches(pattern, name + 1));
-  if (*name == '\0') return false;
-  return (*pattern == '?' || Upper(*pattern) == Upper(*name)) && Matches(pattern + 1, name + 1);
+  const char* star = nullptr;      // the last '*' passed in the pattern
+  const char* starName = nullptr;  // where in the name that star's match ends
+  while (*name != '\0') {
+    if (*pattern == '*') {
+      star = pattern++;
+      starName = name;
+    } else if (*pattern != '\0' && (*pattern == '?' || Upper(*pattern) == Upper(*name))) {
+      ++pattern;
+      ++name;
+    } else if (star != nullptr) {
+      pattern = star + 1;
+      name = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == '\0';
 }
 
 bool Matches(const std::string& pattern, const std::string& name) {
