@@ -18,7 +18,7 @@ std::string ScratchFile(const char* name) {
   return (dir / name).string();
 }
 
-// The record hook's path for one event, as the system calls it.
+// The recording's path for one event, as the machine calls it.
 void BM_RecordOneEvent(benchmark::State& state) {
   sim::SimSystem sim;
   sim.InstallAsPlatform();
@@ -26,11 +26,11 @@ void BM_RecordOneEvent(benchmark::State& state) {
   const std::string file = ScratchFile("bench-record");
   StartRecording(file, nullptr, nullptr);
   TEventMsg event{wm::MouseMove, 100, 200, 0, 0};
-  const auto lParam = reinterpret_cast<std::intptr_t>(&event);
+  IJournalProcs& procs = JournalProcs();
   std::int64_t n = 0;
   for (auto _ : state) {
     event.time = static_cast<std::uint32_t>(n);
-    JournalRecordProc(hc::Action, 0, lParam);
+    procs.Record(event);
     // Keep below the capacity stop: rewind without touching the hooks.
     if (++n % 90000 == 0) {
       state.PauseTiming();

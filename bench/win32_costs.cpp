@@ -48,10 +48,8 @@ std::string WriteMacro(const std::string& name, const std::vector<TEventMsg>& ev
 
 int main() {
   win32::Win32InputHooks input(win32::InputPath::LowLevel);
-  win32::Win32Dialogs dialogs;
   platform::Services services;
   services.hooks = &input;
-  services.dialogs = &dialogs;
   platform::Install(services);
   std::printf("| what | figure |\n|---|---|\n");
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/keys.h"
 #include "engine/journal.h"
 #include "platform/platform.h"
-#include "platform/sim/sim_system.h"
 #include "platform/x11/x11_input.h"
 
 // Last: Xlib's macros (None, ...) clash with names above.
@@ -63,10 +63,8 @@ std::string WriteMacro(const std::string& name, const std::vector<TEventMsg>& ev
 
 int main() {
   x11::X11InputHooks input;
-  sim::SimSystem dialogs;
   platform::Services services;
   services.hooks = &input;
-  services.dialogs = &dialogs;
   platform::Install(services);
   std::printf("| what | figure |\n|---|---|\n");
 

@@ -1,16 +1,14 @@
 #include "component/gestrel.h"
 
-#include "platform/platform.h"
 
 namespace kestrow {
 
 TGestrel::~TGestrel() {
   try {
     ReleaseMacroBuffers();
-  } catch (const std::exception& e) {
-    // Nothing may leave a destructor; the user still learns that the file
-    // of the running recording could not be written.
-    if (platform::Current().dialogs != nullptr) platform::Dialogs().ShowError(e.what());
+  } catch (...) {
+    // Nothing may leave a destructor. The owner releases the buffers first
+    // where it can tell the person that a recording could not be saved.
   }
 }
 

@@ -18,7 +18,8 @@ class TGestrel {
  public:
   TGestrel() = default;
   // Releases the engine's buffers: a running recording is stopped and its
-  // file written first; a running playback ends without notification.
+  // file written first (an error doing so is dropped); a running playback
+  // ends without notification.
   virtual ~TGestrel();
   TGestrel(const TGestrel&) = delete;
   TGestrel& operator=(const TGestrel&) = delete;

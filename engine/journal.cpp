@@ -5,18 +5,20 @@
 #include <utility>
 
 #include "engine/macro_file.h"
+#include "base/keys.h"
 #include "platform/platform.h"
 
 namespace kestrow {
 namespace {
 
 TJournalState S;
+TWarningDialog warningDialog;
 
 void RemoveHooks() {
   auto& hooks = platform::Hooks();
-  // A journal hook the system has already removed fails harmlessly.
-  if (S.JournalHook != 0) hooks.UnhookWindowsHookEx(S.JournalHook);
-  if (S.WatchHook != 0) hooks.UnhookWindowsHookEx(S.WatchHook);
+  // A journal the system has already removed fails harmlessly.
+  if (S.JournalHook != 0) hooks.Remove(S.JournalHook);
+  if (S.WatchHook != 0) hooks.Remove(S.WatchHook);
   S.JournalHook = 0;
   S.WatchHook = 0;
 }
@@ -28,12 +30,12 @@ void ClearSession() {
   S.Session = JournalSession::None;
 }
 
-// Installs the journal hook and the watcher. When the system refuses either,
+// Installs the journal and the watcher. When the system refuses either,
 // everything the start did is undone and the start fails.
-void InstallHooks(HookType journal, HookProc proc, const char* what) {
+void InstallHooks(JournalKind kind, const char* what) {
   auto& hooks = platform::Hooks();
-  S.JournalHook = hooks.SetWindowsHookEx(journal, proc, 0);
-  S.WatchHook = hooks.SetWindowsHookEx(HookType::GetMessage, GetMessageWatchProc, hooks.GetCurrentThreadId());
+  S.JournalHook = hooks.InstallJournal(kind, JournalProcs());
+  S.WatchHook = hooks.InstallWatcher(JournalProcs());
   if (S.JournalHook != 0 && S.WatchHook != 0) return;
   RemoveHooks();
   ClearSession();
@@ -50,10 +52,6 @@ void EndPlayback(const TMacroNotification& notification) {
   if (call) call();
 }
 
-std::intptr_t PassOn(int code, std::uintptr_t wParam, std::intptr_t lParam) {
-  return platform::Hooks().CallNextHookEx(S.JournalHook, code, wParam, lParam);
-}
-
 void StoreEvent(const TEventMsg& event) {
   TEventMsg& slot = S.EventBuffer[static_cast<std::size_t>(S.EventIndex)];
   std::memcpy(&slot, &event, sizeof slot);
@@ -66,11 +64,91 @@ void StoreEvent(const TEventMsg& event) {
   TMacroNotification ended = S.RecordEndedNotify;
   platform::Hooks().MessageBeep(0);
   StopRecording();
-  platform::Dialogs().ShowMessageOk(kCapacityWarning, TMsgDlgType::Warning);
+  if (TWarningDialog show = warningDialog) show(kCapacityWarning);
   if (ended) ended();
 }
 
+class EngineProcs final : public IJournalProcs {
+ public:
+  void Record(const TEventMsg& event) override {
+    if (S.IsRecording) StoreEvent(event);
+  }
+
+  bool SysModal(bool on) override {
+    if (S.Session == JournalSession::Playback) {
+      // A pause suspends the playback; its end cancels it.
+      if (on)
+        S.IsPlaying = false;
+      else
+        EndPlayback(S.PlayCancelledNotify);
+      return true;
+    }
+    if (on) {
+      if (!S.IsRecording) return false;
+      S.IsRecording = false;  // the pause shows as a gap in the stored times
+      return true;
+    }
+    if (S.Session == JournalSession::Recording) S.IsRecording = true;
+    return false;
+  }
+
+  std::uint32_t GetNext(TEventMsg& event) override {
+    if (!S.IsPlaying) return 0;
+    std::memcpy(&event, &S.EventBuffer[static_cast<std::size_t>(S.EventIndex)], sizeof event);
+    event.time += S.StartTicks;  // the tick count at which the event is due
+    if (!S.DelayPending) return 0;
+    S.DelayPending = false;
+    const auto wait = static_cast<std::int32_t>(event.time - platform::Hooks().GetTickCount());
+    return wait > 0 ? static_cast<std::uint32_t>(wait) : 0;
+  }
+
+  void Skip() override {
+    if (!S.IsPlaying) return;
+    // Pressed since the previous query and up now: Ctrl+Break was hit.
+    if (platform::Hooks().CancelKeyState() > 0) {
+      EndPlayback(S.PlayCancelledNotify);
+      return;
+    }
+    ++S.EventIndex;
+    S.DelayPending = true;
+    if (S.EventIndex > S.EventsLoaded - 1) EndPlayback(S.PlayEndedNotify);
+  }
+
+  bool Watch(const TMsg& msg) override {
+    switch (msg.message) {
+      case wm::CancelJournal:
+        // The system has removed the journal itself (Ctrl+Esc, Ctrl+Alt+Del).
+        platform::Hooks().MessageBeep(0);
+        if (S.Session == JournalSession::Recording) {
+          TMacroNotification cancelled = S.RecordCancelledNotify;
+          StopRecording();
+          if (cancelled) cancelled();
+        } else if (S.Session == JournalSession::Playback) {
+          EndPlayback(S.PlayCancelledNotify);  // also a playback suspended by a system-modal dialog
+        }
+        return true;
+      case wm::KeyDown:
+        // Ctrl+Break on one of the program's windows ends a recording, also
+        // one paused by a system-modal dialog. Never passed on.
+        if (msg.wParam == vk::Cancel && S.Session == JournalSession::Recording) {
+          TMacroNotification ended = S.RecordEndedNotify;
+          StopRecording();
+          if (ended) ended();
+        }
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+EngineProcs procs;
+
 }  // namespace
+
+IJournalProcs& JournalProcs() { return procs; }
+
+void SetWarningDialog(TWarningDialog show) { warningDialog = std::move(show); }
 
 const TJournalState& JournalState() { return S; }
 
@@ -86,7 +164,7 @@ void StartRecording(const std::string& FileName, TMacroNotification ended, TMacr
   S.IsRecording = true;
   S.Session = JournalSession::Recording;
   S.StartTicks = platform::Hooks().GetTickCount();
-  InstallHooks(HookType::JournalRecord, JournalRecordProc, "recording");
+  InstallHooks(JournalKind::Record, "recording");
 }
 
 void StopRecording() {
@@ -122,9 +200,9 @@ void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacro
   S.IsPlaying = true;
   S.Session = JournalSession::Playback;
   auto& hooks = platform::Hooks();
-  hooks.GetAsyncKeyState(vk::Cancel);  // only a Ctrl+Break pressed from now on counts
+  hooks.CancelKeyState();  // only a Ctrl+Break pressed from now on counts
   S.StartTicks = hooks.GetTickCount();
-  InstallHooks(HookType::JournalPlayback, JournalPlaybackProc, "playback");
+  InstallHooks(JournalKind::Playback, "playback");
 }
 
 void ReleaseMacroBuffers() {
@@ -142,93 +220,6 @@ void ReleaseMacroBuffers() {
   // Their objects may be going away.
   S.RecordEndedNotify = S.RecordCancelledNotify = S.PlayEndedNotify = S.PlayCancelledNotify = nullptr;
   if (failure) std::rethrow_exception(failure);
-}
-
-std::intptr_t JournalRecordProc(int code, std::uintptr_t wParam, std::intptr_t lParam) {
-  switch (code) {
-    case hc::Action:
-      if (S.IsRecording) StoreEvent(*reinterpret_cast<const TEventMsg*>(lParam));
-      return 0;
-    case hc::SysModalOn:
-      if (!S.IsRecording) return 0;
-      S.IsRecording = false;  // the pause shows as a gap in the stored times
-      return PassOn(code, wParam, lParam);
-    case hc::SysModalOff:
-      if (S.Session == JournalSession::Recording) S.IsRecording = true;
-      return 0;
-    default:
-      return PassOn(code, wParam, lParam);
-  }
-}
-
-std::intptr_t JournalPlaybackProc(int code, std::uintptr_t wParam, std::intptr_t lParam) {
-  switch (code) {
-    case hc::GetNext: {
-      if (!S.IsPlaying) return 0;
-      auto& event = *reinterpret_cast<TEventMsg*>(lParam);
-      std::memcpy(&event, &S.EventBuffer[static_cast<std::size_t>(S.EventIndex)], sizeof event);
-      event.time += S.StartTicks;  // the tick count at which the event is due
-      if (!S.DelayPending) return 0;
-      S.DelayPending = false;
-      const auto wait = static_cast<std::int32_t>(event.time - platform::Hooks().GetTickCount());
-      return wait > 0 ? wait : 0;
-    }
-    case hc::Skip: {
-      if (!S.IsPlaying) return 0;
-      // Pressed since the previous query and up now: Ctrl+Break was hit.
-      if (static_cast<std::int16_t>(platform::Hooks().GetAsyncKeyState(vk::Cancel)) > 0) {
-        EndPlayback(S.PlayCancelledNotify);
-        return 0;
-      }
-      ++S.EventIndex;
-      S.DelayPending = true;
-      if (S.EventIndex > S.EventsLoaded - 1) EndPlayback(S.PlayEndedNotify);
-      return 0;
-    }
-    case hc::SysModalOn:
-      S.IsPlaying = false;
-      return PassOn(code, wParam, lParam);
-    case hc::SysModalOff: {
-      const std::intptr_t result = PassOn(code, wParam, lParam);
-      EndPlayback(S.PlayCancelledNotify);
-      return result;
-    }
-    default:
-      return PassOn(code, wParam, lParam);
-  }
-}
-
-std::intptr_t GetMessageWatchProc(int code, std::uintptr_t wParam, std::intptr_t lParam) {
-  if (code != hc::Action) {
-    platform::Hooks().CallNextHookEx(S.WatchHook, code, wParam, lParam);
-    return 0;
-  }
-  const auto& msg = *reinterpret_cast<const TMsg*>(lParam);
-  switch (msg.message) {
-    case wm::CancelJournal:
-      // The system has removed the journal hook itself (Ctrl+Esc, Ctrl+Alt+Del).
-      platform::Hooks().MessageBeep(0);
-      if (S.Session == JournalSession::Recording) {
-        TMacroNotification cancelled = S.RecordCancelledNotify;
-        StopRecording();
-        if (cancelled) cancelled();
-      } else if (S.Session == JournalSession::Playback) {
-        EndPlayback(S.PlayCancelledNotify);  // also a playback suspended by a system-modal dialog
-      }
-      return 0;
-    case wm::KeyDown:
-      // Ctrl+Break on one of the program's windows ends a recording, also
-      // one paused by a system-modal dialog. Never passed on.
-      if (msg.wParam == static_cast<std::uintptr_t>(vk::Cancel) && S.Session == JournalSession::Recording) {
-        TMacroNotification ended = S.RecordEndedNotify;
-        StopRecording();
-        if (ended) ended();
-      }
-      return 0;
-    default:
-      platform::Hooks().CallNextHookEx(S.WatchHook, code, wParam, lParam);
-      return 0;
-  }
 }
 
 }  // namespace kestrow

@@ -18,8 +18,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/errors.h"
-#include "engine/macro_event.h"
+#include "base/errors.h"
+#include "base/macro_event.h"
+#include "engine/journal_procs.h"
 #include "platform/input_hooks.h"
 
 namespace kestrow {
@@ -56,10 +57,15 @@ void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacro
 // its hooks removed before the buffer goes.
 void ReleaseMacroBuffers();
 
-// The hook procedures, as the platform calls them.
-std::intptr_t JournalRecordProc(int code, std::uintptr_t wParam, std::intptr_t lParam);
-std::intptr_t JournalPlaybackProc(int code, std::uintptr_t wParam, std::intptr_t lParam);
-std::intptr_t GetMessageWatchProc(int code, std::uintptr_t wParam, std::intptr_t lParam);
+// The engine's procedures, as the machine drives them while a recording or
+// playback is active.
+IJournalProcs& JournalProcs();
+
+// How the capacity stop's warning reaches the person: the main window shows
+// it in the standard message dialog (modal, warning type), the command-line
+// player prints it. Unset, the stop happens without a message.
+using TWarningDialog = std::function<void(const std::string& text)>;
+void SetWarningDialog(TWarningDialog show);
 
 enum class JournalSession {
   None,

@@ -6,7 +6,7 @@
 #include <new>
 #include <system_error>
 
-#include "engine/errors.h"
+#include "base/errors.h"
 
 namespace kestrow {
 namespace {

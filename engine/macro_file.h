@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/macro_event.h"
+#include "base/macro_event.h"
 #include "platform/path_style.h"
 
 namespace kestrow {

@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "fileass/file_registration.h"
 #include "platform/platform.h"
 
 namespace kestrow {
@@ -17,10 +16,7 @@ void TfmFileAss::FormCloseQuery(bool& CanClose) {
 void TfmFileAss::LoadAssociations() { cbMCR.Checked = true; }
 
 void TfmFileAss::ApplyAssociations() {
-  if (IFileTypeBinding* binding = platform::Current().fileTypes)
-    binding->RegisterFileType(cbMCR.Checked, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);
-  else
-    RegisterFileType(cbMCR.Checked, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);
+  platform::FileTypes().RegisterFileType(cbMCR.Checked, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);
 }
 
 bool TfmFileAss::TryClose(TModalResult result) {
@@ -30,18 +26,11 @@ bool TfmFileAss::TryClose(TModalResult result) {
     FormCloseQuery(canClose);
   } catch (const std::exception& e) {
     ModalResult = TModalResult::None;
-    platform::Dialogs().ShowError(e.what());
+    if (ShowError) ShowError(e.what());
     return false;
   }
   if (!canClose) ModalResult = TModalResult::None;
   return canClose;
-}
-
-bool ShowAssociationDialog() {
-  TfmFileAss form;
-  form.btCancel.Enabled = false;
-  form.CloseCommand = false;
-  return platform::Dialogs().ShowModal(form) == TModalResult::Ok;
 }
 
 }  // namespace kestrow

@@ -3,11 +3,13 @@
 // decides whether the dialog may close and applies the choice.
 #pragma once
 
+#include <functional>
 #include <string>
 
-#include "platform/dialogs.h"
-
 namespace kestrow {
+
+// How a modal form was closed.
+enum class TModalResult { None = 0, Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
 class TfmFileAss {
  public:
@@ -25,6 +27,9 @@ class TfmFileAss {
   // The window menu's Close command (and with it the close box).
   bool CloseCommand = true;
   TModalResult ModalResult = TModalResult::None;
+  // The application's standard error box, for an error while the choice is
+  // applied.
+  std::function<void(const std::string&)> ShowError;
 
   void FormActivate();
   void FormCloseQuery(bool& CanClose);
@@ -42,9 +47,5 @@ class TfmFileAss {
   // goes to the error box, the result goes back to none and the dialog stays.
   bool TryClose(TModalResult result);
 };
-
-// Shows the dialog modally with Cancel disabled and the Close command
-// removed; true when it closed with OK.
-bool ShowAssociationDialog();
 
 }  // namespace kestrow

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_types.h"
+
 namespace kestrow {
 
 // The subkey of the extension key that remembers the displaced class.
@@ -17,5 +19,16 @@ inline constexpr const char* kUndoClassKey = "UndoClass_Quor";
 // write throws an error naming the value.
 void RegisterFileType(bool Register, bool RemoveClass, const std::string& Extension, const std::string& ClassName,
                       const std::string& ContentType, const std::string& Description, std::int32_t IconIndex);
+
+// The file type binding of Windows: RegisterFileType over the platform's
+// registry.
+class TRegistryFileTypes : public IFileTypeBinding {
+ public:
+  void RegisterFileType(bool Register, bool RemoveClass, const std::string& Extension, const std::string& ClassName,
+                        const std::string& ContentType, const std::string& Description,
+                        std::int32_t IconIndex) override {
+    kestrow::RegisterFileType(Register, RemoveClass, Extension, ClassName, ContentType, Description, IconIndex);
+  }
+};
 
 }  // namespace kestrow

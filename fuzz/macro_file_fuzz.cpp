@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "engine/errors.h"
+#include "base/errors.h"
 #include "engine/macro_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

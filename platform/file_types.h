@@ -1,6 +1,7 @@
-// Binding a file type to the program where the system has no registry
-// under HKEY_CLASSES_ROOT (freedesktop desktops). Same operation and the
-// same before/after shape as the registry binding.
+// Binding a file type to the program in the desktop's shell: the registry
+// under HKEY_CLASSES_ROOT on Windows, the freedesktop files on Linux. Chosen
+// once at start-up; the same operation and the same before/after shape on
+// both.
 //
 // No operating-system header may be included here.
 #pragma once

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/errors.h"
+#include "base/errors.h"
 
 namespace kestrow {
 namespace {

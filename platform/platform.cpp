@@ -17,11 +17,11 @@ T& Require(T* service, const char* what) {
 void Install(const Services& services) { installed = services; }
 const Services& Current() { return installed; }
 IInputHooks& Hooks() { return Require(installed.hooks, "input hooks"); }
-IDialogs& Dialogs() { return Require(installed.dialogs, "dialogs"); }
 IDesktop& Desktop() { return Require(installed.desktop, "desktop"); }
 IEnvironment& Environment() { return Require(installed.environment, "environment"); }
 IPrivateProfile& Profile() { return Require(installed.profile, "settings files"); }
 IDirectoryLookup& Lookup() { return Require(installed.lookup, "directory lookup"); }
 IRegistry& Registry() { return Require(installed.registry, "registry"); }
+IFileTypeBinding& FileTypes() { return Require(installed.fileTypes, "file type binding"); }
 
 }  // namespace kestrow::platform

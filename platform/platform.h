@@ -6,7 +6,6 @@
 #pragma once
 
 #include "platform/desktop.h"
-#include "platform/dialogs.h"
 #include "platform/directory_lookup.h"
 #include "platform/file_types.h"
 #include "platform/input_hooks.h"
@@ -18,13 +17,11 @@ namespace kestrow::platform {
 
 struct Services {
   IInputHooks* hooks = nullptr;
-  IDialogs* dialogs = nullptr;
   IDesktop* desktop = nullptr;
   IEnvironment* environment = nullptr;
   IPrivateProfile* profile = nullptr;
   IDirectoryLookup* lookup = nullptr;
   IRegistry* registry = nullptr;
-  // Where set, file types are bound through it instead of the registry.
   IFileTypeBinding* fileTypes = nullptr;
   // How the paths the platform hands out (current directory, program file,
   // arguments) are spelt.
@@ -37,11 +34,11 @@ const Services& Current();
 
 // Accessors; each throws std::logic_error when the service is not installed.
 IInputHooks& Hooks();
-IDialogs& Dialogs();
 IDesktop& Desktop();
 IEnvironment& Environment();
 IPrivateProfile& Profile();
 IDirectoryLookup& Lookup();
 IRegistry& Registry();
+IFileTypeBinding& FileTypes();
 
 }  // namespace kestrow::platform

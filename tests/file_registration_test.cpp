@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "fileass/file_ass_dialog.h"
+#include "ui/dialogs.h"
 #include "fileass/file_registration.h"
 #include "test_support.h"
 

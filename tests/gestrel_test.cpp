@@ -118,7 +118,7 @@ TEST_F(GestrelTest, FailuresLeaveTheComponentReady) {
   EXPECT_THROW(g->Play(), ENoSuchMacro);
   EXPECT_EQ(g->State(), TGestrel::kReady);
 
-  sim.RefuseHook(HookType::JournalRecord);
+  sim.RefuseHook(sim::Hook::Record);
   EXPECT_THROW(g->Record(), EHookFailed);
   EXPECT_EQ(g->State(), TGestrel::kReady);
   EXPECT_TRUE(log.empty());

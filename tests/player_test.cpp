@@ -62,7 +62,7 @@ TEST_F(PlayerTest, EventsAreDueAtStartPlusStoredTimeAndTheFirstComesAtOnce) {
   const std::uint32_t stored[] = {500, 700, 1200};
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(sim.Played()[i].event.time, start + stored[i]);
   // Only the first HC_GETNEXT after an advance returns a wait.
-  EXPECT_EQ(sim.GetNextResults(), (std::vector<std::intptr_t>{0, 700, 0, 500, 0}));
+  EXPECT_EQ(sim.GetNextResults(), (std::vector<std::uint32_t>{0, 700, 0, 500, 0}));
   EXPECT_EQ(log, std::vector<std::string>{"ended"});
   EXPECT_EQ(sim.InstalledCount(), 0u);
   EXPECT_EQ(JournalState().EventBuffer, nullptr);
@@ -73,7 +73,7 @@ TEST_F(PlayerTest, RepeatedGetNextReturnsZeroAndHandsOutTheSameEvent) {
   sim.SetExtraGetNext(2);
   Play();
   sim.RunPlayback();
-  EXPECT_EQ(sim.GetNextResults(), (std::vector<std::intptr_t>{0, 0, 0, 300, 0, 0, 0}));
+  EXPECT_EQ(sim.GetNextResults(), (std::vector<std::uint32_t>{0, 0, 0, 300, 0, 0, 0}));
   EXPECT_EQ(PlayedParams(), (std::vector<std::uint32_t>{0x41, 0x42}));
 }
 
@@ -86,7 +86,7 @@ TEST_F(PlayerTest, APlaybackThatFallsBehindCatchesUp) {
   std::vector<std::uint32_t> at;
   for (const auto& p : sim.Played()) at.push_back(p.at - start);
   EXPECT_EQ(at, (std::vector<std::uint32_t>{0, 250, 500, 1000})) << "overdue events go at once, later ones keep their time";
-  EXPECT_EQ(sim.GetNextResults(), (std::vector<std::intptr_t>{0, 0, 0, 250, 0}));
+  EXPECT_EQ(sim.GetNextResults(), (std::vector<std::uint32_t>{0, 0, 0, 250, 0}));
 }
 
 TEST_F(PlayerTest, OneEventMacroEndsAfterItsSkip) {
@@ -145,7 +145,7 @@ TEST_F(PlayerTest, KeyDownOfCtrlBreakDuringPlaybackChangesNothingAndIsNotPassedO
   Play();
   sim.PostThreadMessage(wm::KeyDown, vk::Cancel);
   sim.PumpMessages();
-  EXPECT_EQ(sim.CallNextCount(), 0);
+  EXPECT_EQ(sim.PassedOnCount(), 0);
   EXPECT_TRUE(JournalState().IsPlaying);
   EXPECT_EQ(sim.RunPlayback(), 2);
 }
@@ -168,13 +168,12 @@ TEST_F(PlayerTest, SystemModalDialogCancelsThePlayback) {
   WriteEvents(Path("m.mcr"), EventsAt({0, 10, 20}));
   Play();
   sim.RunPlayback(1);
-  sim.SetNextHookResult(9);
-  sim.SysModal(true);
+  EXPECT_TRUE(sim.SysModal(true)) << "passed on";
   EXPECT_FALSE(JournalState().IsPlaying);
   TEventMsg untouched{1, 2, 3, 4, 5};
-  EXPECT_EQ(sim.CallJournalHook(hc::GetNext, &untouched), 0);
-  EXPECT_EQ(untouched, (TEventMsg{1, 2, 3, 4, 5}));
-  EXPECT_EQ(sim.CallJournalHook(hc::SysModalOff, nullptr), 9) << "passed on first";
+  EXPECT_EQ(JournalProcs().GetNext(untouched), 0u);
+  EXPECT_EQ(untouched, (TEventMsg{1, 2, 3, 4, 5})) << "the system's record is left alone";
+  EXPECT_TRUE(sim.SysModal(false)) << "passed on";
   EXPECT_EQ(log, std::vector<std::string>{"cancelled"});
   EXPECT_EQ(sim.InstalledCount(), 0u);
 }
@@ -197,7 +196,7 @@ TEST_F(PlayerTest, AnEndedNotificationMayStartTheNextPlaybackAtOnce) {
 
 TEST_F(PlayerTest, RefusedHookUndoesTheStart) {
   WriteEvents(Path("m.mcr"), EventsAt({0}));
-  sim.RefuseHook(HookType::JournalPlayback);
+  sim.RefuseHook(sim::Hook::Playback);
   EXPECT_THROW(Play(), EHookFailed);
   EXPECT_EQ(sim.InstalledCount(), 0u);
   EXPECT_EQ(JournalState().EventBuffer, nullptr);

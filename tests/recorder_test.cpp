@@ -39,8 +39,8 @@ TEST_F(RecorderTest, StoresEventsUnchangedWithTimesFromTheStartAcrossTickWrap) {
 TEST_F(RecorderTest, StartTouchesNoFileAndStopWritesItWithoutNotification) {
   WriteEvents(Path("rec.mcr"), EventsAt({7, 8, 9}));
   Start();
-  EXPECT_TRUE(sim.IsInstalled(HookType::JournalRecord));
-  EXPECT_TRUE(sim.IsInstalled(HookType::GetMessage));
+  EXPECT_TRUE(sim.IsInstalled(sim::Hook::Record));
+  EXPECT_TRUE(sim.IsInstalled(sim::Hook::Watcher));
   sim.Input(wm::MouseMove, 1, 2);
   EXPECT_EQ(Saved().size(), 3u) << "the old file stays until the recording ends";
 
@@ -72,7 +72,7 @@ TEST_F(RecorderTest, HundredThousandEventsAreSavedWithoutStopping) {
 
 TEST_F(RecorderTest, TheEventAfterCapacityStopsWithBeepFileWarningThenEnded) {
   Start();
-  sim.onDialog = [this](const sim::SimSystem::Dialog&) {
+  sim.onDialog = [this](const testing::SimDesk::Dialog&) {
     log.push_back("dialog");
     EXPECT_EQ(std::filesystem::file_size(Path("rec.mcr")), 2000000u) << "written before the warning";
   };
@@ -103,7 +103,7 @@ TEST_F(RecorderTest, CtrlBreakOnTheProgramEndsTheRecording) {
   EXPECT_EQ(log, std::vector<std::string>{"ended"});
   EXPECT_EQ(Saved().size(), 1u);
   EXPECT_EQ(sim.InstalledCount(), 0u);
-  EXPECT_EQ(sim.CallNextCount(), 0) << "a key-down is never passed on";
+  EXPECT_EQ(sim.PassedOnCount(), 0) << "a key-down is never passed on";
 }
 
 TEST_F(RecorderTest, SystemCancellationBeepsWritesAndReportsCancelled) {
@@ -140,13 +140,13 @@ TEST_F(RecorderTest, EndsWithoutNotificationsWhenNoneAreAssigned) {
 TEST_F(RecorderTest, SystemModalPauseLeavesAGapInTimesAndEvents) {
   Start();
   sim.Input(wm::KeyDown, 0x41, 1);
-  sim.SetNextHookResult(77);
   sim.Advance(100);
-  EXPECT_EQ(sim.CallJournalHook(hc::SysModalOn, nullptr), 77) << "passed on";
+  EXPECT_TRUE(sim.SysModal(true)) << "passed on";
   EXPECT_FALSE(JournalState().IsRecording);
   sim.Input(wm::KeyDown, 0x42, 1);  // during the pause: not stored
+  EXPECT_FALSE(sim.SysModal(true)) << "not passed on: no recording to pause";
   sim.Advance(900);
-  sim.SysModal(false);
+  EXPECT_FALSE(sim.SysModal(false)) << "the end of a pause is never passed on";
   sim.Input(wm::KeyDown, 0x43, 1);
   StopRecording();
 
@@ -180,32 +180,8 @@ TEST_F(RecorderTest, StopAndCtrlBreakDuringAPauseAreHonoured) {
   EXPECT_TRUE(std::filesystem::exists(Path("rec3.mcr")));
 }
 
-TEST_F(RecorderTest, HookCodesArePassedOnOrAnsweredAsTheSystemExpects) {
-  struct Case {
-    int code;
-    bool recording;
-    bool passedOn;
-  };
-  const Case cases[] = {
-      {hc::Action, true, false},      {hc::SysModalOn, false, false}, {hc::SysModalOff, true, false},
-      {hc::GetNext, true, true},      {hc::NoRemove, true, true},     {-1, true, true},
-  };
-  Start();
-  sim.SetNextHookResult(5);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.code);
-    TEventMsg event{wm::MouseMove, 0, 0, sim.Now(), 0};
-    if (!c.recording) sim.SysModal(true);
-    const int before = sim.CallNextCount();
-    const auto result = sim.CallJournalHook(c.code, &event);
-    EXPECT_EQ(sim.CallNextCount() - before, c.passedOn ? 1 : 0);
-    EXPECT_EQ(result, c.passedOn ? 5 : 0);
-    sim.SysModal(false);
-  }
-}
-
 TEST_F(RecorderTest, RefusedHookUndoesTheStart) {
-  for (HookType refused : {HookType::JournalRecord, HookType::GetMessage}) {
+  for (sim::Hook refused : {sim::Hook::Record, sim::Hook::Watcher}) {
     sim.RefuseHook(refused);
     EXPECT_THROW(Start(), EHookFailed);
     EXPECT_EQ(sim.InstalledCount(), 0u);

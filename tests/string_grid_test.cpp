@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/keys.h"
 #include "ui/string_grid.h"
 
 namespace kestrow {
@@ -37,7 +38,7 @@ TEST(StringGrid, TheHookSeesTheTargetWhileTheCellLeftIsStillCurrentAndMayRefuse)
   EXPECT_EQ(grid.Row(), 3);
   EXPECT_EQ(grid.Col(), 0) << "row selection keeps column 0";
   allow = false;
-  grid.KeyDown(gridkey::Down);
+  grid.KeyDown(vk::Down);
   EXPECT_EQ(grid.Row(), 3);
   EXPECT_FALSE(grid.SetRow(1));
   allow = true;
@@ -64,6 +65,63 @@ TEST(StringGrid, TheEditorWritesTheCellAtEveryChangeAndPassesKeysOn) {
   EXPECT_FALSE(grid.EditorOpen());
   grid.EditText("x");  // no editing in row selection
   EXPECT_EQ(grid.Cells(2, 1), "42");
+}
+
+TEST(StringGrid, ViewsShowTheCurrentEntryHighlightedAndTypingOpensTheEditor) {
+  TStringGrid grid(4, 12, 1, goRowSelect);
+  for (int row = 1; row <= 3; ++row) grid.SetCells(0, row, std::to_string(row));
+  grid.SetRow(2);
+  EXPECT_TRUE(grid.Highlighted(0, 2) && grid.Highlighted(3, 2)) << "the whole row in row selection";
+  EXPECT_FALSE(grid.Highlighted(0, 1) || grid.Highlighted(0, 0));
+  grid.Type("7");
+  EXPECT_FALSE(grid.EditorOpen()) << "no typing in row selection";
+
+  grid.SetOptions(goEditing);
+  grid.Click(2, 2);
+  EXPECT_TRUE(grid.Highlighted(2, 2));
+  EXPECT_FALSE(grid.Highlighted(1, 2)) << "only the current cell while editing";
+  grid.Type("\x7f");
+  grid.Type("\b");
+  EXPECT_FALSE(grid.EditorOpen()) << "control characters do not open the editor";
+  grid.Type("7");
+  EXPECT_TRUE(grid.EditorOpen());
+  EXPECT_EQ(grid.Cells(2, 2), "7");
+  grid.Type("8");  // the open editor takes further typing itself
+  EXPECT_EQ(grid.Cells(2, 2), "7");
+
+  // Keys in the editor: the grid takes Enter, Up and Down; the editor keeps
+  // the others while it stays open.
+  EXPECT_FALSE(grid.EditorKeyDown(vk::Left));
+  EXPECT_TRUE(grid.EditorKeyDown(vk::Return));
+  EXPECT_TRUE(grid.EditorKeyDown(vk::Down));
+  EXPECT_EQ(grid.Row(), 3) << "Down moved on and closed the editor";
+  EXPECT_TRUE(grid.EditorKeyDown(vk::Left)) << "a closed editor keeps nothing";
+
+  // No highlight on a row without an entry, even when current.
+  grid.SetCells(0, 3, "");
+  EXPECT_FALSE(grid.Highlighted(grid.Col(), 3));
+}
+
+TEST(StringGrid, TheTopRowKeepsTheCurrentRowInViewAndStopsAtTheEnd) {
+  TStringGrid grid(4, 20, 1, goRowSelect);
+  for (int row = 1; row < 20; ++row) grid.SetCells(0, row, std::to_string(row));
+  const struct {
+    int current, shownTop, visible, top;
+  } cases[] = {
+      {1, 1, 7, 1},    // in view
+      {9, 1, 7, 3},    // below the view: scrolled so it is the last shown
+      {2, 5, 7, 2},    // above the view: it becomes the first
+      {19, 1, 7, 13},  // the last row
+      {5, 18, 7, 5},   // scrolled past the end
+      {5, 1, 40, 1},   // more room than rows
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.current);
+    grid.SetRow(c.current);
+    EXPECT_EQ(grid.TopRow(c.shownTop, c.visible), c.top);
+  }
+  EXPECT_EQ(grid.LastTopRow(7), 13);
+  EXPECT_EQ(grid.LastTopRow(40), 1);
 }
 
 }  // namespace

@@ -1,19 +1,110 @@
-// Shared fixture: the simulated system installed as the platform, a fresh
-// journal engine, and a scratch directory for macro files.
+// Shared fixture: the simulated system installed as the platform, with
+// dialogs answered from queues, a fresh journal engine, and a scratch
+// directory for macro files.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/journal.h"
+#include "fileass/file_registration.h"
 #include "platform/sim/sim_system.h"
+#include "ui/dialogs.h"
 
 namespace kestrow::testing {
+
+// The simulated system with the dialogs a person would answer, and the
+// registry binding of file types over the simulated registry.
+class SimDesk : public sim::SimSystem, public IDialogs {
+ public:
+  SimDesk() { fileTypes = &registryFileTypes; }
+
+  void InstallAsPlatform() {
+    sim::SimSystem::InstallAsPlatform();
+    ui::InstallDialogs(this);
+    SetWarningDialog([this](const std::string& text) { ShowMessageOk(text, TMsgDlgType::Warning); });
+  }
+  ~SimDesk() override {
+    SetWarningDialog(nullptr);
+    ui::InstallDialogs(nullptr);
+  }
+
+  void ShowMessageOk(const std::string& text, TMsgDlgType type) override {
+    dialogs_.push_back({text, type, InstalledCount()});
+    if (onDialog) onDialog(dialogs_.back());
+  }
+  void ShowError(const std::string& message) override { ShowErrorBox(message); }
+  bool InputQuery(const std::string& caption, const std::string&, std::string& value) override {
+    inputCaptions.push_back(caption);
+    const auto answer = Take(inputAnswers);
+    if (!answer || !*answer) return false;
+    value = **answer;
+    return true;
+  }
+  TModalResult AskYesNo(const std::string& text) override {
+    yesNoTexts.push_back(text);
+    return Take(yesNoAnswers).value_or(TModalResult::No);
+  }
+  bool OpenFiles(const TOpenDialogOptions& options, std::vector<std::string>& files) override {
+    openDialogs.push_back(options);
+    const auto answer = Take(openAnswers);
+    if (!answer || !*answer) return false;
+    files = **answer;
+    return true;
+  }
+  TModalResult ShowModal(TfmFileAss& form) override {
+    ++associationDialogsShown;
+    form.FormActivate();
+    if (associationPerson)
+      associationPerson(form);
+    else
+      form.ClickOk();
+    return form.ModalResult;
+  }
+
+  // Answers, taken in order. Input box: text, or nothing for Cancel (an
+  // empty queue cancels). Yes/No box: an empty queue answers No. Open-file
+  // dialog: the chosen paths, or nothing for Cancel (an empty queue cancels).
+  std::deque<std::optional<std::string>> inputAnswers;
+  std::deque<TModalResult> yesNoAnswers;
+  std::deque<std::optional<std::vector<std::string>>> openAnswers;
+  // The person in front of the association dialog; by default presses OK.
+  std::function<void(TfmFileAss&)> associationPerson;
+  // Texts of the Yes/No boxes and options of the open-file dialogs shown.
+  std::vector<std::string> yesNoTexts;
+  std::vector<TOpenDialogOptions> openDialogs;
+  std::vector<std::string> inputCaptions;
+  int associationDialogsShown = 0;
+
+  struct Dialog {
+    std::string text;
+    TMsgDlgType type;
+    std::size_t hooksInstalled;  // hooks present while it was shown
+  };
+  const std::vector<Dialog>& Dialogs() const { return dialogs_; }
+  // Runs while a modal message dialog is open.
+  std::function<void(const Dialog&)> onDialog;
+
+  TRegistryFileTypes registryFileTypes;
+
+ private:
+  template <typename T>
+  static std::optional<T> Take(std::deque<T>& answers) {
+    if (answers.empty()) return std::nullopt;
+    T answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  std::vector<Dialog> dialogs_;
+};
 
 class EngineTest : public ::testing::Test {
  protected:
@@ -60,7 +151,7 @@ class EngineTest : public ::testing::Test {
     return events;
   }
 
-  sim::SimSystem sim;
+  SimDesk sim;
   std::filesystem::path dir;
 };
 

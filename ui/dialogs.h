@@ -1,18 +1,17 @@
-// Modal dialogs the logic shows through the platform.
+// The dialogs the main window's logic shows. Each view implements them with
+// its toolkit and installs them before the window is created.
 //
-// No operating-system header may be included here.
+// No operating-system or toolkit header may be included here.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "fileass/file_ass_dialog.h"
+
 namespace kestrow {
 
-class TfmFileAss;
-
 enum class TMsgDlgType { Warning, Error, Information, Confirmation };
-
-enum class TModalResult { None = 0, Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
 // What an open-file dialog is asked for.
 struct TOpenDialogOptions {
@@ -52,5 +51,16 @@ class IDialogs {
   // modal result it closed with.
   virtual TModalResult ShowModal(TfmFileAss& form) = 0;
 };
+
+namespace ui {
+// Installs the view's dialogs; pass nullptr to remove them.
+void InstallDialogs(IDialogs* dialogs);
+// The installed dialogs; throws std::logic_error when there are none.
+IDialogs& Dialogs();
+}  // namespace ui
+
+// Shows the file association dialog modally, with Cancel disabled and the
+// Close command removed; true when it closed with OK.
+bool ShowAssociationDialog();
 
 }  // namespace kestrow

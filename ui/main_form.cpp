@@ -2,10 +2,11 @@
 
 #include <exception>
 
+#include "base/keys.h"
 #include "engine/macro_file.h"
-#include "fileass/file_ass_dialog.h"
 #include "llib/long_path.h"
 #include "platform/platform.h"
+#include "ui/dialogs.h"
 #include "ui/text_conv.h"
 
 namespace kestrow {
@@ -16,7 +17,6 @@ constexpr TGridOptions kRowSelectMode = kLines | goRowSelect;
 constexpr TGridOptions kCellEditingMode = kLines | goRangeSelect | goEditing;
 
 constexpr int kColNumber = 0, kColFile = 1, kColRepeat = 2, kColTime = 3;
-constexpr std::uint16_t kKeyReturn = 13, kKeyDelete = 46;
 constexpr char kTimeSeparator = ':';
 
 // Half of a length, rounded to the nearest integer with halves going to the
@@ -42,9 +42,19 @@ TForm1::TForm1() : StringGrid1(4, 8, 1, kRowSelectMode) {
   Speed1.Enabled = false;
   StringGrid1.OnSelectCell = [this](int col, int row, bool& canSelect) { StringGrid1SelectCell(col, row, canSelect); };
   StringGrid1.OnKeyDown = [this](std::uint16_t& key) { StringGrid1KeyDown(key); };
+  SetWarningDialog([](const std::string& text) { ui::Dialogs().ShowMessageOk(text, TMsgDlgType::Warning); });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // A recording still running is stopped and saved; nothing may leave a
+  // destructor, but the person still learns when the file cannot be written.
+  try {
+    ReleaseMacroBuffers();
+  } catch (const std::exception& e) {
+    ui::Dialogs().ShowError(e.what());
+  }
+  SetWarningDialog(nullptr);
+}
 
 void TForm1::Changed() {
   if (OnChange) OnChange();
@@ -72,7 +82,7 @@ void TForm1::Perform(const std::function<void()>& handler) {
     handler();
   } catch (const std::exception& e) {
     Changed();
-    platform::Dialogs().ShowError(e.what());
+    ui::Dialogs().ShowError(e.what());
   }
   Changed();
 }
@@ -101,8 +111,6 @@ void TForm1::FormCreate() {
   if (RunCount <= 1) ShowAssociationDialog();
   LoadCommandLine();
 }
-
-void TForm1::FormDestroy() {}
 
 void TForm1::CountStart() {
   const PathStyle style = platform::Current().pathStyle;
@@ -147,7 +155,7 @@ void TForm1::AddButtonClick() {
   options.pathMustExist = true;
   options.fileMustExist = true;
   std::vector<std::string> files;
-  if (!platform::Dialogs().OpenFiles(options, files)) return;
+  if (!ui::Dialogs().OpenFiles(options, files)) return;
 
   SetButtons(1, 0, 1);
   for (const std::string& file : files) AppendEntry(file);
@@ -195,7 +203,7 @@ void TForm1::StringGrid1SelectCell(int ACol, int ARow, bool& CanSelect) {
 }
 
 void TForm1::StringGrid1KeyDown(std::uint16_t& Key) {
-  if (Key == kKeyDelete && EditMode != 1) {
+  if (Key == vk::Delete && EditMode != 1) {
     const int current = StringGrid1.Row();
     if (StringGrid1.Cells(kColFile, current).empty()) return;
     StringGrid1.DeleteRow(current);
@@ -204,7 +212,7 @@ void TForm1::StringGrid1KeyDown(std::uint16_t& Key) {
     NextRow = FileCount + 1;
     StringGrid1.SetOptions(kRowSelectMode);
     StringGrid1.SetRow(1);
-  } else if (Key == kKeyReturn && EditMode == 1) {
+  } else if (Key == vk::Return && EditMode == 1) {
     StringGrid1.SetOptions(kRowSelectMode);
   }
 }
@@ -282,23 +290,15 @@ void TForm1::EndRun() {
 
 void TForm1::New1Click() {
   std::string text;
-  if (!platform::Dialogs().InputQuery("New macro", "Enter name for macro:", text)) return;
+  if (!ui::Dialogs().InputQuery("New macro", "Enter name for macro:", text)) return;
   const PathStyle style = platform::Current().pathStyle;
   const std::string name = MacroFileName(text, style);
   if (MacroFileExists(name) &&
-      platform::Dialogs().AskYesNo("A macro with the name " + name + "\r" +
-                                   "already exists! Do you want to overwrite it ?") == TModalResult::No)
+      ui::Dialogs().AskYesNo("A macro with the name " + name + "\r" + "already exists! Do you want to overwrite it ?") ==
+          TModalResult::No)
     return;
   FGestrel->SetMacroName(name);
-  ClearButtonClick();
-  StringGrid1.SetCells(kColNumber, 1, "1");
-  StringGrid1.SetCells(kColFile, 1,
-                       AddTrailingSeparator(platform::Environment().CurrentDirectory(), style) + text + ".mcr");
-  StringGrid1.SetCells(kColRepeat, 1, "1");
-  FileCount = 1;
-  ++NextRow;
-  SetButtons(1, 0, 1);
-  Changed();
+  StartListWith(AddTrailingSeparator(platform::Environment().CurrentDirectory(), style) + text + ".mcr");
 }
 
 void TForm1::Open1Click() {
@@ -306,11 +306,15 @@ void TForm1::Open1Click() {
   options.pathMustExist = true;
   options.fileMustExist = true;
   std::vector<std::string> files;
-  if (!platform::Dialogs().OpenFiles(options, files) || files.empty()) return;
+  if (!ui::Dialogs().OpenFiles(options, files) || files.empty()) return;
   FGestrel->SetMacroName(files.front());
+  StartListWith(files.front());
+}
+
+void TForm1::StartListWith(const std::string& FileName) {
   ClearButtonClick();
   StringGrid1.SetCells(kColNumber, 1, "1");
-  StringGrid1.SetCells(kColFile, 1, files.front());
+  StringGrid1.SetCells(kColFile, 1, FileName);
   StringGrid1.SetCells(kColRepeat, 1, "1");
   FileCount = 1;
   ++NextRow;

@@ -57,7 +57,6 @@ class TForm1 {
   void Perform(const std::function<void()>& handler);
 
   void FormCreate();
-  void FormDestroy();
   void CountStart();
   void Exit1Click();
 
@@ -87,9 +86,8 @@ class TForm1 {
   std::int32_t EditMode = 0;
   std::int32_t PlayRow = 0;
 
-  // Controls.
-  TControlState RecordButton, StopButton, PlayButton, AddButton, ClearButton;
-  TControlState New1, Open1, Exit1, Playlist1, Speed1;
+  // Controls whose state the logic sets; the others are always enabled.
+  TControlState RecordButton, StopButton, PlayButton, Speed1;
   TSpinEdit SpinEdit1;
   TStringGrid StringGrid1;
   bool Visible() const { return visible_; }
@@ -104,6 +102,8 @@ class TForm1 {
   void SetVisible(bool visible);
   void SetButtons(int record, int stop, int play);  // 1 on, 0 off, -1 unchanged
   void AppendEntry(const std::string& FileName);
+  // The tail of New and Open: a fresh playlist of one entry.
+  void StartListWith(const std::string& FileName);
   void StartPass();
   void EndRun();
   bool RowHoldsEntry(int row) const;

@@ -1,6 +1,9 @@
 #include "ui/string_grid.h"
 
+#include <algorithm>
 #include <stdexcept>
+
+#include "base/keys.h"
 
 namespace kestrow {
 
@@ -83,20 +86,44 @@ void TStringGrid::Click(int col, int row) {
 void TStringGrid::KeyDown(std::uint16_t key) {
   if (OnKeyDown) OnKeyDown(key);
   switch (key) {
-    case gridkey::Up:
+    case vk::Up:
       MoveTo(col_, row_ - 1);
       break;
-    case gridkey::Down:
+    case vk::Down:
       MoveTo(col_, row_ + 1);
       break;
-    case gridkey::Left:
-    case gridkey::Right:
-      if ((options_ & goRowSelect) == 0 && !editorOpen_) MoveTo(col_ + (key == gridkey::Left ? -1 : 1), row_);
+    case vk::Left:
+    case vk::Right:
+      if ((options_ & goRowSelect) == 0 && !editorOpen_) MoveTo(col_ + (key == vk::Left ? -1 : 1), row_);
       break;
     default:
       break;
   }
 }
+
+void TStringGrid::Type(const std::string& text) {
+  if (!text.empty() && static_cast<unsigned char>(text[0]) >= ' ' && text[0] != '\x7f' && (options_ & goEditing) != 0 && !editorOpen_)
+    EditText(text);
+}
+
+bool TStringGrid::EditorKeyDown(std::uint16_t key) {
+  KeyDown(key);
+  return key == vk::Return || key == vk::Up || key == vk::Down || !editorOpen_;
+}
+
+bool TStringGrid::Highlighted(int col, int row) const {
+  return row == row_ && row >= fixedRows_ && InRange(col, row) && !Cells(0, row).empty() &&
+         ((options_ & goRowSelect) != 0 || col == col_);
+}
+
+int TStringGrid::TopRow(int shownTop, int visibleRows) const {
+  int top = shownTop;
+  if (row_ < top) top = row_;
+  if (row_ >= top + visibleRows) top = row_ - visibleRows + 1;
+  return std::clamp(top, fixedRows_, LastTopRow(visibleRows));
+}
+
+int TStringGrid::LastTopRow(int visibleRows) const { return std::max(fixedRows_, RowCount() - visibleRows); }
 
 void TStringGrid::EditText(const std::string& text) {
   if ((options_ & goEditing) == 0 || row_ < fixedRows_) return;

@@ -15,6 +15,10 @@
 //     an in-place editor that writes the cell at every change; keys reach
 //     OnKeyDown.
 //  6. A vertical scroll bar shows only when ScrollBars asks for one.
+//
+// What the views draw and how they scroll is decided here too: which cells
+// show highlighted, which row comes first when the current one must stay in
+// view, and which keys the in-place editor leaves to the grid.
 #pragma once
 
 #include <cstdint>
@@ -35,14 +39,6 @@ inline constexpr TGridOptions goEditing = 1u << 6;
 
 enum class TScrollStyle { ssNone, ssVertical };
 
-// Key codes the grid itself handles.
-namespace gridkey {
-inline constexpr std::uint16_t Left = 0x25;
-inline constexpr std::uint16_t Up = 0x26;
-inline constexpr std::uint16_t Right = 0x27;
-inline constexpr std::uint16_t Down = 0x28;
-}  // namespace gridkey
-
 class TStringGrid {
  public:
   TStringGrid(int colCount, int rowCount, int fixedRows, TGridOptions options);
@@ -50,7 +46,6 @@ class TStringGrid {
   int ColCount() const { return colCount_; }
   int RowCount() const { return static_cast<int>(rows_.size()); }
   void SetRowCount(int count);
-  int FixedRows() const { return fixedRows_; }
 
   const std::string& Cells(int col, int row) const;
   void SetCells(int col, int row, std::string text);
@@ -73,9 +68,25 @@ class TStringGrid {
   // What a person does.
   void Click(int col, int row);
   void KeyDown(std::uint16_t key);
-  // The in-place editor's text changed (typing opens the editor).
+  // Printable text typed on the grid itself: in cell-editing mode it opens
+  // the editor with what was typed.
+  void Type(const std::string& text);
+  // The in-place editor's text changed.
   void EditText(const std::string& text);
   bool EditorOpen() const { return editorOpen_; }
+  // A key pressed in the editor reaches the grid as well. True when the
+  // editor must not handle it itself (Enter, Up and Down, or a key that
+  // closed the editor).
+  bool EditorKeyDown(std::uint16_t key);
+
+  // How a view shows the grid. Only an entry shows as selected: the whole
+  // current row in row-selection mode, else the current cell.
+  bool Highlighted(int col, int row) const;
+  // The first data row to show in `visibleRows`, given the one shown so
+  // far: the current row stays in view, and the list stops at its end.
+  int TopRow(int shownTop, int visibleRows) const;
+  // The furthest a view can scroll: the top row that shows the last rows.
+  int LastTopRow(int visibleRows) const;
 
   std::function<void(int ACol, int ARow, bool& CanSelect)> OnSelectCell;
   std::function<void(std::uint16_t& Key)> OnKeyDown;

@@ -8,17 +8,14 @@
 
 #include "engine/journal.h"
 #include "platform/platform.h"
-#include "platform/sim/sim_system.h"
 #include "platform/x11/x11_input.h"
 
 int main(int argc, char** argv) {
   using namespace kestrow;
   if (argc < 2) return 2;
   x11::X11InputHooks input;
-  sim::SimSystem dialogs;  // only for the error box, which a playback never shows
   platform::Services services;
   services.hooks = &input;
-  services.dialogs = &dialogs;
   platform::Install(services);
   bool ended = false;
   StartPlayback(argv[1], [&] { ended = true; }, [&] { ended = true; });

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <sstream>
 
-#include "engine/errors.h"
+#include "base/errors.h"
 
 namespace kestrow::sim {
 

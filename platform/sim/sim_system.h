@@ -1,20 +1,21 @@
 // A deterministic simulated system for unit tests.
 //
-// It plays the part of Windows for the journal engine: a virtual tick count,
-// input events delivered to an installed record hook, an installed playback
-// hook driven with the real protocol, the "pressed since the last query" key
-// state bit, a message queue retrieved through the program's message hook,
-// the system's own cancellation of a journal, beeps and dialogs logged.
+// It plays the part of the machine for the journal engine: a virtual tick
+// count, input events delivered to an installed recording, an installed
+// playback driven with the system's protocol (several GetNext calls for one
+// event, waits, Skip), the "pressed since the last query" key state bit, a
+// message queue retrieved through the program's message hook, the system's
+// own cancellation of a journal, beeps logged.
 //
-// Like the real message loop, it never lets an exception from a hook
-// procedure or a notification escape into its own call: the exception's
-// message goes to the error box log (ErrorBox()).
+// Like the real message loop, it never lets an exception from the engine or
+// a notification escape into its own call: the exception's message goes to
+// the error box log (ErrorBox()).
 //
-// Around the window it answers dialogs from queues a test fills, logs the
-// pointer and the main window's visibility, gives a desktop size, a current
-// directory, command-line arguments and a program path, and holds a
-// simulated Windows volume for lookups and a simulated registry. Settings
-// files are real files, read and written by the program's own INI code.
+// Around the window it logs the pointer and the main window's visibility,
+// gives a desktop size, a current directory, command-line arguments and a
+// program path, and holds a simulated Windows volume for lookups and a
+// simulated registry. Settings files are real files, read and written by
+// the program's own INI code.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/macro_event.h"
-#include "platform/dialogs.h"
+#include "base/keys.h"
+#include "base/macro_event.h"
 #include "platform/ini_text.h"
 #include "platform/input_hooks.h"
 #include "platform/platform.h"
@@ -36,10 +37,11 @@
 
 namespace kestrow::sim {
 
-class SimSystem : public IInputHooks, public IDialogs, public IDesktop, public IEnvironment {
- public:
-  static constexpr std::uint32_t kThreadId = 1;
+// What can be installed.
+enum class Hook { Record, Playback, Watcher };
 
+class SimSystem : public IInputHooks, public IDesktop, public IEnvironment {
+ public:
   explicit SimSystem(std::uint32_t startTicks = 1000);
   ~SimSystem() override;
 
@@ -48,35 +50,12 @@ class SimSystem : public IInputHooks, public IDialogs, public IDesktop, public I
   void InstallAsPlatform();
 
   // --- IInputHooks
-  HookHandle SetWindowsHookEx(HookType type, HookProc proc, std::uint32_t threadId) override;
-  std::intptr_t CallNextHookEx(HookHandle hook, int code, std::uintptr_t wParam, std::intptr_t lParam) override;
-  bool UnhookWindowsHookEx(HookHandle hook) override;
+  HookHandle InstallJournal(JournalKind kind, IJournalProcs& procs) override;
+  HookHandle InstallWatcher(IJournalProcs& procs) override;
+  bool Remove(HookHandle hook) override;
   std::uint32_t GetTickCount() override { return clock_; }
-  std::uint32_t GetCurrentThreadId() override { return kThreadId; }
-  std::int16_t GetAsyncKeyState(int virtualKey) override;
+  std::int16_t CancelKeyState() override;
   void MessageBeep(unsigned type) override { beeps_.push_back(type); }
-
-  // --- IDialogs
-  void ShowMessageOk(const std::string& text, TMsgDlgType type) override;
-  void ShowError(const std::string& message) override { errorBox_.push_back(message); }
-  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
-  TModalResult AskYesNo(const std::string& text) override;
-  bool OpenFiles(const TOpenDialogOptions& options, std::vector<std::string>& files) override;
-  TModalResult ShowModal(TfmFileAss& form) override;
-
-  // Answers, taken in order. Input box: text, or nothing for Cancel (an
-  // empty queue cancels). Yes/No box: an empty queue answers No. Open-file
-  // dialog: the chosen paths, or nothing for Cancel (an empty queue cancels).
-  std::deque<std::optional<std::string>> inputAnswers;
-  std::deque<TModalResult> yesNoAnswers;
-  std::deque<std::optional<std::vector<std::string>>> openAnswers;
-  // The person in front of the association dialog; by default presses OK.
-  std::function<void(TfmFileAss&)> associationPerson;
-  // Texts of the Yes/No boxes and options of the open-file dialogs shown.
-  std::vector<std::string> yesNoTexts;
-  std::vector<TOpenDialogOptions> openDialogs;
-  std::vector<std::string> inputCaptions;
-  int associationDialogsShown = 0;
 
   // --- IDesktop
   TPoint VirtualScreenSize() override { return screenSize; }
@@ -100,6 +79,9 @@ class SimSystem : public IInputHooks, public IDialogs, public IDesktop, public I
   SimVolume volume;
   SimRegistry registry;
   TextIniProfile profile;
+  // The file type binding to install, if any (the logic's registry binding
+  // over `registry` in most tests).
+  IFileTypeBinding* fileTypes = nullptr;
   // Spelling of paths; re-install to take effect.
   PathStyle pathStyle = kNativePathStyle;
 
@@ -109,25 +91,21 @@ class SimSystem : public IInputHooks, public IDialogs, public IDesktop, public I
   std::uint32_t Now() const { return clock_; }
 
   // --- Hooks
-  void RefuseHook(HookType type, bool refuse = true);
-  bool IsInstalled(HookType type) const;
+  void RefuseHook(Hook type, bool refuse = true);
+  bool IsInstalled(Hook type) const;
   std::size_t InstalledCount() const { return hooks_.size(); }
-  // The result CallNextHookEx gives, and how often it was called.
-  void SetNextHookResult(std::intptr_t result) { nextHookResult_ = result; }
-  int CallNextCount() const { return callNextCount_; }
 
   // --- Input to a recording: an event happening now, delivered to the
-  // record hook with HC_ACTION (nothing happens without one).
+  // installed recording (nothing happens without one).
   void Input(std::uint32_t message, std::uint32_t paramL = 0, std::uint32_t paramH = 0, std::uint32_t hwnd = 0);
-  // HC_SYSMODALON / HC_SYSMODALOFF to the installed journal hook, if any.
-  void SysModal(bool on);
-  // Calls the installed journal hook with any code; returns its result.
-  std::intptr_t CallJournalHook(int code, TEventMsg* event);
+  // A system-modal dialog opens or closes: told to the installed journal,
+  // if any. Returns whether the notice would go on to the next hook.
+  bool SysModal(bool on);
 
   // --- Keys
-  void KeyDown(int vk);
-  void KeyUp(int vk);
-  void TapKey(int vk) { KeyDown(vk); KeyUp(vk); }
+  void KeyDown(int key);
+  void KeyUp(int key);
+  void TapKey(int key) { KeyDown(key); KeyUp(key); }
   // Ctrl+Break: the key tapped, and its WM_KEYDOWN posted to the program's
   // thread when one of its windows has the focus.
   void CtrlBreak(bool programHasFocus);
@@ -136,19 +114,21 @@ class SimSystem : public IInputHooks, public IDialogs, public IDesktop, public I
   void PostThreadMessage(std::uint32_t message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
   // Retrieves every queued message, calling the message hook for each.
   void PumpMessages();
+  // How many retrieved messages the message hook passed on to the next hook.
+  int PassedOnCount() const { return passedOn_; }
   // Ctrl+Esc: the system removes the journal hook itself and posts
   // WM_CANCELJOURNAL (no window) to the thread that installed it.
   void SystemCancel();
 
-  // --- Playback: drives an installed playback hook like the system does.
+  // --- Playback: drives an installed playback like the system does.
   struct Processed {
     TEventMsg event;     // as handed out (time = due tick count)
     std::uint32_t at;    // virtual tick count when processed
   };
-  // Runs until no playback hook is installed or `maxEvents` were processed.
+  // Runs until no playback is installed or `maxEvents` were processed.
   // Messages are pumped after each event. Returns the number processed.
   int RunPlayback(int maxEvents = 1 << 30);
-  // Extra HC_GETNEXT calls (peeks) before each event is processed.
+  // Extra GetNext calls (peeks) before each event is processed.
   void SetExtraGetNext(int n) { extraGetNext_ = n; }
   // Virtual time the system spends processing each event.
   void SetProcessingCost(std::uint32_t ms) { processingCost_ = ms; }
@@ -157,49 +137,41 @@ class SimSystem : public IInputHooks, public IDialogs, public IDesktop, public I
 
   // --- Logs
   const std::vector<Processed>& Played() const { return played_; }
-  const std::vector<std::intptr_t>& GetNextResults() const { return getNextResults_; }
+  const std::vector<std::uint32_t>& GetNextResults() const { return getNextResults_; }
   const std::vector<unsigned>& Beeps() const { return beeps_; }
-  struct Dialog {
-    std::string text;
-    TMsgDlgType type;
-    std::size_t hooksInstalled;  // hooks present while it was shown
-  };
-  const std::vector<Dialog>& Dialogs() const { return dialogs_; }
   // Messages of errors shown in the standard error box, in order.
   const std::vector<std::string>& ErrorBox() const { return errorBox_; }
-  // Runs while a modal message dialog is open.
-  std::function<void(const Dialog&)> onDialog;
+  void ShowErrorBox(const std::string& message) { errorBox_.push_back(message); }
 
  private:
-  struct Hook {
+  struct Installed {
     HookHandle handle;
-    HookType type;
-    HookProc proc;
-    std::uint32_t threadId;
+    Hook type;
+    IJournalProcs* procs;
   };
-  const Hook* Find(HookType type) const;
-  // Calls a hook procedure the way the system does: an exception is caught
+  const Installed* Find(Hook type) const;
+  bool StillInstalled(HookHandle handle) const;
+  // Calls into the engine the way the system does: an exception is caught
   // and shown in the error box.
-  std::intptr_t Call(HookProc proc, int code, std::uintptr_t wParam, std::intptr_t lParam);
+  template <typename F>
+  auto Call(F&& f) -> decltype(f());
 
   std::uint32_t clock_;
-  std::vector<Hook> hooks_;
+  std::vector<Installed> hooks_;
   HookHandle nextHandle_ = 0x100;
-  std::set<HookType> refused_;
-  std::intptr_t nextHookResult_ = 0;
-  int callNextCount_ = 0;
+  std::set<Hook> refused_;
   struct KeyState {
     bool down = false;
     bool pressedSinceQuery = false;
   };
   std::map<int, KeyState> keys_;
   std::deque<TMsg> queue_;
+  int passedOn_ = 0;
   int extraGetNext_ = 0;
   std::uint32_t processingCost_ = 0;
   std::vector<Processed> played_;
-  std::vector<std::intptr_t> getNextResults_;
+  std::vector<std::uint32_t> getNextResults_;
   std::vector<unsigned> beeps_;
-  std::vector<Dialog> dialogs_;
   std::vector<std::string> errorBox_;
   bool installed_ = false;
 };

@@ -2,13 +2,15 @@
 
 #include <deque>
 
-#include "platform/platform.h"
 #include "platform/win32/win32_input.h"
 
 namespace kestrow::win32 {
 namespace {
 std::deque<std::string> posted;
-}
+std::function<void(const std::string&)> errorBox;
+}  // namespace
+
+void SetErrorBox(std::function<void(const std::string&)> show) { errorBox = std::move(show); }
 
 void PostError(const std::string& message) {
   posted.push_back(message);
@@ -19,7 +21,7 @@ void ShowPostedErrors() {
   while (!posted.empty()) {
     const std::string message = posted.front();
     posted.pop_front();
-    if (platform::Current().dialogs != nullptr) platform::Dialogs().ShowError(message);
+    if (errorBox) errorBox(message);
   }
 }
 

@@ -16,6 +16,9 @@ namespace kestrow::win32 {
 
 class Win32InputHooks;
 
+// Where the loop shows errors: the application's standard error box, which
+// the program's window sets. Unset, errors are dropped.
+void SetErrorBox(std::function<void(const std::string&)> show);
 // Queues an error's message for the loop to show.
 void PostError(const std::string& message);
 // Shows every queued error in the standard error box, in order.

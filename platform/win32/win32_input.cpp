@@ -1,10 +1,29 @@
 #include "platform/win32/win32_input.h"
 
-#include <chrono>
-
+#include "base/keys.h"
+#include "platform/win32/journal_codes.h"
 #include "platform/win32/message_loop.h"
 
 namespace kestrow::win32 {
+
+// The mirrored structures and constants are the system's.
+static_assert(kLlkhfExtended == LLKHF_EXTENDED && kLlkhfInjected == LLKHF_INJECTED);
+static_assert(keyeventf::ExtendedKey == KEYEVENTF_EXTENDEDKEY && keyeventf::KeyUp == KEYEVENTF_KEYUP);
+static_assert(mouseeventf::Move == MOUSEEVENTF_MOVE && mouseeventf::LeftDown == MOUSEEVENTF_LEFTDOWN &&
+              mouseeventf::LeftUp == MOUSEEVENTF_LEFTUP && mouseeventf::RightDown == MOUSEEVENTF_RIGHTDOWN &&
+              mouseeventf::RightUp == MOUSEEVENTF_RIGHTUP && mouseeventf::MiddleDown == MOUSEEVENTF_MIDDLEDOWN &&
+              mouseeventf::MiddleUp == MOUSEEVENTF_MIDDLEUP && mouseeventf::XDown == MOUSEEVENTF_XDOWN &&
+              mouseeventf::XUp == MOUSEEVENTF_XUP && mouseeventf::Wheel == MOUSEEVENTF_WHEEL &&
+              mouseeventf::HWheel == MOUSEEVENTF_HWHEEL && mouseeventf::VirtualDesk == MOUSEEVENTF_VIRTUALDESK &&
+              mouseeventf::Absolute == MOUSEEVENTF_ABSOLUTE);
+static_assert(kXButton1 == XBUTTON1 && kXButton2 == XBUTTON2);
+static_assert(InputRecord::Mouse == INPUT_MOUSE && InputRecord::Keyboard == INPUT_KEYBOARD);
+static_assert(wm::CancelJournal == WM_CANCELJOURNAL && wm::KeyDown == WM_KEYDOWN && wm::XButtonUp == WM_XBUTTONUP &&
+              wm::MouseHWheel == WM_MOUSEHWHEEL);
+static_assert(hc::Action == HC_ACTION && hc::GetNext == HC_GETNEXT && hc::Skip == HC_SKIP &&
+              hc::NoRemove == HC_NOREMOVE && hc::SysModalOn == HC_SYSMODALON && hc::SysModalOff == HC_SYSMODALOFF);
+static_assert(vk::Cancel == VK_CANCEL);
+
 namespace {
 
 // Not in every SDK's headers.
@@ -16,9 +35,8 @@ struct PowerThrottlingState {
   ULONG Version, ControlMask, StateMask;
 };
 
-// Handles of the emulated hooks: a tag bit and a running number.
+// Handles of the emulated journal: a tag bit and a running number.
 constexpr HookHandle kEmulatedTag = HookHandle(1) << 62;
-constexpr HookHandle kRecordKind = HookHandle(1) << 61;
 
 Win32InputHooks* instance = nullptr;
 
@@ -37,30 +55,57 @@ void OptOutOfTimerThrottling() {
   set(GetCurrentProcess(), kProcessPowerThrottling, &state, sizeof state);
 }
 
-TEventMsg FromSystem(const EVENTMSG& e) {
-  return TEventMsg{e.message, e.paramL, e.paramH, e.time,
-                   static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(e.hwnd))};
+std::uint32_t Low32(const void* handle) {
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(handle));
 }
 
-bool IsMouseMessage(std::uint32_t m) { return m >= WM_MOUSEFIRST && m <= WM_MOUSEHWHEEL; }
+TEventMsg FromSystem(const EVENTMSG& e) { return TEventMsg{e.message, e.paramL, e.paramH, e.time, Low32(e.hwnd)}; }
+
+INPUT ToSystem(const InputRecord& r) {
+  INPUT input{};
+  input.type = r.type;
+  if (r.type == InputRecord::Keyboard) {
+    input.ki.wVk = r.ki.wVk;
+    input.ki.wScan = r.ki.wScan;
+    input.ki.dwFlags = r.ki.dwFlags;
+  } else {
+    input.mi.dx = r.mi.dx;
+    input.mi.dy = r.mi.dy;
+    input.mi.mouseData = r.mi.mouseData;
+    input.mi.dwFlags = r.mi.dwFlags;
+  }
+  return input;
+}
+
+// The key code the low-level hook reports for an injected key record.
+std::optional<unsigned> KeyOf(const InputRecord& r) {
+  if (r.type != InputRecord::Keyboard) return std::nullopt;
+  return ReportedKey(r);
+}
 
 }  // namespace
 
-Win32InputHooks::Win32InputHooks(InputPath path)
-    : path_(path), player_([this](std::int64_t delay) { ArmTimer(delay); }, [this](const TEventMsg& e) { Inject(e); }) {
+Win32InputHooks::Win32InputHooks(InputPath path) : path_(path), journal_(*this, kEmulatedTag) {
   QueryPerformanceFrequency(&frequency_);
   timer_ = CreateWaitableTimerExW(nullptr, nullptr, kCreateWaitableTimerHighResolution, TIMER_ALL_ACCESS);
   if (timer_ == nullptr) timer_ = CreateWaitableTimerW(nullptr, FALSE, nullptr);
   OptOutOfTimerThrottling();
+  ownerThread_ = ::GetCurrentThreadId();
   instance = this;
 }
 
 Win32InputHooks::~Win32InputHooks() {
-  for (HHOOK h : {journalRecord_, journalPlayback_, getMessage_, keyboardLL_, mouseLL_})
+  for (HHOOK h : {journalRecord_, journalPlayback_, getMessage_})
     if (h != nullptr) ::UnhookWindowsHookEx(h);
-  ReleasePressed();
+  journal_.ReleasePressed();
+  SetCapture(Capture::None);
   if (timer_ != nullptr) CloseHandle(timer_);
   if (instance == this) instance = nullptr;
+}
+
+VirtualScreen Win32InputHooks::CurrentVirtualScreen() {
+  return VirtualScreen{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                       GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
 std::uint32_t Win32InputHooks::GetTickCount() {
@@ -78,72 +123,41 @@ std::uint32_t Win32InputHooks::ToSystemTicks(std::uint32_t precise) {
   return ::GetTickCount() + (precise - GetTickCount());
 }
 
-HookHandle Win32InputHooks::SetWindowsHookEx(HookType type, HookProc proc, std::uint32_t threadId) {
-  HINSTANCE module = GetModuleHandleA(nullptr);
-  switch (type) {
-    case HookType::GetMessage:
-      getMessageProc_ = proc;
-      getMessage_ = ::SetWindowsHookExA(WH_GETMESSAGE, GetMessageTrampoline, nullptr, threadId);
-      return reinterpret_cast<HookHandle>(getMessage_);
+// Wine calls a journal record hook only for its own process's input, and
+// accepts a playback hook but never calls it.
+bool Win32InputHooks::UseJournalHooks() const {
+  return path_ == InputPath::Journal || (path_ == InputPath::Auto && !RunningOnWine());
+}
 
-    case HookType::JournalRecord:
-      // Wine calls a journal record hook only for its own process's input.
-      if (path_ == InputPath::Journal || (path_ == InputPath::Auto && !RunningOnWine())) {
-        journalRecordProc_ = proc;
-        journalRecord_ = ::SetWindowsHookExA(WH_JOURNALRECORD, JournalRecordTrampoline, nullptr, 0);
-        // Some systems want a module handle even for journal hooks.
-        if (journalRecord_ == nullptr)
-          journalRecord_ = ::SetWindowsHookExA(WH_JOURNALRECORD, JournalRecordTrampoline, module, 0);
-        if (journalRecord_ != nullptr) return reinterpret_cast<HookHandle>(journalRecord_);
-        if (path_ == InputPath::Journal) return 0;
-      }
-      ownerThread_ = ::GetCurrentThreadId();
-      recordProc_ = proc;
-      EnsureLowLevelHooks(true);
-      if (keyboardLL_ == nullptr || mouseLL_ == nullptr) {
-        recordProc_ = nullptr;
-        DropLowLevelHooksIfIdle();
-        return 0;
-      }
-      return kEmulatedTag | kRecordKind;
+HHOOK Win32InputHooks::SetJournalHook(int type, HOOKPROC proc) {
+  HHOOK hook = ::SetWindowsHookExA(type, proc, nullptr, 0);
+  // Some systems want a module handle even for journal hooks.
+  if (hook == nullptr) hook = ::SetWindowsHookExA(type, proc, GetModuleHandleA(nullptr), 0);
+  return hook;
+}
 
-    case HookType::JournalPlayback:
-      // Wine accepts a playback hook but never calls it.
-      if (path_ == InputPath::Journal || (path_ == InputPath::Auto && !RunningOnWine())) {
-        journalPlaybackProc_ = proc;
-        journalPlayback_ = ::SetWindowsHookExA(WH_JOURNALPLAYBACK, JournalPlaybackTrampoline, nullptr, 0);
-        if (journalPlayback_ == nullptr)
-          journalPlayback_ = ::SetWindowsHookExA(WH_JOURNALPLAYBACK, JournalPlaybackTrampoline, module, 0);
-        if (journalPlayback_ != nullptr) return reinterpret_cast<HookHandle>(journalPlayback_);
-        if (path_ == InputPath::Journal) return 0;
-      }
-      ownerThread_ = ::GetCurrentThreadId();
-      // The keyboard hook tells a person's Ctrl+Break and Ctrl+Esc from
-      // injected keys; a mouse hook would only slow the playback down.
-      EnsureLowLevelHooks(false);
-      return player_.Install(proc, kEmulatedTag);
+HookHandle Win32InputHooks::InstallJournal(JournalKind kind, IJournalProcs& procs) {
+  if (UseJournalHooks()) {
+    journalProcs_ = &procs;
+    HHOOK& hook = kind == JournalKind::Record ? journalRecord_ : journalPlayback_;
+    hook = SetJournalHook(kind == JournalKind::Record ? WH_JOURNALRECORD : WH_JOURNALPLAYBACK,
+                          kind == JournalKind::Record ? JournalRecordTrampoline : JournalPlaybackTrampoline);
+    playedCancelDown_ = playedCancelPressed_ = false;
+    if (hook != nullptr) return reinterpret_cast<HookHandle>(hook);
+    if (path_ == InputPath::Journal) return 0;
   }
-  return 0;
+  return journal_.Install(kind, procs);
 }
 
-std::intptr_t Win32InputHooks::CallNextHookEx(HookHandle hook, int code, std::uintptr_t wParam, std::intptr_t lParam) {
-  if ((hook & kEmulatedTag) != 0) return 0;
-  return ::CallNextHookEx(reinterpret_cast<HHOOK>(hook), code, wParam, lParam);
+HookHandle Win32InputHooks::InstallWatcher(IJournalProcs& procs) {
+  watcherProcs_ = &procs;
+  getMessage_ = ::SetWindowsHookExA(WH_GETMESSAGE, GetMessageTrampoline, nullptr, ::GetCurrentThreadId());
+  return reinterpret_cast<HookHandle>(getMessage_);
 }
 
-bool Win32InputHooks::UnhookWindowsHookEx(HookHandle hook) {
+bool Win32InputHooks::Remove(HookHandle hook) {
   if (hook == 0) return false;
-  if ((hook & kEmulatedTag) != 0) {
-    if ((hook & kRecordKind) != 0) {
-      if (recordProc_ == nullptr) return false;
-      recordProc_ = nullptr;
-    } else {
-      if (!player_.Remove(hook)) return false;
-      ReleasePressed();
-    }
-    DropLowLevelHooksIfIdle();
-    return true;
-  }
+  if ((hook & kEmulatedTag) != 0) return journal_.Remove(hook);
   HHOOK h = reinterpret_cast<HHOOK>(hook);
   if (h == journalRecord_) journalRecord_ = nullptr;
   if (h == journalPlayback_) journalPlayback_ = nullptr;
@@ -151,31 +165,33 @@ bool Win32InputHooks::UnhookWindowsHookEx(HookHandle hook) {
   return ::UnhookWindowsHookEx(h) != FALSE;
 }
 
-std::int16_t Win32InputHooks::GetAsyncKeyState(int virtualKey) {
-  const auto system = static_cast<std::uint16_t>(::GetAsyncKeyState(virtualKey));
-  if (virtualKey != VK_CANCEL || (keyboardLL_ == nullptr && !cancelPressed_)) return static_cast<std::int16_t>(system);
-  // With the low-level hooks in place, only a Ctrl+Break the person pressed
-  // counts, never one a playback injected.
-  const auto result = static_cast<std::uint16_t>((system & 0x8000u) | (cancelPressed_ ? 1u : 0u));
-  cancelPressed_ = false;
-  return static_cast<std::int16_t>(result);
+std::int16_t Win32InputHooks::CancelKeyState() {
+  if (journal_.Playing() || journal_.Recording()) return journal_.CancelKeyState();
+  // The system's own state; a Ctrl+Break the native playback sent is not
+  // the person's.
+  auto state = static_cast<std::uint16_t>(::GetAsyncKeyState(VK_CANCEL));
+  if (playedCancelDown_) state &= ~0x8000u;
+  if (playedCancelPressed_) state &= ~1u;
+  playedCancelPressed_ = false;
+  return static_cast<std::int16_t>(state);
 }
 
-void Win32InputHooks::EnsureLowLevelHooks(bool mouse) {
+bool Win32InputHooks::SetCapture(Capture what) {
   HINSTANCE module = GetModuleHandleA(nullptr);
-  if (keyboardLL_ == nullptr) keyboardLL_ = ::SetWindowsHookExA(WH_KEYBOARD_LL, LowLevelKeyboardProc, module, 0);
-  if (mouse && mouseLL_ == nullptr) mouseLL_ = ::SetWindowsHookExA(WH_MOUSE_LL, LowLevelMouseProc, module, 0);
-}
-
-void Win32InputHooks::DropLowLevelHooksIfIdle() {
-  if (recordProc_ == nullptr && mouseLL_ != nullptr) {
+  if (what != Capture::None && keyboardLL_ == nullptr)
+    keyboardLL_ = ::SetWindowsHookExA(WH_KEYBOARD_LL, LowLevelKeyboardProc, module, 0);
+  // No mouse hook while playing: it would only slow the playback down.
+  if (what == Capture::All && mouseLL_ == nullptr)
+    mouseLL_ = ::SetWindowsHookExA(WH_MOUSE_LL, LowLevelMouseProc, module, 0);
+  if (what != Capture::All && mouseLL_ != nullptr) {
     ::UnhookWindowsHookEx(mouseLL_);
     mouseLL_ = nullptr;
   }
-  if (recordProc_ != nullptr || player_.Active()) return;
-  if (keyboardLL_ != nullptr) ::UnhookWindowsHookEx(keyboardLL_);
-  keyboardLL_ = nullptr;
-  ctrlDown_ = false;
+  if (what == Capture::None && keyboardLL_ != nullptr) {
+    ::UnhookWindowsHookEx(keyboardLL_);
+    keyboardLL_ = nullptr;
+  }
+  return what == Capture::None || (keyboardLL_ != nullptr && (what != Capture::All || mouseLL_ != nullptr));
 }
 
 void Win32InputHooks::ArmTimer(std::int64_t delayMs) {
@@ -188,181 +204,93 @@ void Win32InputHooks::ArmTimer(std::int64_t delayMs) {
   SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE);
 }
 
-void Win32InputHooks::OnWaitHandleSignalled() { player_.OnTimer(); }
-
-bool Win32InputHooks::ToInput(const TEventMsg& event, const RECT& screen, INPUT& input) {
-  input = INPUT{};
-  switch (event.message) {
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    case WM_SYSKEYDOWN:
-    case WM_SYSKEYUP:
-      input.type = INPUT_KEYBOARD;
-      input.ki.wVk = static_cast<WORD>(event.paramL & 0xFF);
-      input.ki.wScan = static_cast<WORD>((event.paramL >> 8) & 0xFF);
-      input.ki.dwFlags = ((event.message == WM_KEYUP || event.message == WM_SYSKEYUP) ? KEYEVENTF_KEYUP : 0) |
-                         ((event.paramH & 0x8000) != 0 ? KEYEVENTF_EXTENDEDKEY : 0);
-      return true;
-    default:
-      break;
-  }
-  if (!IsMouseMessage(event.message)) return false;
-  input.type = INPUT_MOUSE;
-  const LONG width = screen.right - screen.left, height = screen.bottom - screen.top;
-  const auto x = static_cast<std::int32_t>(event.paramL), y = static_cast<std::int32_t>(event.paramH);
-  // The middle of the pixel, in the 0..65535 range over the whole virtual desktop.
-  input.mi.dx = static_cast<LONG>(((2LL * (x - screen.left) + 1) * 65536) / (2LL * (width > 0 ? width : 1)));
-  input.mi.dy = static_cast<LONG>(((2LL * (y - screen.top) + 1) * 65536) / (2LL * (height > 0 ? height : 1)));
-  DWORD flags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
-  const auto extra = static_cast<std::int32_t>(event.hwnd);  // wheel delta or X button, see the file format
-  switch (event.message) {
-    case WM_LBUTTONDOWN: flags |= MOUSEEVENTF_LEFTDOWN; break;
-    case WM_LBUTTONUP: flags |= MOUSEEVENTF_LEFTUP; break;
-    case WM_RBUTTONDOWN: flags |= MOUSEEVENTF_RIGHTDOWN; break;
-    case WM_RBUTTONUP: flags |= MOUSEEVENTF_RIGHTUP; break;
-    case WM_MBUTTONDOWN: flags |= MOUSEEVENTF_MIDDLEDOWN; break;
-    case WM_MBUTTONUP: flags |= MOUSEEVENTF_MIDDLEUP; break;
-    case WM_XBUTTONDOWN:
-    case WM_XBUTTONUP:
-      flags |= event.message == WM_XBUTTONDOWN ? MOUSEEVENTF_XDOWN : MOUSEEVENTF_XUP;
-      input.mi.mouseData = extra == 2 ? XBUTTON2 : XBUTTON1;
-      break;
-    case WM_MOUSEWHEEL:
-    case WM_MOUSEHWHEEL:
-      flags |= event.message == WM_MOUSEWHEEL ? MOUSEEVENTF_WHEEL : MOUSEEVENTF_HWHEEL;
-      input.mi.mouseData = static_cast<DWORD>(extra);
-      break;
-    case WM_MOUSEMOVE: break;
-    default: return false;  // double clicks and the like are not input
-  }
-  input.mi.dwFlags = flags;
-  return true;
-}
-
-void Win32InputHooks::Inject(const TEventMsg& event) {
-  const RECT screen{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                    GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
-                    GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-  INPUT input;
-  if (!ToInput(event, screen, input)) return;  // not input this player knows: passed over
-  if (input.type == INPUT_KEYBOARD) {
-    if ((input.ki.dwFlags & KEYEVENTF_KEYUP) != 0)
-      pressedKeys_.erase(input.ki.wVk);
-    else
-      pressedKeys_.insert(input.ki.wVk);
-  } else {
-    const DWORD f = input.mi.dwFlags;
-    auto track = [&](DWORD down, DWORD up) {
-      if ((f & down) != 0) pressedButtons_.insert(up);
-      if ((f & up) != 0) pressedButtons_.erase(up);
-    };
-    track(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
-    track(MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-    track(MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP);
-  }
+std::optional<unsigned> Win32InputHooks::Inject(const TEventMsg& event) {
+  InputRecord record;
+  if (!ToInput(event, CurrentVirtualScreen(), record)) return std::nullopt;  // not input: passed over
+  INPUT input = ToSystem(record);
   SendInput(1, &input, sizeof input);
+  return KeyOf(record);
 }
 
-// Nothing a playback pressed stays down after it.
-void Win32InputHooks::ReleasePressed() {
-  for (WORD vk : pressedKeys_) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = vk;
-    input.ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(1, &input, sizeof input);
-  }
-  for (DWORD up : pressedButtons_) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = up;
-    SendInput(1, &input, sizeof input);
-  }
-  pressedKeys_.clear();
-  pressedButtons_.clear();
+std::optional<unsigned> Win32InputHooks::Release(const TEventMsg& pressed) {
+  InputRecord record;
+  if (!ReleaseInput(pressed, record)) return std::nullopt;
+  INPUT input = ToSystem(record);
+  SendInput(1, &input, sizeof input);
+  return KeyOf(record);
 }
 
-// What the system does on Ctrl+Esc: the journal goes, and the thread that
-// installed it is told.
-void Win32InputHooks::SystemCancel() {
-  if (recordProc_ == nullptr && !player_.Active()) return;
-  recordProc_ = nullptr;
-  if (player_.Active()) {
-    player_.Drop();
-    ReleasePressed();
-  }
-  DropLowLevelHooksIfIdle();
-  PostThreadMessageA(ownerThread_, WM_CANCELJOURNAL, 0, 0);
-}
-
-TEventMsg Win32InputHooks::KeyboardEvent(WPARAM message, const KBDLLHOOKSTRUCT& k, std::uint32_t time) {
-  return TEventMsg{static_cast<std::uint32_t>(message), (k.vkCode & 0xFF) | ((k.scanCode & 0xFF) << 8),
-                   1u | ((k.flags & LLKHF_EXTENDED) != 0 ? 0x8000u : 0u), time,
-                   static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(GetForegroundWindow()))};
-}
-
-TEventMsg Win32InputHooks::MouseEvent(WPARAM message, const MSLLHOOKSTRUCT& m, std::uint32_t time) {
-  std::uint32_t extra = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(WindowFromPoint(m.pt)));
-  if (message == WM_MOUSEWHEEL || message == WM_MOUSEHWHEEL)
-    extra = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<short>(HIWORD(m.mouseData))));
-  if (message == WM_XBUTTONDOWN || message == WM_XBUTTONUP) extra = HIWORD(m.mouseData) == XBUTTON2 ? 2u : 1u;
-  return TEventMsg{static_cast<std::uint32_t>(message), static_cast<std::uint32_t>(m.pt.x),
-                   static_cast<std::uint32_t>(m.pt.y), time, extra};
-}
+// What the system does on Ctrl+Esc: the thread that installed the journal
+// is told.
+void Win32InputHooks::PostCancelJournal() { PostThreadMessageA(ownerThread_, WM_CANCELJOURNAL, 0, 0); }
 
 LRESULT CALLBACK Win32InputHooks::LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM lParam) {
   Win32InputHooks* self = instance;
   if (code == HC_ACTION && self != nullptr) {
     const auto& k = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
-    const bool down = wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN;
-    const bool injected = (k.flags & LLKHF_INJECTED) != 0;
-    if (!injected) {
-      if (k.vkCode == VK_CONTROL || k.vkCode == VK_LCONTROL || k.vkCode == VK_RCONTROL) self->ctrlDown_ = down;
-      if (k.vkCode == VK_CANCEL && down) self->cancelPressed_ = true;
-    }
-    if (HookProc proc = self->recordProc_) {
-      TEventMsg event = KeyboardEvent(wParam, k, self->GetTickCount());
-      Guarded([&] { return proc(hc::Action, 0, reinterpret_cast<std::intptr_t>(&event)); }, std::intptr_t(0));
-    }
-    if (!injected && down && k.vkCode == VK_ESCAPE && self->ctrlDown_) self->SystemCancel();
+    const LowLevelKey key{k.vkCode, k.scanCode, k.flags};
+    const auto message = static_cast<std::uint32_t>(wParam);
+    Guarded(
+        [&] {
+          self->journal_.Captured(KeyboardEvent(message, key, self->GetTickCount(), Low32(GetForegroundWindow())));
+          self->journal_.KeyObserved(k.vkCode, static_cast<std::uint8_t>(k.vkCode), IsKeyDownMessage(message),
+                                     (k.flags & LLKHF_INJECTED) != 0);
+          return 0;
+        },
+        0);
   }
   return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 LRESULT CALLBACK Win32InputHooks::LowLevelMouseProc(int code, WPARAM wParam, LPARAM lParam) {
   Win32InputHooks* self = instance;
-  if (code == HC_ACTION && self != nullptr) {
-    if (HookProc proc = self->recordProc_) {
-      TEventMsg event = MouseEvent(wParam, *reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam), self->GetTickCount());
-      Guarded([&] { return proc(hc::Action, 0, reinterpret_cast<std::intptr_t>(&event)); }, std::intptr_t(0));
-    }
+  if (code == HC_ACTION && self != nullptr && self->journal_.Recording()) {
+    const auto& m = *reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
+    const LowLevelMouse mouse{m.pt.x, m.pt.y, m.mouseData};
+    const TEventMsg event =
+        MouseEvent(static_cast<std::uint32_t>(wParam), mouse, self->GetTickCount(), Low32(WindowFromPoint(m.pt)));
+    Guarded([&] { return self->journal_.Captured(event), 0; }, 0);
   }
   return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 LRESULT CALLBACK Win32InputHooks::JournalRecordTrampoline(int code, WPARAM wParam, LPARAM lParam) {
   Win32InputHooks* self = instance;
-  if (self == nullptr || self->journalRecordProc_ == nullptr) return ::CallNextHookEx(nullptr, code, wParam, lParam);
+  auto next = [&] { return ::CallNextHookEx(nullptr, code, wParam, lParam); };
+  if (self == nullptr || self->journalProcs_ == nullptr) return next();
   TEventMsg event{};
-  if (code == HC_ACTION && lParam != 0) {
+  const bool hasEvent = code == HC_ACTION && lParam != 0;
+  if (hasEvent) {
     event = FromSystem(*reinterpret_cast<const EVENTMSG*>(lParam));
     event.time = self->FromSystemTicks(event.time);
   }
-  HookProc proc = self->journalRecordProc_;
-  return Guarded([&] { return proc(code, wParam, reinterpret_cast<std::intptr_t>(&event)); }, std::intptr_t(0));
+  IJournalProcs& procs = *self->journalProcs_;
+  return Guarded([&] { return JournalRecordHook(procs, code, hasEvent ? &event : nullptr, next); }, LRESULT(0));
 }
 
 LRESULT CALLBACK Win32InputHooks::JournalPlaybackTrampoline(int code, WPARAM wParam, LPARAM lParam) {
   Win32InputHooks* self = instance;
-  if (self == nullptr || self->journalPlaybackProc_ == nullptr) return ::CallNextHookEx(nullptr, code, wParam, lParam);
-  HookProc proc = self->journalPlaybackProc_;
+  auto next = [&] { return ::CallNextHookEx(nullptr, code, wParam, lParam); };
+  if (self == nullptr || self->journalProcs_ == nullptr) return next();
+  IJournalProcs& procs = *self->journalProcs_;
+  if (code == HC_SKIP) {
+    // The event just processed: a Ctrl+Break of the macro's own is not the
+    // person's.
+    const TEventMsg& played = self->lastHandedOut_;
+    if (IsKeyMessage(played.message) && VirtualKeyOfRecord(played.paramL) == vk::Cancel) {
+      self->playedCancelDown_ = IsKeyDownMessage(played.message);
+      if (self->playedCancelDown_) self->playedCancelPressed_ = true;
+    }
+  }
   TEventMsg event{};
-  if (code == HC_GETNEXT && lParam != 0) event = FromSystem(*reinterpret_cast<const EVENTMSG*>(lParam));
+  const bool getNext = code == HC_GETNEXT && lParam != 0;
+  if (getNext) event = FromSystem(*reinterpret_cast<const EVENTMSG*>(lParam));
   const TEventMsg before = event;
   const auto result =
-      Guarded([&] { return proc(code, wParam, reinterpret_cast<std::intptr_t>(&event)); }, std::intptr_t(0));
+      Guarded([&] { return JournalPlaybackHook(procs, code, getNext ? &event : nullptr, next); }, LRESULT(0));
   // A record the engine did not fill stays as the system gave it.
-  if (code == HC_GETNEXT && lParam != 0 && !(event == before)) {
+  if (getNext && !(event == before)) {
+    self->lastHandedOut_ = event;
     auto& out = *reinterpret_cast<EVENTMSG*>(lParam);
     out.message = event.message;
     out.paramL = event.paramL;
@@ -375,12 +303,12 @@ LRESULT CALLBACK Win32InputHooks::JournalPlaybackTrampoline(int code, WPARAM wPa
 
 LRESULT CALLBACK Win32InputHooks::GetMessageTrampoline(int code, WPARAM wParam, LPARAM lParam) {
   Win32InputHooks* self = instance;
-  if (self == nullptr || self->getMessageProc_ == nullptr || lParam == 0)
-    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+  auto next = [&] { return ::CallNextHookEx(nullptr, code, wParam, lParam); };
+  if (self == nullptr || self->watcherProcs_ == nullptr || lParam == 0) return next();
   const auto& m = *reinterpret_cast<const MSG*>(lParam);
-  TMsg msg{reinterpret_cast<std::uintptr_t>(m.hwnd), m.message, m.wParam, m.lParam};
-  HookProc proc = self->getMessageProc_;
-  return Guarded([&] { return proc(code, wParam, reinterpret_cast<std::intptr_t>(&msg)); }, std::intptr_t(0));
+  const TMsg msg{reinterpret_cast<std::uintptr_t>(m.hwnd), m.message, m.wParam, m.lParam};
+  IJournalProcs& procs = *self->watcherProcs_;
+  return Guarded([&] { return MessageHook(procs, code, &msg, next); }, LRESULT(0));
 }
 
 }  // namespace kestrow::win32

@@ -2,13 +2,13 @@
 //
 // Where the system grants journal hooks they are used as they are, through
 // thin trampolines that convert the system's 24-byte EVENTMSG (pointer-sized
-// hwnd) to and from the 20-byte macro event. Where it refuses them (current
-// Windows versions refuse them to ordinary programs), and on Wine (which never
-// calls a playback hook, and calls a record hook only for the program's own
-// input), the same protocol is provided here: recording through low-level
-// keyboard and mouse hooks,
-// playback through SendInput driven by a high-resolution waitable timer that
-// the message loop waits on. The engine does not know which path runs.
+// hwnd) to and from the 20-byte macro record and its hook codes to the
+// engine's procedures. Where it refuses them (current Windows versions refuse
+// them to ordinary programs), and on Wine (which never calls a playback hook,
+// and calls a record hook only for the program's own input), the emulated
+// journal provides the same protocol over low-level keyboard and mouse hooks
+// and SendInput, driven by a high-resolution waitable timer that the message
+// loop waits on. The engine does not know which path runs.
 //
 // All of it runs on the thread that installs the hooks. No exception crosses
 // a callback of the system: it is handed to the message loop to show.
@@ -17,12 +17,11 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <set>
-#include <vector>
+#include <optional>
 
-#include "engine/macro_event.h"
+#include "platform/emulated_journal.h"
 #include "platform/input_hooks.h"
-#include "platform/playback_driver.h"
+#include "platform/win32/input_translation.h"
 
 namespace kestrow::win32 {
 
@@ -32,35 +31,33 @@ enum class InputPath {
   LowLevel,  // always the low-level hooks and SendInput
 };
 
-class Win32InputHooks : public IInputHooks {
+class Win32InputHooks : public IInputHooks, private IInjector {
  public:
   explicit Win32InputHooks(InputPath path = InputPath::Auto);
   ~Win32InputHooks() override;
   Win32InputHooks(const Win32InputHooks&) = delete;
   Win32InputHooks& operator=(const Win32InputHooks&) = delete;
 
-  HookHandle SetWindowsHookEx(HookType type, HookProc proc, std::uint32_t threadId) override;
-  std::intptr_t CallNextHookEx(HookHandle hook, int code, std::uintptr_t wParam, std::intptr_t lParam) override;
-  bool UnhookWindowsHookEx(HookHandle hook) override;
+  HookHandle InstallJournal(JournalKind kind, IJournalProcs& procs) override;
+  HookHandle InstallWatcher(IJournalProcs& procs) override;
+  bool Remove(HookHandle hook) override;
   // A millisecond clock finer than the system tick count; journal event
   // times are converted to and from it.
   std::uint32_t GetTickCount() override;
-  std::uint32_t GetCurrentThreadId() override { return ::GetCurrentThreadId(); }
-  std::int16_t GetAsyncKeyState(int virtualKey) override;
+  std::int16_t CancelKeyState() override;
   void MessageBeep(unsigned type) override { ::MessageBeep(type); }
 
   // For the message loop: signalled when the emulated playback has work.
   HANDLE WaitHandle() const { return timer_; }
   // Runs the emulated playback's due events; called when WaitHandle() is
   // signalled. May raise what a notification raises.
-  void OnWaitHandleSignalled();
+  void OnWaitHandleSignalled() { journal_.OnTimer(); }
 
-  // The 20-byte event for a low-level keyboard or mouse event.
-  static TEventMsg KeyboardEvent(WPARAM message, const KBDLLHOOKSTRUCT& k, std::uint32_t time);
-  static TEventMsg MouseEvent(WPARAM message, const MSLLHOOKSTRUCT& m, std::uint32_t time);
-  // The SendInput record for a macro event; false for a message that is not
-  // keyboard or mouse input.
-  static bool ToInput(const TEventMsg& event, const RECT& virtualScreen, INPUT& input);
+  // The program is going away (the session ends): whatever a playback
+  // holds pressed is let go.
+  void ReleasePressed() { journal_.ReleasePressed(); }
+
+  static VirtualScreen CurrentVirtualScreen();
 
  private:
   static LRESULT CALLBACK JournalRecordTrampoline(int code, WPARAM wParam, LPARAM lParam);
@@ -69,32 +66,35 @@ class Win32InputHooks : public IInputHooks {
   static LRESULT CALLBACK LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK LowLevelMouseProc(int code, WPARAM wParam, LPARAM lParam);
 
-  void EnsureLowLevelHooks(bool mouse);
-  void DropLowLevelHooksIfIdle();
-  void ArmTimer(std::int64_t delayMs);
-  void Inject(const TEventMsg& event);
-  void ReleasePressed();
-  void SystemCancel();
+  // IInjector
+  bool SetCapture(Capture what) override;
+  std::optional<unsigned> Inject(const TEventMsg& event) override;
+  std::optional<unsigned> Release(const TEventMsg& pressed) override;
+  void ArmTimer(std::int64_t delayMs) override;
+  void PostCancelJournal() override;
+
+  bool UseJournalHooks() const;
+  HHOOK SetJournalHook(int type, HOOKPROC proc);
   std::uint32_t ToSystemTicks(std::uint32_t precise);
   std::uint32_t FromSystemTicks(std::uint32_t system);
 
   InputPath path_;
   HANDLE timer_ = nullptr;
   LARGE_INTEGER frequency_{};
-
-  // Native hooks, by handle, and the engine procedures they call.
-  HHOOK journalRecord_ = nullptr, journalPlayback_ = nullptr, getMessage_ = nullptr;
-  HookProc journalRecordProc_ = nullptr, journalPlaybackProc_ = nullptr, getMessageProc_ = nullptr;
-
-  // The emulated paths.
-  HHOOK keyboardLL_ = nullptr, mouseLL_ = nullptr;
-  HookProc recordProc_ = nullptr;
-  PlaybackDriver player_;
   DWORD ownerThread_ = 0;
-  bool cancelPressed_ = false;  // a real Ctrl+Break since the last query
-  bool ctrlDown_ = false;       // a real Ctrl key is down
-  std::set<WORD> pressedKeys_;
-  std::set<DWORD> pressedButtons_;  // the up flag for each button still down
+
+  // Native hooks and the engine procedures they drive.
+  HHOOK journalRecord_ = nullptr, journalPlayback_ = nullptr, getMessage_ = nullptr;
+  IJournalProcs* journalProcs_ = nullptr;
+  IJournalProcs* watcherProcs_ = nullptr;
+  // A Ctrl+Break the native playback itself sent: down now, and pressed
+  // since the last query.
+  bool playedCancelDown_ = false, playedCancelPressed_ = false;
+  TEventMsg lastHandedOut_{};
+
+  // The emulated path.
+  EmulatedJournal journal_;
+  HHOOK keyboardLL_ = nullptr, mouseLL_ = nullptr;
 };
 
 }  // namespace kestrow::win32

@@ -1,16 +1,14 @@
 // The rest of the machine on Windows: registry, directory lookup, settings
-// file, process environment, desktop and the standard dialogs.
+// file, process environment and desktop.
 #pragma once
 
 #include <windows.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/desktop.h"
-#include "platform/dialogs.h"
 #include "platform/directory_lookup.h"
 #include "platform/private_profile.h"
 #include "platform/registry.h"
@@ -63,23 +61,6 @@ class Win32Desktop : public IDesktop {
   void SetMainWindowVisible(bool visible) override;
   void CloseMainWindow() override;
   HWND mainWindow = nullptr;
-};
-
-// Message boxes, the open-file dialog and a small input box. The
-// association dialog is drawn by the view, which sets showAssociation.
-class Win32Dialogs : public IDialogs {
- public:
-  static constexpr const char* kApplicationTitle = "Kestrow";
-
-  void ShowMessageOk(const std::string& text, TMsgDlgType type) override;
-  void ShowError(const std::string& message) override;
-  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
-  TModalResult AskYesNo(const std::string& text) override;
-  bool OpenFiles(const TOpenDialogOptions& options, std::vector<std::string>& files) override;
-  TModalResult ShowModal(TfmFileAss& form) override;
-
-  std::function<TModalResult(TfmFileAss&)> showAssociation;
-  HWND owner = nullptr;
 };
 
 }  // namespace kestrow::win32

@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+#include "base/keys.h"
+
 namespace kestrow::x11 {
 namespace {
 
@@ -40,30 +42,32 @@ constexpr Special kSpecial[] = {
 };
 
 // Virtual-key codes by set-1 scan code on a US keyboard (non-extended keys).
+using namespace vk;
 constexpr std::array<std::uint8_t, 0x59> kUsVirtualKeys = {
-    0,    0x1B, '1',  '2',  '3',  '4',  '5',  '6',  '7',  '8',  '9',  '0',  0xBD, 0xBB, 0x08, 0x09,  // 0x00
-    'Q',  'W',  'E',  'R',  'T',  'Y',  'U',  'I',  'O',  'P',  0xDB, 0xDD, 0x0D, 0x11, 'A',  'S',   // 0x10
-    'D',  'F',  'G',  'H',  'J',  'K',  'L',  0xBA, 0xDE, 0xC0, 0x10, 0xDC, 'Z',  'X',  'C',  'V',   // 0x20
-    'B',  'N',  'M',  0xBC, 0xBE, 0xBF, 0x10, 0x6A, 0x12, 0x20, 0x14, 0x70, 0x71, 0x72, 0x73, 0x74,  // 0x30
-    0x75, 0x76, 0x77, 0x78, 0x79, 0x13, 0x91, 0x24, 0x26, 0x21, 0x6D, 0x25, 0x0C, 0x27, 0x6B, 0x23,  // 0x40
-    0x28, 0x22, 0x2D, 0x2E, 0,    0,    0xE2, 0x7A, 0x7B,                                              // 0x50
+    0,   Escape, '1',    '2',       '3',    '4',       '5',    '6',     '7',      '8',  '9',      '0',  OemMinus, OemPlus, Back, Tab,  // 0x00
+    'Q', 'W',    'E',    'R',       'T',    'Y',       'U',    'I',     'O',      'P',  Oem4,     Oem6, Return,   Control, 'A', 'S',  // 0x10
+    'D', 'F',    'G',    'H',       'J',    'K',       'L',    Oem1,    Oem7,     Oem3, Shift,    Oem5, 'Z',      'X',     'C', 'V',  // 0x20
+    'B', 'N',    'M',    OemComma,  OemPeriod, Oem2,   Shift,  Multiply, Menu,    Space, Capital, F1,   F1 + 1,   F1 + 2,  F1 + 3, F1 + 4,  // 0x30
+    F1 + 5, F1 + 6, F1 + 7, F1 + 8, F10,    Pause,     Scroll, Home,    Up,       Prior, Subtract, Left, Clear,   Right,   Add, End,  // 0x40
+    Down, Next,  Insert, Delete,    0,      0,         Oem102, F11,     F12,                                                          // 0x50
 };
 
 // Extended keys' virtual-key codes.
 constexpr std::pair<std::uint8_t, std::uint8_t> kExtendedVirtualKeys[] = {
-    {0x1C, 0x0D}, {0x1D, 0x11}, {0x35, 0x6F}, {0x37, 0x2C}, {0x38, 0x12}, {0x45, 0x90}, {0x46, 0x03},
-    {0x47, 0x24}, {0x48, 0x26}, {0x49, 0x21}, {0x4B, 0x25}, {0x4D, 0x27}, {0x4F, 0x23}, {0x50, 0x28},
-    {0x51, 0x22}, {0x52, 0x2D}, {0x53, 0x2E}, {0x5B, 0x5B}, {0x5C, 0x5C}, {0x5D, 0x5D},
+    {0x1C, Return}, {0x1D, Control}, {0x35, Divide}, {0x37, Snapshot}, {0x38, Menu},  {0x45, NumLock}, {0x46, Cancel},
+    {0x47, Home},   {0x48, Up},      {0x49, Prior},  {0x4B, Left},     {0x4D, Right}, {0x4F, End},     {0x50, Down},
+    {0x51, Next},   {0x52, Insert},  {0x53, Delete}, {0x5B, LWin},     {0x5C, RWin},  {0x5D, Apps},
 };
 
 constexpr std::pair<unsigned long, std::uint8_t> kKeysymVirtualKeys[] = {
-    {XK_BackSpace, 0x08}, {XK_Tab, 0x09},      {XK_Return, 0x0D},   {XK_Escape, 0x1B},    {XK_space, 0x20},
-    {XK_Shift_L, 0x10},   {XK_Shift_R, 0x10},  {XK_Control_L, 0x11}, {XK_Control_R, 0x11}, {XK_Alt_L, 0x12},
-    {XK_Alt_R, 0x12},     {XK_Meta_L, 0x12},   {XK_ISO_Level3_Shift, 0x12}, {XK_Pause, 0x13}, {XK_Break, 0x03},
-    {XK_Caps_Lock, 0x14}, {XK_Prior, 0x21},    {XK_Next, 0x22},     {XK_End, 0x23},       {XK_Home, 0x24},
-    {XK_Left, 0x25},      {XK_Up, 0x26},       {XK_Right, 0x27},    {XK_Down, 0x28},      {XK_Print, 0x2C},
-    {XK_Insert, 0x2D},    {XK_Delete, 0x2E},   {XK_Super_L, 0x5B},  {XK_Super_R, 0x5C},   {XK_Menu, 0x5D},
-    {XK_Num_Lock, 0x90},  {XK_Scroll_Lock, 0x91},
+    {XK_BackSpace, Back},    {XK_Tab, Tab},         {XK_Return, Return},      {XK_Escape, Escape},
+    {XK_space, Space},       {XK_Shift_L, Shift},   {XK_Shift_R, Shift},      {XK_Control_L, Control},
+    {XK_Control_R, Control}, {XK_Alt_L, Menu},      {XK_Alt_R, Menu},         {XK_Meta_L, Menu},
+    {XK_ISO_Level3_Shift, Menu}, {XK_Pause, Pause}, {XK_Break, Cancel},       {XK_Caps_Lock, Capital},
+    {XK_Prior, Prior},       {XK_Next, Next},       {XK_End, End},            {XK_Home, Home},
+    {XK_Left, Left},         {XK_Up, Up},           {XK_Right, Right},        {XK_Down, Down},
+    {XK_Print, Snapshot},    {XK_Insert, Insert},   {XK_Delete, Delete},      {XK_Super_L, LWin},
+    {XK_Super_R, RWin},      {XK_Menu, Apps},       {XK_Num_Lock, NumLock},   {XK_Scroll_Lock, Scroll},
 };
 
 }  // namespace
@@ -90,7 +94,7 @@ std::uint8_t VirtualKeyOf(unsigned long keysym, std::optional<ScanCode> scan) {
   if (keysym >= XK_a && keysym <= XK_z) return static_cast<std::uint8_t>('A' + (keysym - XK_a));
   if (keysym >= XK_A && keysym <= XK_Z) return static_cast<std::uint8_t>(keysym);
   if (keysym >= XK_0 && keysym <= XK_9) return static_cast<std::uint8_t>(keysym);
-  if (keysym >= XK_F1 && keysym <= XK_F24) return static_cast<std::uint8_t>(0x70 + (keysym - XK_F1));
+  if (keysym >= XK_F1 && keysym <= XK_F24) return static_cast<std::uint8_t>(vk::F1 + (keysym - XK_F1));
   for (const auto& [sym, vk] : kKeysymVirtualKeys)
     if (sym == keysym) return vk;
   if (!scan) return 0;
@@ -102,12 +106,12 @@ std::uint8_t VirtualKeyOf(unsigned long keysym, std::optional<ScanCode> scan) {
   return scan->code < kUsVirtualKeys.size() ? kUsVirtualKeys[scan->code] : 0;
 }
 
-unsigned long KeysymOfVirtualKey(std::uint8_t vk) {
-  if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
-  if (vk >= '0' && vk <= '9') return vk;
-  if (vk >= 0x70 && vk <= 0x87) return XK_F1 + (vk - 0x70);
+unsigned long KeysymOfVirtualKey(std::uint8_t key) {
+  if (key >= 'A' && key <= 'Z') return XK_a + (key - 'A');
+  if (key >= '0' && key <= '9') return key;
+  if (key >= vk::F1 && key <= vk::F1 + 23) return XK_F1 + (key - vk::F1);
   for (const auto& [sym, v] : kKeysymVirtualKeys)
-    if (v == vk) return sym;
+    if (v == key) return sym;
   return 0;  // NoSymbol
 }
 

@@ -28,6 +28,6 @@ std::optional<unsigned> KeycodeOfScanCode(ScanCode scan);
 // names one, else from the key's place on a US keyboard. 0 when neither.
 std::uint8_t VirtualKeyOf(unsigned long keysym, std::optional<ScanCode> scan);
 // A keysym for a virtual-key code, for records without a usable scan code.
-unsigned long KeysymOfVirtualKey(std::uint8_t vk);
+unsigned long KeysymOfVirtualKey(std::uint8_t key);
 
 }  // namespace kestrow::x11

@@ -15,19 +15,34 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/errors.h"
+#include "base/errors.h"
+#include "base/keys.h"
 #include "platform/x11/keymap.h"
 
 namespace kestrow::x11 {
 namespace {
 
-constexpr HookHandle kRecordHandle = 1;
-constexpr HookHandle kGetMessageHandle = 2;
-constexpr HookHandle kPlaybackBase = 0x100;
-constexpr std::uint8_t kVkCancel = 0x03, kVkMenu = 0x12, kVkF10 = 0x79;
-constexpr unsigned kPauseKeycode = 119 + 8, kEscapeKeycode = 1 + 8;
-constexpr unsigned kLeftCtrlKeycode = 29 + 8, kRightCtrlKeycode = 97 + 8;
+constexpr HookHandle kWatcherHandle = 1;
+constexpr HookHandle kJournalBase = 0x100;
+constexpr unsigned kPauseKeycode = 119 + 8;  // X key code: evdev code + 8
 constexpr std::int64_t kMaxWheelNotches = 100;
+
+// The X button a mouse record presses or releases; 0 for none.
+unsigned ButtonOf(const TEventMsg& event, bool& down) {
+  const auto extra = static_cast<std::int32_t>(event.hwnd);
+  down = true;
+  switch (event.message) {
+    case wm::LButtonUp: down = false; [[fallthrough]];
+    case wm::LButtonDown: return 1;
+    case wm::MButtonUp: down = false; [[fallthrough]];
+    case wm::MButtonDown: return 2;
+    case wm::RButtonUp: down = false; [[fallthrough]];
+    case wm::RButtonDown: return 3;
+    case wm::XButtonUp: down = false; [[fallthrough]];
+    case wm::XButtonDown: return extra == 2 ? 9 : 8;
+    default: return 0;
+  }
+}
 
 void RecordCallback(XPointer closure, XRecordInterceptData* data) {
   auto* self = reinterpret_cast<X11InputHooks*>(closure);
@@ -49,8 +64,7 @@ std::uint32_t Card32(const unsigned char* p) {
 
 }  // namespace
 
-X11InputHooks::X11InputHooks(const char* displayName)
-    : player_([this](std::int64_t delay) { ArmTimer(delay); }, [this](const TEventMsg& e) { Inject(e); }) {
+X11InputHooks::X11InputHooks(const char* displayName) : journal_(*this, kJournalBase) {
   const char* name = displayName != nullptr ? displayName : std::getenv("DISPLAY");
   control_ = XOpenDisplay(displayName);
   if (control_ == nullptr)
@@ -89,7 +103,7 @@ X11InputHooks::X11InputHooks(const char* displayName)
 }
 
 X11InputHooks::~X11InputHooks() {
-  ReleasePressed();
+  if (control_ != nullptr) journal_.ReleasePressed();
   StopRecordContext();
   if (timerFd_ >= 0) close(timerFd_);
   if (postFd_ >= 0) close(postFd_);
@@ -153,47 +167,33 @@ void X11InputHooks::StopRecordContext() {
   recordEnabled_ = false;
 }
 
-HookHandle X11InputHooks::SetWindowsHookEx(HookType type, HookProc proc, std::uint32_t) {
-  switch (type) {
-    case HookType::GetMessage:
-      getMessageProc_ = proc;
-      return kGetMessageHandle;
-    case HookType::JournalRecord:
-      serverOffset_ = static_cast<std::int64_t>(GetTickCount()) - static_cast<std::int64_t>(ServerTime());
-      recordProc_ = proc;
-      if (!StartRecordContext()) {
-        recordProc_ = nullptr;
-        return 0;
-      }
-      return kRecordHandle;
-    case HookType::JournalPlayback:
-      return player_.Install(proc, kPlaybackBase);
-  }
-  return 0;
+HookHandle X11InputHooks::InstallJournal(JournalKind kind, IJournalProcs& procs) {
+  return journal_.Install(kind, procs);
 }
 
-bool X11InputHooks::UnhookWindowsHookEx(HookHandle hook) {
-  if (hook == kGetMessageHandle) {
-    const bool was = getMessageProc_ != nullptr;
-    getMessageProc_ = nullptr;
+HookHandle X11InputHooks::InstallWatcher(IJournalProcs& procs) {
+  watcher_ = &procs;
+  return kWatcherHandle;
+}
+
+bool X11InputHooks::Remove(HookHandle hook) {
+  if (hook == kWatcherHandle) {
+    const bool was = watcher_ != nullptr;
+    watcher_ = nullptr;
     return was;
   }
-  if (hook == kRecordHandle) {
-    if (recordProc_ == nullptr) return false;
-    recordProc_ = nullptr;
+  return journal_.Remove(hook);
+}
+
+// The keys are always watched; only a recording needs RECORD.
+bool X11InputHooks::SetCapture(Capture what) {
+  if (what != Capture::All) {
     StopRecordContext();
     return true;
   }
-  if (!player_.Remove(hook)) return false;
-  ReleasePressed();
-  return true;
-}
-
-std::int16_t X11InputHooks::GetAsyncKeyState(int virtualKey) {
-  if (virtualKey != kVkCancel) return 0;
-  const auto result = static_cast<std::uint16_t>((cancelDown_ ? 0x8000u : 0u) | (cancelPressed_ ? 1u : 0u));
-  cancelPressed_ = false;
-  return static_cast<std::int16_t>(result);
+  if (recordContext_ != 0) return true;
+  serverOffset_ = static_cast<std::int64_t>(GetTickCount()) - static_cast<std::int64_t>(ServerTime());
+  return StartRecordContext();
 }
 
 void X11InputHooks::MessageBeep(unsigned) {
@@ -201,8 +201,8 @@ void X11InputHooks::MessageBeep(unsigned) {
   XFlush(control_);
 }
 
-void X11InputHooks::PostThreadMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-  posted_.push_back(TMsg{0, message, wParam, lParam});
+void X11InputHooks::PostCancelJournal() {
+  posted_.push_back(TMsg{0, wm::CancelJournal, 0, 0});
   const std::uint64_t one = 1;
   [[maybe_unused]] auto written = write(postFd_, &one, sizeof one);
 }
@@ -216,24 +216,30 @@ void X11InputHooks::Process() {
     ProcessControlEvents();
     if (recordEnabled_) XRecordProcessReplies(data_);
     std::uint64_t n = 0;
-    if (read(timerFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) player_.OnTimer();
+    if (read(timerFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) journal_.OnTimer();
     if (read(postFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) DeliverPosted();
   } catch (const std::exception& e) {
     Report(e);
   }
 }
 
+void X11InputHooks::Watch(const TMsg& msg) {
+  if (IJournalProcs* procs = watcher_) {
+    try {
+      procs->Watch(msg);
+    } catch (const std::exception& e) {
+      Report(e);
+    }
+  }
+}
+
+void X11InputHooks::Retrieved(const TMsg& msg) { Watch(msg); }
+
 void X11InputHooks::DeliverPosted() {
   while (!posted_.empty()) {
-    TMsg msg = posted_.front();
+    const TMsg msg = posted_.front();
     posted_.pop_front();
-    if (HookProc proc = getMessageProc_) {
-      try {
-        proc(hc::Action, 1, reinterpret_cast<std::intptr_t>(&msg));
-      } catch (const std::exception& e) {
-        Report(e);
-      }
-    }
+    Watch(msg);
   }
 }
 
@@ -244,24 +250,10 @@ void X11InputHooks::ProcessControlEvents() {
     if (ev.xcookie.type != GenericEvent || ev.xcookie.extension != xiOpcode_ || !XGetEventData(control_, &ev.xcookie))
       continue;
     const auto* raw = static_cast<const XIRawEvent*>(ev.xcookie.data);
-    const bool press = ev.xcookie.evtype == XI_RawKeyPress;
     const auto keycode = static_cast<unsigned>(raw->detail);
-    // A person's keys only. Every injected key comes from an XTEST device;
-    // those this playback injected come back in the order it sent them.
-    bool ours = false;
-    if (xtestDevices_.count(raw->sourceid) != 0 && !injectedKeys_.empty() &&
-        injectedKeys_.front() == std::pair{keycode, press}) {
-      injectedKeys_.pop_front();
-      ours = true;
-    }
-    if (!ours) {
-      if (keycode == kLeftCtrlKeycode || keycode == kRightCtrlKeycode) ctrlDown_ = press;
-      if (keycode == kPauseKeycode) {
-        if (press && ctrlDown_) cancelPressed_ = true;
-        cancelDown_ = press && ctrlDown_;
-      }
-      if (press && keycode == kEscapeKeycode && ctrlDown_) SystemCancel();
-    }
+    const unsigned long keysym = XkbKeycodeToKeysym(control_, static_cast<KeyCode>(keycode), 0, 0);
+    journal_.KeyObserved(keycode, VirtualKeyOf(keysym, ScanCodeOfKeycode(keycode)), ev.xcookie.evtype == XI_RawKeyPress,
+                         xtestDevices_.count(raw->sourceid) != 0);
     XFreeEventData(control_, &ev.xcookie);
   }
 }
@@ -275,16 +267,16 @@ bool X11InputHooks::Translate(int type, unsigned detail, int rootX, int rootY, u
       const bool ctrl = (state & ControlMask) != 0, alt = (state & Mod1Mask) != 0;
       std::optional<ScanCode> scan = ScanCodeOfKeycode(detail);
       const unsigned long keysym = XkbKeycodeToKeysym(control_, static_cast<KeyCode>(detail), 0, 0);
-      std::uint8_t vk = VirtualKeyOf(keysym, scan);
+      std::uint8_t key = VirtualKeyOf(keysym, scan);
       if (detail == kPauseKeycode && ctrl) {  // Ctrl+Pause is Break
-        vk = kVkCancel;
+        key = vk::Cancel;
         scan = ScanCode{0x46, true};
       }
-      if (vk == 0 && !scan) return false;
-      const bool sys = (!ctrl && (alt || vk == kVkMenu)) || vk == kVkF10;
+      if (key == 0 && !scan) return false;
+      const bool sys = (!ctrl && (alt || key == vk::Menu)) || key == vk::F10;
       event.message = type == KeyPress ? (sys ? wm::SysKeyDown : wm::KeyDown) : (sys ? wm::SysKeyUp : wm::KeyUp);
-      event.paramL = vk | (scan ? static_cast<std::uint32_t>(scan->code) << 8 : 0u);
-      event.paramH = 1u | (scan && scan->extended ? 0x8000u : 0u);
+      event.paramL = key | (scan ? static_cast<std::uint32_t>(scan->code) << 8 : 0u);
+      event.paramH = 1u | (scan && scan->extended ? kExtendedKeyFlag : 0u);
       return true;
     }
     case ButtonPress:
@@ -320,8 +312,6 @@ bool X11InputHooks::Translate(int type, unsigned detail, int rootX, int rootY, u
 }
 
 void X11InputHooks::OnRecorded(const unsigned char* x) {
-  HookProc proc = recordProc_;
-  if (proc == nullptr) return;
   const int type = x[0] & 0x7F;
   TEventMsg event;
   if (!Translate(type, x[1], static_cast<std::int16_t>(Card16(x + 20)), static_cast<std::int16_t>(Card16(x + 22)),
@@ -329,7 +319,7 @@ void X11InputHooks::OnRecorded(const unsigned char* x) {
     return;
   event.time = static_cast<std::uint32_t>(static_cast<std::int64_t>(Card32(x + 4)) + serverOffset_);
   try {
-    proc(hc::Action, 0, reinterpret_cast<std::intptr_t>(&event));
+    journal_.Captured(event);
   } catch (const std::exception& e) {
     Report(e);
   }
@@ -344,96 +334,64 @@ void X11InputHooks::ArmTimer(std::int64_t delayMs) {
   timerfd_settime(timerFd_, 0, &due, nullptr);
 }
 
-void X11InputHooks::Inject(const TEventMsg& event) {
-  switch (event.message) {
-    case wm::KeyDown:
-    case wm::KeyUp:
-    case wm::SysKeyDown:
-    case wm::SysKeyUp: {
-      const bool down = event.message == wm::KeyDown || event.message == wm::SysKeyDown;
-      const auto vk = static_cast<std::uint8_t>(event.paramL & 0xFF);
-      const ScanCode scan{static_cast<std::uint8_t>((event.paramL >> 8) & 0xFF), (event.paramH & 0x8000) != 0};
-      std::optional<unsigned> keycode = KeycodeOfScanCode(scan);
-      if (!keycode && vk != 0) {
-        const KeyCode k = XKeysymToKeycode(control_, KeysymOfVirtualKey(vk));
-        if (k != 0) keycode = k;
-      }
-      if (!keycode) return;  // a key this display does not have
-      XTestFakeKeyEvent(control_, *keycode, down ? True : False, CurrentTime);
-      if (injectedKeys_.size() < 4096) injectedKeys_.emplace_back(*keycode, down);
-      if (down)
-        pressedKeys_.insert(*keycode);
-      else
-        pressedKeys_.erase(*keycode);
-      break;
+// Replay goes by scan code; a record without a usable one by its virtual key.
+std::optional<unsigned> X11InputHooks::KeycodeOf(const TEventMsg& event) const {
+  const ScanCode scan{ScanCodeOfRecord(event.paramL), (event.paramH & kExtendedKeyFlag) != 0};
+  if (std::optional<unsigned> keycode = KeycodeOfScanCode(scan)) return keycode;
+  const std::uint8_t key = VirtualKeyOfRecord(event.paramL);
+  if (key == 0) return std::nullopt;
+  const KeyCode k = XKeysymToKeycode(control_, KeysymOfVirtualKey(key));
+  if (k == 0) return std::nullopt;  // a key this display does not have
+  return k;
+}
+
+std::optional<unsigned> X11InputHooks::Inject(const TEventMsg& event) {
+  std::optional<unsigned> keycode;
+  if (IsKeyMessage(event.message)) {
+    keycode = KeycodeOf(event);
+    if (!keycode) return std::nullopt;
+    XTestFakeKeyEvent(control_, *keycode, IsKeyDownMessage(event.message) ? True : False, CurrentTime);
+  } else {
+    if (!IsMouseMessage(event.message)) return std::nullopt;  // not input: passed over
+    const auto x = static_cast<std::int32_t>(event.paramL), y = static_cast<std::int32_t>(event.paramH);
+    const auto extra = static_cast<std::int32_t>(event.hwnd);
+    bool down = true;
+    unsigned button = ButtonOf(event, down);
+    bool click = false;
+    if (event.message == wm::MouseWheel || event.message == wm::MouseHWheel) {
+      button = event.message == wm::MouseWheel ? (extra >= 0 ? 4 : 5) : (extra >= 0 ? 7 : 6);
+      click = true;
+    } else if (button == 0 && event.message != wm::MouseMove) {
+      return std::nullopt;  // double clicks and the like are not input
     }
-    default: {
-      if (event.message < wm::MouseMove || event.message > wm::MouseHWheel) return;  // not input: passed over
-      const auto x = static_cast<std::int32_t>(event.paramL), y = static_cast<std::int32_t>(event.paramH);
-      unsigned button = 0;
-      bool down = true, click = false;
-      const auto extra = static_cast<std::int32_t>(event.hwnd);
-      switch (event.message) {
-        case wm::MouseMove: break;
-        case wm::LButtonDown: button = 1; break;
-        case wm::LButtonUp: button = 1; down = false; break;
-        case wm::MButtonDown: button = 2; break;
-        case wm::MButtonUp: button = 2; down = false; break;
-        case wm::RButtonDown: button = 3; break;
-        case wm::RButtonUp: button = 3; down = false; break;
-        case wm::XButtonDown: button = extra == 2 ? 9 : 8; break;
-        case wm::XButtonUp: button = extra == 2 ? 9 : 8; down = false; break;
-        case wm::MouseWheel: button = extra >= 0 ? 4 : 5; click = true; break;
-        case wm::MouseHWheel: button = extra >= 0 ? 7 : 6; click = true; break;
-        default: return;  // double clicks and the like are not input
+    XTestFakeMotionEvent(control_, -1, x, y, CurrentTime);
+    if (click) {
+      // One X click per notch; a damaged record must not turn into
+      // millions of them.
+      const int notches = static_cast<int>(std::clamp<std::int64_t>(std::llabs(extra) / 120, 1, kMaxWheelNotches));
+      for (int i = 0; i < notches; ++i) {
+        XTestFakeButtonEvent(control_, button, True, CurrentTime);
+        XTestFakeButtonEvent(control_, button, False, CurrentTime);
       }
-      XTestFakeMotionEvent(control_, -1, x, y, CurrentTime);
-      if (click) {
-        // One X click per notch; a damaged record must not turn into
-        // millions of them.
-        const int notches = static_cast<int>(std::clamp<std::int64_t>(std::llabs(extra) / 120, 1, kMaxWheelNotches));
-        for (int i = 0; i < notches; ++i) {
-          XTestFakeButtonEvent(control_, button, True, CurrentTime);
-          XTestFakeButtonEvent(control_, button, False, CurrentTime);
-        }
-      } else if (button != 0) {
-        XTestFakeButtonEvent(control_, button, down ? True : False, CurrentTime);
-        if (down)
-          pressedButtons_.insert(button);
-        else
-          pressedButtons_.erase(button);
-      }
-      break;
+    } else if (button != 0) {
+      XTestFakeButtonEvent(control_, button, down ? True : False, CurrentTime);
     }
   }
   XFlush(control_);
+  return keycode;
 }
 
-// Nothing a playback pressed stays down after it.
-void X11InputHooks::ReleasePressed() {
-  if (control_ == nullptr) return;
-  for (unsigned keycode : pressedKeys_) {
-    XTestFakeKeyEvent(control_, keycode, False, CurrentTime);
-    injectedKeys_.emplace_back(keycode, false);
+std::optional<unsigned> X11InputHooks::Release(const TEventMsg& pressed) {
+  std::optional<unsigned> keycode;
+  bool down = false;
+  if (IsKeyMessage(pressed.message)) {
+    keycode = KeycodeOf(pressed);
+    if (keycode) XTestFakeKeyEvent(control_, *keycode, False, CurrentTime);
+  } else if (const unsigned button = ButtonOf(pressed, down)) {
+    XTestFakeButtonEvent(control_, button, False, CurrentTime);
   }
-  for (unsigned button : pressedButtons_) XTestFakeButtonEvent(control_, button, False, CurrentTime);
-  pressedKeys_.clear();
-  pressedButtons_.clear();
   XFlush(control_);
-}
-
-// What Windows does on Ctrl+Esc: the journal goes, and the program is told.
-void X11InputHooks::SystemCancel() {
-  if (recordProc_ == nullptr && !player_.Active()) return;
-  if (recordProc_ != nullptr) {
-    recordProc_ = nullptr;
-    StopRecordContext();
-  }
-  if (player_.Active()) {
-    player_.Drop();
-    ReleasePressed();
-  }
-  PostThreadMessage(wm::CancelJournal);
+  return keycode;
 }
 
 }  // namespace kestrow::x11

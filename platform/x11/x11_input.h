@@ -1,35 +1,36 @@
-// The journal engine's hooks on X11.
+// The journal engine's hooks on X11, under the emulated journal.
 //
 // Recording: the X RECORD extension reports the device events of all
-// clients on a separate data connection; its file descriptor is watched by
-// the program's event loop, so the engine's record hook runs on the UI
-// thread, from inside the loop. Playback: the engine's playback hook is
-// driven with the system's protocol (ask for the event, wait what it says on
-// a monotonic timer, deliver it through XTEST, advance). The program's
-// message hook sees the messages posted to the thread (WM_CANCELJOURNAL,
-// WM_KEYDOWN) when the loop retrieves them.
+// clients on a separate data connection. Playback: XTEST injects each record
+// by scan code. The program's event loop watches the connections, the
+// playback's timer and the posted messages (FileDescriptors(), Process()),
+// so the engine runs on the UI thread, from inside the loop.
 //
-// Real input is told from the playback's own by the XInput 2 device of each
-// raw key event and the order the playback sent its keys in: Ctrl+Break and
-// Ctrl+Esc count only when they did not come from the playback.
+// The message hook on the program's thread is the loop's: it sees the
+// messages posted to the thread (WM_CANCELJOURNAL) and those the toolkit
+// hands over as retrieved (Retrieved(): Ctrl+Break on the program's window).
+//
+// The person's keys are watched with XInput 2 raw events; those that came
+// from an XTEST device may be the playback's own, which the journal tells.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "engine/macro_event.h"
+#include "base/macro_event.h"
+#include "platform/emulated_journal.h"
 #include "platform/input_hooks.h"
-#include "platform/playback_driver.h"
 
 typedef struct _XDisplay Display;
 
 namespace kestrow::x11 {
 
-class X11InputHooks : public IInputHooks {
+class X11InputHooks : public IInputHooks, private IInjector {
  public:
   // Opens the display (nullptr: $DISPLAY). Throws kestrow::Exception with a
   // message a person understands when there is no X display or it lacks
@@ -39,22 +40,21 @@ class X11InputHooks : public IInputHooks {
   X11InputHooks(const X11InputHooks&) = delete;
   X11InputHooks& operator=(const X11InputHooks&) = delete;
 
-  HookHandle SetWindowsHookEx(HookType type, HookProc proc, std::uint32_t threadId) override;
-  std::intptr_t CallNextHookEx(HookHandle, int, std::uintptr_t, std::intptr_t) override { return 0; }
-  bool UnhookWindowsHookEx(HookHandle hook) override;
+  HookHandle InstallJournal(JournalKind kind, IJournalProcs& procs) override;
+  HookHandle InstallWatcher(IJournalProcs& procs) override;
+  bool Remove(HookHandle hook) override;
   std::uint32_t GetTickCount() override;
-  std::uint32_t GetCurrentThreadId() override { return 1; }
-  std::int16_t GetAsyncKeyState(int virtualKey) override;
+  std::int16_t CancelKeyState() override { return journal_.CancelKeyState(); }
   void MessageBeep(unsigned type) override;
 
   // For the event loop: watch these for reading and call Process() when
   // any is readable.
   std::vector<int> FileDescriptors() const;
   void Process();
-  // A message for the program's thread; the message hook sees it when the
-  // loop retrieves it.
-  void PostThreadMessage(std::uint32_t message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
-  // Errors raised inside hook procedures and notifications go here.
+  // A message the toolkit's loop retrieved for the program's windows; the
+  // message hook sees it now.
+  void Retrieved(const TMsg& msg);
+  // Errors raised inside the engine's procedures and notifications go here.
   std::function<void(const std::string&)> onError;
 
   Display* ControlDisplay() const { return control_; }
@@ -69,12 +69,17 @@ class X11InputHooks : public IInputHooks {
                  TEventMsg& event) const;
 
  private:
+  // IInjector
+  bool SetCapture(Capture what) override;
+  std::optional<unsigned> Inject(const TEventMsg& event) override;
+  std::optional<unsigned> Release(const TEventMsg& pressed) override;
+  void ArmTimer(std::int64_t delayMs) override;
+  void PostCancelJournal() override;
+
+  std::optional<unsigned> KeycodeOf(const TEventMsg& keyEvent) const;
   void ProcessControlEvents();
-  void ArmTimer(std::int64_t delayMs);
-  void Inject(const TEventMsg& event);
-  void ReleasePressed();
-  void SystemCancel();
   void DeliverPosted();
+  void Watch(const TMsg& msg);
   void Report(const std::exception& e);
   std::uint32_t ServerTime();
   bool StartRecordContext();
@@ -92,12 +97,9 @@ class X11InputHooks : public IInputHooks {
   unsigned long timeWindow_ = 0;
   std::int64_t serverOffset_ = 0;  // our tick count minus the server's time
 
-  HookProc recordProc_ = nullptr, getMessageProc_ = nullptr;
-  PlaybackDriver player_;
+  EmulatedJournal journal_;
+  IJournalProcs* watcher_ = nullptr;
   std::deque<TMsg> posted_;
-  bool cancelPressed_ = false, cancelDown_ = false, ctrlDown_ = false;
-  std::set<unsigned> pressedKeys_, pressedButtons_;
-  std::deque<std::pair<unsigned, bool>> injectedKeys_;  // sent, not yet seen back
 };
 
 }  // namespace kestrow::x11

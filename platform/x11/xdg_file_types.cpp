@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/errors.h"
+#include "base/errors.h"
 #include "platform/ini_text.h"
 
 extern char** environ;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -37,7 +39,6 @@ class Win32Test : public ::testing::Test {
     input = std::make_unique<Win32InputHooks>(path);
     platform::Services s;
     s.hooks = input.get();
-    s.dialogs = &dialogs;
     s.desktop = &desktop;
     s.environment = &environment;
     s.profile = &profile;
@@ -66,7 +67,6 @@ class Win32Test : public ::testing::Test {
   }
 
   std::unique_ptr<Win32InputHooks> input;
-  Win32Dialogs dialogs;
   Win32Desktop desktop;
   Win32Environment environment;
   Win32PrivateProfile profile;
@@ -152,11 +152,23 @@ class TargetWindow {
   ~TargetWindow() { DestroyWindow(hwnd); }
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<TargetWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (self != nullptr && msg == WM_CHAR) self->typed += static_cast<char>(wParam);
+    if (self != nullptr) {
+      if (msg == WM_CHAR) self->typed += static_cast<char>(wParam);
+      char text[64] = "";
+      const auto scan = static_cast<unsigned>((lParam >> 16) & 0xFF), extended = static_cast<unsigned>((lParam >> 24) & 1);
+      if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_KEYUP || msg == WM_SYSKEYUP)
+        std::snprintf(text, sizeof text, "%s %x %x%s", (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) ? "down" : "up",
+                      static_cast<unsigned>(wParam), scan, extended != 0 ? " ext" : "");
+      if (msg == WM_XBUTTONDOWN || msg == WM_XBUTTONUP)
+        std::snprintf(text, sizeof text, "%s x%u", msg == WM_XBUTTONDOWN ? "down" : "up", HIWORD(wParam));
+      if (text[0] != '\0') self->seen.push_back(text);
+      if (msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP || msg == WM_SYSCHAR) return 0;  // no menu loop
+    }
     return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
   HWND hwnd;
   std::string typed;
+  std::vector<std::string> seen;  // keys and extra buttons, down and up
 };
 
 void SendKey(WORD vk, bool up) {
@@ -239,37 +251,45 @@ TEST_F(Win32Test, PlaysAMacroIntoAWindowInOrder) {
   EXPECT_EQ(target.typed, "kestrow");
 }
 
-TEST(Win32Translation, MouseRecordsCarryWheelAndXButtonAndInjectBack) {
-  MSLLHOOKSTRUCT m{};
-  m.pt = {-300, 40};  // a monitor left of the primary
-  m.mouseData = static_cast<DWORD>(static_cast<WORD>(-240)) << 16;
-  const TEventMsg wheel = Win32InputHooks::MouseEvent(WM_MOUSEWHEEL, m, 77);
-  EXPECT_EQ(wheel.message, static_cast<std::uint32_t>(WM_MOUSEWHEEL));
-  EXPECT_EQ(static_cast<std::int32_t>(wheel.paramL), -300);
-  EXPECT_EQ(static_cast<std::int32_t>(wheel.hwnd), -240);
-  const RECT screen{-1024, 0, 1280, 1024};
-  INPUT in;
-  ASSERT_TRUE(Win32InputHooks::ToInput(wheel, screen, in));
-  EXPECT_EQ(in.mi.dwFlags & MOUSEEVENTF_WHEEL, static_cast<DWORD>(MOUSEEVENTF_WHEEL));
-  EXPECT_EQ(static_cast<std::int32_t>(in.mi.mouseData), -240);
-  // The pixel's middle in normalised coordinates maps back to that pixel.
-  EXPECT_EQ((in.mi.dx * 2304LL) / 65536 - 1024, -300);
+void WriteMacro(const std::string& file, const std::vector<TEventMsg>& events) {
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(events.data()), static_cast<std::streamsize>(events.size() * sizeof(TEventMsg)));
+}
 
-  m.mouseData = static_cast<DWORD>(XBUTTON2) << 16;
-  const TEventMsg x2 = Win32InputHooks::MouseEvent(WM_XBUTTONDOWN, m, 1);
-  ASSERT_TRUE(Win32InputHooks::ToInput(x2, screen, in));
-  EXPECT_EQ(in.mi.mouseData, static_cast<DWORD>(XBUTTON2));
+bool Down(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
 
-  KBDLLHOOKSTRUCT k{};
-  k.vkCode = VK_RIGHT;
-  k.scanCode = 0x4D;
-  k.flags = LLKHF_EXTENDED;
-  const TEventMsg key = Win32InputHooks::KeyboardEvent(WM_KEYDOWN, k, 5);
-  EXPECT_EQ(key.paramL, static_cast<std::uint32_t>(VK_RIGHT | (0x4D << 8)));
-  EXPECT_EQ(key.paramH, 0x8001u);
-  ASSERT_TRUE(Win32InputHooks::ToInput(key, screen, in));
-  EXPECT_EQ(in.ki.dwFlags, static_cast<DWORD>(KEYEVENTF_EXTENDEDKEY));
-  EXPECT_FALSE(Win32InputHooks::ToInput(TEventMsg{WM_LBUTTONDBLCLK, 0, 0, 0, 0}, screen, in));
+TEST_F(Win32Test, CtrlEscCancelsAPlaybackAndLetsGoOfEverythingItHeld) {
+  Install(InputPath::LowLevel);
+  TargetWindow target;
+  Pump(100);
+  const std::string file = TempDir("kestrow-held") + "\\held.mcr";
+  // Held: right Ctrl, right Alt, the Right arrow, both extra buttons.
+  std::vector<TEventMsg> events = {{WM_KEYDOWN, VK_CONTROL | 0x1D << 8, 0x8001, 0, 0},
+                                   {WM_SYSKEYDOWN, VK_MENU | 0x38 << 8, 0x8001, 1, 0},
+                                   {WM_SYSKEYDOWN, VK_RIGHT | 0x4D << 8, 0x8001, 2, 0},
+                                   {WM_XBUTTONDOWN, 100, 100, 3, 1},
+                                   {WM_XBUTTONDOWN, 100, 100, 4, 2}};
+  for (std::uint32_t i = 1; i < 200; ++i) events.push_back({WM_MOUSEMOVE, 100 + i, 100, 10 + i * 20, 0});
+  WriteMacro(file, events);
+  std::string end;
+  StartPlayback(file, [&] { end = "ended"; }, [&] { end = "cancelled"; });
+  Pump(300);
+  EXPECT_EQ(target.seen, (std::vector<std::string>{"down 11 1d ext", "down 12 38 ext", "down 27 4d ext", "down x1",
+                                                   "down x2"}));
+  target.seen.clear();
+  // The person's Ctrl+Esc (keys another program sends count as the person's).
+  SendKey(VK_CONTROL, false);
+  SendKey(VK_ESCAPE, false);
+  Pump(2000, [&] { return !end.empty(); });
+  SendKey(VK_ESCAPE, true);
+  SendKey(VK_CONTROL, true);
+  Pump(200);
+  EXPECT_EQ(end, "cancelled");
+  // Each let go of as the key it is: same scan code, same extended flag.
+  for (const char* released : {"up 11 1d ext", "up 12 38 ext", "up 27 4d ext", "up x1", "up x2"})
+    EXPECT_NE(std::find(target.seen.begin(), target.seen.end(), released), target.seen.end()) << released;
+  for (int key : {VK_CONTROL, VK_RCONTROL, VK_LCONTROL, VK_MENU, VK_RMENU, VK_RIGHT, VK_XBUTTON1, VK_XBUTTON2})
+    EXPECT_FALSE(Down(key)) << "key " << key;
 }
 
 }  // namespace

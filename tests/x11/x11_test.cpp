@@ -13,10 +13,10 @@
 #include <sstream>
 #include <vector>
 
+#include "base/keys.h"
 #include "engine/journal.h"
 #include "llib/long_path.h"
 #include "platform/platform.h"
-#include "platform/sim/sim_system.h"
 #include "platform/x11/keymap.h"
 #include "platform/x11/x11_input.h"
 #include "platform/x11/x11_system.h"
@@ -24,6 +24,7 @@
 
 // Last: Xlib's macros (None, ...) clash with names above.
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/record.h>
 #include <X11/keysym.h>
 
@@ -97,10 +98,9 @@ TEST(XdgFileTypes, BindingRemembersThePreviousDefaultAndUnbindingRestoresIt) {
   XdgFileTypes types(program, (home / "data").string(), (home / "config").string());
   const std::string mime = XdgFileTypes::MimeTypeOf("mcrFile_Velmor");
   EXPECT_EQ(mime, "application/x-mcrfile-velmor");
+  fs::create_directories(home / "config");
   std::ofstream(home / "config" / "mimeapps.list") << "[Added Associations]\ntext/plain=x.desktop;\n"
                                                    << "[Default Applications]\n" << mime << "=other.desktop\n";
-  fs::create_directories(home / "config");
-  std::ofstream(home / "config" / "mimeapps.list") << "[Default Applications]\n" << mime << "=other.desktop\n";
 
   types.RegisterFileType(true, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);
   types.RegisterFileType(true, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);  // keeps the saved default
@@ -113,6 +113,8 @@ TEST(XdgFileTypes, BindingRemembersThePreviousDefaultAndUnbindingRestoresIt) {
 
   types.RegisterFileType(false, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);
   EXPECT_NE(ReadText(types.MimeAppsFile()).find(mime + "=other.desktop"), std::string::npos);
+  EXPECT_NE(ReadText(types.MimeAppsFile()).find("[Added Associations]\ntext/plain=x.desktop;\n"), std::string::npos)
+      << "other sections survive";
   EXPECT_FALSE(fs::exists(types.DesktopFile("mcrFile_Velmor")));
   EXPECT_FALSE(fs::exists(types.UndoFile("mcr")));
   EXPECT_TRUE(fs::exists(types.MimePackageFile("mcrFile_Velmor"))) << "the type stays, as a content type does";
@@ -185,7 +187,6 @@ class X11Test : public ::testing::Test {
     input = std::make_unique<X11InputHooks>();
     platform::Services s;
     s.hooks = input.get();
-    s.dialogs = &sim;
     platform::Install(s);
   }
   void TearDown() override {
@@ -209,7 +210,6 @@ class X11Test : public ::testing::Test {
   }
   static void Xdotool(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0); }
 
-  sim::SimSystem sim;  // only its dialogs
   std::unique_ptr<X11InputHooks> input;
 };
 
@@ -218,6 +218,40 @@ std::vector<TEventMsg> ReadMacro(const fs::path& file) {
   std::vector<TEventMsg> events(bytes.size() / sizeof(TEventMsg));
   if (!events.empty()) std::memcpy(events.data(), bytes.data(), events.size() * sizeof(TEventMsg));
   return events;
+}
+
+// The pointer buttons held down, bit b for button b (the extra buttons are 8
+// and 9), as the X server has them.
+unsigned ButtonsDown(Display* display) {
+  int pointer = 0;
+  XIGetClientPointer(display, None, &pointer);
+  Window root, child;
+  double rx, ry, wx, wy;
+  XIButtonState buttons{};
+  XIModifierState mods{};
+  XIGroupState group{};
+  if (!XIQueryPointer(display, pointer, DefaultRootWindow(display), &root, &child, &rx, &ry, &wx, &wy, &buttons, &mods,
+                      &group))
+    return ~0u;
+  unsigned down = 0;
+  for (int b = 1; b <= 9 && b < buttons.mask_len * 8; ++b)
+    if (XIMaskIsSet(buttons.mask, b)) down |= 1u << b;
+  XFree(buttons.mask);
+  return down;
+}
+
+bool KeyDown(Display* display, unsigned keycode) {
+  char keys[32];
+  XQueryKeymap(display, keys);
+  return (keys[keycode / 8] & (1 << (keycode % 8))) != 0;
+}
+
+// Nothing of the display's keyboard or pointer is held down.
+void ExpectNothingDown(Display* display) {
+  char keys[32];
+  XQueryKeymap(display, keys);
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(keys[i], 0) << "key byte " << i;
+  EXPECT_EQ(ButtonsDown(display), 0u);
 }
 
 TEST_F(X11Test, RecordsKeysPointerAndWheelWithTimesFromTheStart) {
@@ -302,32 +336,32 @@ TEST_F(X11Test, GarbageRecordsPlayToTheEndAndLeaveNoKeyPressed) {
   Pump(5000, [&] { return ended; });
   EXPECT_TRUE(ended);
   Pump(100);
-  char keys[32];
-  XQueryKeymap(input->ControlDisplay(), keys);
-  for (int i = 0; i < 32; ++i) EXPECT_EQ(keys[i], 0) << "key byte " << i;
-  const Window root = DefaultRootWindow(input->ControlDisplay());
-  Window r, c;
-  int rx, ry, wx, wy;
-  unsigned mask = 0;
-  XQueryPointer(input->ControlDisplay(), root, &r, &c, &rx, &ry, &wx, &wy, &mask);
-  EXPECT_EQ(mask & (Button1Mask | Button2Mask | Button3Mask), 0u) << "no button left down";
+  ExpectNothingDown(input->ControlDisplay());
 }
 
 TEST_F(X11Test, CtrlEscFromAnotherClientCancelsAndReleasesWhatThePlaybackPressed) {
   const fs::path file = Scratch("cancel") / "long.mcr";
-  std::vector<TEventMsg> events = {{wm::KeyDown, 0x10 | 0x2A << 8, 1, 0, 0}};  // shift held...
+  // Held: shift, right Ctrl, right Alt, the Right arrow, both extra buttons.
+  std::vector<TEventMsg> events = {{wm::KeyDown, 0x10 | 0x2A << 8, 1, 0, 0},
+                                   {wm::KeyDown, 0x11 | 0x1D << 8, 0x8001, 1, 0},
+                                   {wm::SysKeyDown, 0x12 | 0x38 << 8, 0x8001, 2, 0},
+                                   {wm::SysKeyDown, 0x27 | 0x4D << 8, 0x8001, 3, 0},
+                                   {wm::XButtonDown, 10, 10, 4, 1},
+                                   {wm::XButtonDown, 10, 10, 5, 2}};
   for (std::uint32_t i = 1; i < 100; ++i) events.push_back({wm::MouseMove, 10 + i, 10, i * 30, 0});
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(events.data()),
                                              static_cast<std::streamsize>(events.size() * sizeof(TEventMsg)));
   std::string end;
   StartPlayback(file.string(), [&] { end = "ended"; }, [&] { end = "cancelled"; });
   Pump(200);
+  Display* display = input->ControlDisplay();
+  EXPECT_TRUE(KeyDown(display, 105) && KeyDown(display, 108) && KeyDown(display, 114)) << "right Ctrl, Alt, Right";
+  EXPECT_EQ(ButtonsDown(display), 1u << 8 | 1u << 9) << "both extra buttons are down while it plays";
   Xdotool("key ctrl+Escape");
   Pump(1000, [&] { return !end.empty(); });
   EXPECT_EQ(end, "cancelled");
-  char keys[32];
-  XQueryKeymap(input->ControlDisplay(), keys);
-  EXPECT_EQ(keys[50 / 8] & (1 << (50 % 8)), 0) << "shift (key code 50) released";
+  Pump(100);
+  ExpectNothingDown(input->ControlDisplay());
 }
 
 TEST_F(X11Test, CtrlBreakFromAnotherClientCancelsAtTheNextEvent) {

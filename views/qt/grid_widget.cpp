@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "base/keys.h"
 #include "ui/layout.h"
 
 namespace kestrow::qt {
@@ -20,18 +21,20 @@ int ColumnLeft(int col) {
 
 std::uint16_t VirtualKeyOfQtKey(int key) {
   switch (key) {
-    case Qt::Key_Left: return 0x25;
-    case Qt::Key_Up: return 0x26;
-    case Qt::Key_Right: return 0x27;
-    case Qt::Key_Down: return 0x28;
-    case Qt::Key_Delete: return 0x2E;
+    case Qt::Key_Left: return vk::Left;
+    case Qt::Key_Up: return vk::Up;
+    case Qt::Key_Right: return vk::Right;
+    case Qt::Key_Down: return vk::Down;
+    case Qt::Key_Delete: return vk::Delete;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 0x0D;
-    case Qt::Key_Backspace: return 0x08;
-    case Qt::Key_Escape: return 0x1B;
-    case Qt::Key_Tab: return 0x09;
+    case Qt::Key_Enter: return vk::Return;
+    case Qt::Key_Backspace: return vk::Back;
+    case Qt::Key_Escape: return vk::Escape;
+    case Qt::Key_Tab: return vk::Tab;
+    case Qt::Key_Space: return vk::Space;
     default:
-      if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z) || key == Qt::Key_Space)
+      // Qt numbers digits and letters as their virtual keys are numbered.
+      if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
         return static_cast<std::uint16_t>(key);
       return 0;
   }
@@ -61,19 +64,12 @@ int GridWidget::VisibleDataRows() const {
   return std::max(1, viewport()->height() / (layout::kGridRowHeight + kLine) - 1);
 }
 
-void GridWidget::KeepCurrentRowVisible() {
-  const int visible = VisibleDataRows();
-  if (model_.Row() < topRow_) topRow_ = model_.Row();
-  if (model_.Row() >= topRow_ + visible) topRow_ = model_.Row() - visible + 1;
-  topRow_ = std::clamp(topRow_, 1, std::max(1, model_.RowCount() - visible));
-}
-
 void GridWidget::Refresh() {
   syncing_ = true;
-  KeepCurrentRowVisible();
+  topRow_ = model_.TopRow(topRow_, VisibleDataRows());
   const bool scroll = model_.ScrollBars == TScrollStyle::ssVertical;
   setVerticalScrollBarPolicy(scroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-  verticalScrollBar()->setRange(1, std::max(1, model_.RowCount() - VisibleDataRows()));
+  verticalScrollBar()->setRange(1, model_.LastTopRow(VisibleDataRows()));
   verticalScrollBar()->setPageStep(VisibleDataRows());
   verticalScrollBar()->setValue(topRow_);
   if (model_.EditorOpen()) {
@@ -103,14 +99,11 @@ void GridWidget::paintEvent(QPaintEvent*) {
   QPainter p(viewport());
   p.fillRect(viewport()->rect(), palette().base());
   p.setFont(font());
-  const bool rowSelect = (model_.Options() & goRowSelect) != 0;
   const int last = std::min(model_.RowCount() - 1, topRow_ + VisibleDataRows());
   auto drawRow = [&](int row) {
     for (int col = 0; col < model_.ColCount(); ++col) {
       const QRect r = CellRect(col, row);
-      // Only an entry shows as selected.
-      const bool current = row == model_.Row() && row > 0 && !model_.Cells(0, row).empty() &&
-                           (rowSelect || col == model_.Col());
+      const bool current = model_.Highlighted(col, row);
       if (row == 0) p.fillRect(r, palette().button());
       if (current) p.fillRect(r, palette().highlight());
       p.setPen(current ? palette().highlightedText().color() : palette().text().color());
@@ -140,19 +133,17 @@ void GridWidget::mousePressEvent(QMouseEvent* event) {
 
 void GridWidget::keyPressEvent(QKeyEvent* event) {
   if (const std::uint16_t key = VirtualKeyOfQtKey(event->key())) run_([&] { model_.KeyDown(key); });
-  // Typing in cell-editing mode opens the editor with what was typed.
-  const QString text = event->text();
-  if (!text.isEmpty() && text[0].isPrint() && (model_.Options() & goEditing) != 0 && !model_.EditorOpen())
-    run_([&] { model_.EditText(text.toStdString()); });
+  const std::string text = event->text().toStdString();
+  run_([&] { model_.Type(text); });
 }
 
 bool GridWidget::eventFilter(QObject* watched, QEvent* event) {
   if (watched == editor_ && event->type() == QEvent::KeyPress) {
     // Keys in the editor reach the grid's handler as well.
-    const int qtKey = static_cast<QKeyEvent*>(event)->key();
-    if (const std::uint16_t key = VirtualKeyOfQtKey(qtKey)) {
-      run_([&] { model_.KeyDown(key); });
-      if (key == 0x0D || key == 0x26 || key == 0x28 || !model_.EditorOpen()) return true;
+    if (const std::uint16_t key = VirtualKeyOfQtKey(static_cast<QKeyEvent*>(event)->key())) {
+      bool grids = false;
+      run_([&] { grids = model_.EditorKeyDown(key); });
+      if (grids) return true;
     }
   }
   return QAbstractScrollArea::eventFilter(watched, event);

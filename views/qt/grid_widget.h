@@ -27,7 +27,6 @@ class GridWidget : public QAbstractScrollArea {
  private:
   QRect CellRect(int col, int row) const;
   int VisibleDataRows() const;
-  void KeepCurrentRowVisible();
 
   TStringGrid& model_;
   std::function<void(const std::function<void()>&)> run_;

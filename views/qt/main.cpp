@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/keys.h"
 #include "platform/ini_text.h"
 #include "platform/platform.h"
 #include "platform/x11/x11_input.h"
 #include "platform/x11/x11_system.h"
 #include "platform/x11/xdg_file_types.h"
+#include "ui/dialogs.h"
 #include "views/qt/main_window.h"
 #include "views/qt/qt_dialogs.h"
 
@@ -19,8 +21,8 @@ using namespace kestrow;
 
 namespace {
 
-// Ctrl+Break on one of the program's windows reaches the message hook as a
-// key-down of VK_CANCEL, as it does on Windows.
+// The loop's message hook: Ctrl+Break on one of the program's windows
+// reaches it as a key-down of the Cancel key, as it does on Windows.
 class CtrlBreakFilter : public QObject {
   static constexpr quint32 kPauseKeycode = 127;  // X key code of Pause (evdev 119)
 
@@ -34,7 +36,7 @@ class CtrlBreakFilter : public QObject {
       // Ctrl+Pause arrives as Break, Pause or nothing Qt names, by keyboard map.
       const bool pauseKey = key->key() == Qt::Key_Pause || key->nativeScanCode() == kPauseKeycode;
       if (!key->isAutoRepeat() && (key->key() == Qt::Key_Cancel || (ctrl && pauseKey)))
-        input_.PostThreadMessage(wm::KeyDown, vk::Cancel);
+        input_.Retrieved(TMsg{0, wm::KeyDown, vk::Cancel, 0});
     }
     return QObject::eventFilter(watched, event);
   }
@@ -76,7 +78,6 @@ int main(int argc, char** argv) {
 
   platform::Services services;
   services.hooks = input.get();
-  services.dialogs = &dialogs;
   services.desktop = &desktop;
   services.environment = &environment;
   services.profile = &profile;
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
   services.fileTypes = &fileTypes;
   services.pathStyle = PathStyle::Posix;
   platform::Install(services);
+  ui::InstallDialogs(&dialogs);
 
   int status = 0;
   {
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
     dialogs.owner = &window;
     status = QApplication::exec();
   }
+  ui::InstallDialogs(nullptr);
   platform::Install({});
   return status;
 }

@@ -86,8 +86,6 @@ void MainWindow::Sync() {
   record_->setEnabled(f.RecordButton.Enabled);
   stop_->setEnabled(f.StopButton.Enabled);
   play_->setEnabled(f.PlayButton.Enabled);
-  add_->setEnabled(f.AddButton.Enabled);
-  clear_->setEnabled(f.ClearButton.Enabled);
   speed_->setEnabled(f.Speed1.Enabled);
   if (spin_->value() != f.SpinEdit1.Value()) spin_->setValue(f.SpinEdit1.Value());
   grid_->Refresh();
@@ -95,7 +93,6 @@ void MainWindow::Sync() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  form_->FormDestroy();
   event->accept();
   QApplication::quit();
 }

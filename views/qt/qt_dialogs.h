@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-#include "platform/dialogs.h"
+#include "ui/dialogs.h"
 
 namespace kestrow::qt {
 

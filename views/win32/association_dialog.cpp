@@ -2,9 +2,9 @@
 #include <cstring>
 
 #include "fileass/file_ass_dialog.h"
-#include "platform/win32/modal.h"
+#include "views/win32/modal.h"
 #include "ui/layout.h"
-#include "views/win32/main_window.h"
+#include "views/win32/dialogs.h"
 
 namespace kestrow::win32 {
 namespace {

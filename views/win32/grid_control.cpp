@@ -64,17 +64,8 @@ bool GridControl::HitTest(int x, int y, int& col, int& row) const {
   return false;
 }
 
-void GridControl::KeepCurrentRowVisible() {
-  const int visible = VisibleDataRows();
-  const int lastTop = std::max(1, model_.RowCount() - visible);
-  if (model_.Row() < topRow_) topRow_ = model_.Row();
-  if (model_.Row() >= topRow_ + visible) topRow_ = model_.Row() - visible + 1;
-  if (model_.ScrollBars == TScrollStyle::ssNone) topRow_ = std::min(topRow_, std::max(1, model_.Row()));
-  topRow_ = std::clamp(topRow_, 1, lastTop);
-}
-
 void GridControl::Refresh() {
-  KeepCurrentRowVisible();
+  topRow_ = model_.TopRow(topRow_, VisibleDataRows());
   const bool scroll = model_.ScrollBars == TScrollStyle::ssVertical;
   ShowScrollBar(hwnd_, SB_VERT, scroll ? TRUE : FALSE);
   if (scroll) {
@@ -112,14 +103,11 @@ void GridControl::Paint(HDC dc) {
   SetBkMode(dc, TRANSPARENT);
   HPEN linePen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
   HGDIOBJ oldPen = SelectObject(dc, linePen);
-  const bool rowSelect = (model_.Options() & goRowSelect) != 0;
   const int last = std::min(model_.RowCount() - 1, topRow_ + VisibleDataRows());
   auto drawRow = [&](int row) {
     for (int col = 0; col < model_.ColCount(); ++col) {
       RECT r = CellRect(col, row);
-      // Only an entry shows as selected.
-      const bool current = row == model_.Row() && row > 0 && !model_.Cells(0, row).empty() &&
-                           (rowSelect || col == model_.Col());
+      const bool current = model_.Highlighted(col, row);
       if (row == 0) {
         FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
       } else if (current) {
@@ -178,9 +166,7 @@ LRESULT GridControl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       run_([&] { model_.KeyDown(static_cast<std::uint16_t>(wParam)); });
       return 0;
     case WM_CHAR:
-      // Typing in cell-editing mode opens the editor with what was typed.
-      if (wParam >= 32 && (model_.Options() & goEditing) != 0 && !model_.EditorOpen())
-        run_([&] { model_.EditText(std::string(1, static_cast<char>(wParam))); });
+      run_([&] { model_.Type(std::string(1, static_cast<char>(wParam))); });
       return 0;
     case WM_COMMAND:
       if (LOWORD(wParam) == kEditorId && HIWORD(wParam) == EN_CHANGE && !syncingEditor_) {
@@ -200,7 +186,7 @@ LRESULT GridControl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         case SB_THUMBPOSITION: topRow_ = HIWORD(wParam); break;
         default: break;
       }
-      topRow_ = std::clamp(topRow_, 1, std::max(1, model_.RowCount() - visible));
+      topRow_ = std::clamp(topRow_, 1, model_.LastTopRow(visible));
       SetScrollPos(hwnd_, SB_VERT, topRow_, TRUE);
       InvalidateRect(hwnd_, nullptr, TRUE);
       return 0;
@@ -216,8 +202,9 @@ LRESULT CALLBACK GridControl::EditorProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
   if (msg == WM_KEYDOWN) {
     // Keys in the editor reach the grid's handler as well.
     const auto key = static_cast<std::uint16_t>(wParam);
-    self->run_([&] { self->model_.KeyDown(key); });
-    if (key == VK_RETURN || key == VK_UP || key == VK_DOWN || !self->model_.EditorOpen()) return 0;
+    bool grids = false;
+    self->run_([&] { grids = self->model_.EditorKeyDown(key); });
+    if (grids) return 0;
   }
   if (msg == WM_CHAR && (wParam == VK_RETURN || wParam == VK_ESCAPE)) return 0;  // no beep
   return CallWindowProcA(self->editorDefault_, hwnd, msg, wParam, lParam);

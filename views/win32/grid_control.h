@@ -28,7 +28,6 @@ class GridControl {
   RECT CellRect(int col, int row) const;
   bool HitTest(int x, int y, int& col, int& row) const;
   int VisibleDataRows() const;
-  void KeepCurrentRowVisible();
 
   HWND hwnd_ = nullptr;
   HWND editor_ = nullptr;

@@ -2,11 +2,13 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "fileass/file_ass_dialog.h"
+#include "fileass/file_registration.h"
 #include "platform/platform.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_system.h"
+#include "ui/dialogs.h"
+#include "views/win32/dialogs.h"
 #include "views/win32/main_window.h"
 
 using namespace kestrow;
@@ -21,19 +23,21 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   win32::Win32PrivateProfile profile;
   win32::Win32Environment environment;
   win32::Win32Desktop desktop;
+  TRegistryFileTypes fileTypes;
   win32::Win32Dialogs dialogs;
-  dialogs.showAssociation = [&](TfmFileAss& form) { return win32::ShowAssociationWindow(form, dialogs.owner); };
 
   platform::Services services;
   services.hooks = &input;
-  services.dialogs = &dialogs;
   services.desktop = &desktop;
   services.environment = &environment;
   services.profile = &profile;
   services.lookup = &lookup;
   services.registry = &registry;
+  services.fileTypes = &fileTypes;
   services.pathStyle = PathStyle::Windows;
   platform::Install(services);
+  ui::InstallDialogs(&dialogs);
+  win32::SetErrorBox([&](const std::string& message) { dialogs.ShowError(message); });
 
   int exitCode = 0;
   {
@@ -41,6 +45,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     window.Show();
     exitCode = win32::RunMessageLoop(input, [&](MSG& msg) { return window.PreTranslate(msg); });
   }
+  win32::SetErrorBox(nullptr);
+  ui::InstallDialogs(nullptr);
   platform::Install({});
   return exitCode;
 }

@@ -2,9 +2,10 @@
 
 #include <commctrl.h>
 
-#include "platform/win32/modal.h"
 #include "platform/win32/win32_system.h"
 #include "ui/layout.h"
+#include "views/win32/dialogs.h"
+#include "views/win32/modal.h"
 
 namespace kestrow::win32 {
 namespace {
@@ -115,8 +116,6 @@ void MainWindow::Sync() {
   EnableWindow(record_, f.RecordButton.Enabled);
   EnableWindow(stop_, f.StopButton.Enabled);
   EnableWindow(play_, f.PlayButton.Enabled);
-  EnableWindow(add_, f.AddButton.Enabled);
-  EnableWindow(clear_, f.ClearButton.Enabled);
   // Disabling the focused button would leave the window without keyboard
   // focus (keys then arrive as system keys); the window itself takes it.
   HWND focus = GetFocus();
@@ -183,7 +182,6 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       DestroyWindow(hwnd_);
       return 0;
     case WM_DESTROY:
-      f.FormDestroy();
       PostQuitMessage(0);
       return 0;
     default:

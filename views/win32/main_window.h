@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 
-#include "fileass/file_ass_dialog.h"
 #include "ui/main_form.h"
 #include "views/win32/grid_control.h"
 
@@ -49,8 +48,5 @@ class MainWindow {
   std::unique_ptr<GridControl> grid_;
   bool syncing_ = false;
 };
-
-// The file association dialog, modal, as the form model asks.
-TModalResult ShowAssociationWindow(TfmFileAss& form, HWND owner);
 
 }  // namespace kestrow::win32

@@ -1,4 +1,4 @@
-#include "platform/win32/modal.h"
+#include "views/win32/modal.h"
 
 namespace kestrow::win32 {
 

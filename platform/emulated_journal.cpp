@@ -1,0 +1,175 @@
+#include "platform/emulated_journal.h"
+
+#include <algorithm>
+
+#include "base/keys.h"
+
+namespace kestrow {
+namespace {
+
+// Keys sent and not yet seen coming back are forgotten beyond this many
+// (a backend that cannot observe its own keys).
+constexpr std::size_t kMaxInjectedKeys = 4096;
+
+// The mouse button a record presses or releases: 1 left, 2 middle, 3 right,
+// 4 and 5 the extra buttons; 0 for other records.
+int ButtonOf(const TEventMsg& event, bool& down) {
+  down = true;
+  switch (event.message) {
+    case wm::LButtonUp: down = false; [[fallthrough]];
+    case wm::LButtonDown: return 1;
+    case wm::MButtonUp: down = false; [[fallthrough]];
+    case wm::MButtonDown: return 2;
+    case wm::RButtonUp: down = false; [[fallthrough]];
+    case wm::RButtonDown: return 3;
+    case wm::XButtonUp: down = false; [[fallthrough]];
+    case wm::XButtonDown: return event.hwnd == 2 ? 5 : 4;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+HookHandle EmulatedJournal::Install(JournalKind kind, IJournalProcs& procs) {
+  const HookHandle handle = handleBase_ + ++generation_;
+  if (kind == JournalKind::Record) {
+    recorder_ = &procs;
+    recordHandle_ = handle;
+    UpdateCapture();
+    if (capture_ != IInjector::Capture::All) {
+      recorder_ = nullptr;
+      recordHandle_ = 0;
+      UpdateCapture();
+      return 0;
+    }
+    return handle;
+  }
+  player_ = &procs;
+  playHandle_ = handle;
+  UpdateCapture();
+  backend_.ArmTimer(0);
+  return handle;
+}
+
+bool EmulatedJournal::Remove(HookHandle hook) {
+  if (hook == 0) return false;
+  if (recorder_ != nullptr && hook == recordHandle_) {
+    recorder_ = nullptr;
+    recordHandle_ = 0;
+  } else if (player_ != nullptr && hook == playHandle_) {
+    DropPlayer();
+  } else {
+    return false;
+  }
+  UpdateCapture();
+  return true;
+}
+
+void EmulatedJournal::DropPlayer() {
+  player_ = nullptr;
+  playHandle_ = 0;
+  backend_.ArmTimer(-1);
+  ReleasePressed();
+}
+
+void EmulatedJournal::UpdateCapture() {
+  using Capture = IInjector::Capture;
+  const Capture wanted = recorder_ != nullptr ? Capture::All : player_ != nullptr ? Capture::Keys : Capture::None;
+  if (wanted == capture_) return;
+  if (backend_.SetCapture(wanted)) capture_ = wanted;
+  if (capture_ == Capture::None) ctrlDown_ = cancelDown_ = cancelPressed_ = false;  // no longer watched
+}
+
+std::int16_t EmulatedJournal::CancelKeyState() {
+  const auto state = static_cast<std::uint16_t>((cancelDown_ ? 0x8000u : 0u) | (cancelPressed_ ? 1u : 0u));
+  cancelPressed_ = false;
+  return static_cast<std::int16_t>(state);
+}
+
+void EmulatedJournal::Captured(const TEventMsg& event) {
+  if (IJournalProcs* procs = recorder_) procs->Record(event);
+}
+
+void EmulatedJournal::KeyObserved(unsigned key, std::uint8_t virtualKey, bool down, bool fromInjection) {
+  if (fromInjection) {
+    // The playback's own keys come back in the order it sent them; a key it
+    // sent that never came back is skipped over.
+    const auto own = std::find(injected_.begin(), injected_.end(), std::pair{key, down});
+    if (own != injected_.end()) {
+      injected_.erase(injected_.begin(), own + 1);
+      return;
+    }
+  }
+  if (IsControlKey(virtualKey)) ctrlDown_ = down;
+  if (virtualKey == vk::Cancel || virtualKey == vk::Pause) {
+    const bool isBreak = virtualKey == vk::Cancel || ctrlDown_;  // Ctrl+Pause is Break
+    if (down && isBreak) cancelPressed_ = true;
+    cancelDown_ = down && isBreak;
+  }
+  if (down && virtualKey == vk::Escape && ctrlDown_) SystemCancel();
+}
+
+void EmulatedJournal::NoteInjected(unsigned key, bool down) {
+  if (injected_.size() >= kMaxInjectedKeys) injected_.pop_front();
+  injected_.emplace_back(key, down);
+}
+
+void EmulatedJournal::Deliver(const TEventMsg& event) {
+  const std::optional<unsigned> key = backend_.Inject(event);
+  if (IsKeyMessage(event.message)) {
+    if (!key) return;  // a key this machine does not have
+    const bool down = IsKeyDownMessage(event.message);
+    NoteInjected(*key, down);
+    const auto held = std::find_if(pressed_.begin(), pressed_.end(), [&](const Pressed& p) { return p.key == key; });
+    if (down && held == pressed_.end()) pressed_.push_back({event, key, 0});
+    if (!down && held != pressed_.end()) pressed_.erase(held);
+    return;
+  }
+  bool down = false;
+  const int button = ButtonOf(event, down);
+  if (button == 0) return;
+  const auto held = std::find_if(pressed_.begin(), pressed_.end(), [&](const Pressed& p) { return p.button == button; });
+  if (down && held == pressed_.end()) pressed_.push_back({event, std::nullopt, button});
+  if (!down && held != pressed_.end()) pressed_.erase(held);
+}
+
+void EmulatedJournal::ReleasePressed() {
+  std::vector<Pressed> pressed;
+  pressed.swap(pressed_);
+  for (const Pressed& p : pressed)
+    if (const auto key = backend_.Release(p.down)) NoteInjected(*key, false);
+}
+
+void EmulatedJournal::SystemCancel() {
+  if (recorder_ == nullptr && player_ == nullptr) return;
+  recorder_ = nullptr;
+  recordHandle_ = 0;
+  if (player_ != nullptr) DropPlayer();
+  UpdateCapture();
+  backend_.PostCancelJournal();
+}
+
+void EmulatedJournal::OnTimer() {
+  for (int n = 0; n < kEventsPerSlice; ++n) {
+    IJournalProcs* procs = player_;
+    if (procs == nullptr) return;
+    const std::uint64_t generation = generation_;
+    // The engine may end this playback, and its notification start the
+    // next one, at any call.
+    auto replaced = [&] { return player_ == nullptr || generation_ != generation; };
+    TEventMsg event{};
+    const std::uint32_t wait = procs->GetNext(event);
+    if (replaced()) return;
+    if (wait > 0) {
+      backend_.ArmTimer(wait);  // asked again when due, and then answered with 0
+      return;
+    }
+    Deliver(event);
+    if (replaced()) return;  // cancelled while it was delivered: no Skip
+    procs->Skip();
+    if (replaced()) return;
+  }
+  backend_.ArmTimer(0);
+}
+
+}  // namespace kestrow

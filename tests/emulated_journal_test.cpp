@@ -1,0 +1,224 @@
+// The emulated journal over a fake backend: what it injects, when it arms
+// the timer, and what it lets go of at every end.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/keys.h"
+#include "platform/emulated_journal.h"
+
+namespace kestrow {
+namespace {
+
+// A key's code as the fake backend reports it: virtual key, scan code and
+// extended flag together.
+unsigned KeyId(const TEventMsg& e) {
+  return VirtualKeyOfRecord(e.paramL) | ScanCodeOfRecord(e.paramL) << 8 | ((e.paramH & kExtendedKeyFlag) != 0 ? 1u << 16 : 0u);
+}
+
+std::string Describe(const TEventMsg& e) {
+  std::ostringstream s;
+  if (IsKeyMessage(e.message)) {
+    s << (IsKeyDownMessage(e.message) ? "down " : "up ") << std::hex << KeyId(e);
+  } else if (e.message == wm::MouseMove) {
+    s << "move";
+  } else {
+    s << "mouse " << std::hex << e.message << ":" << e.hwnd;
+  }
+  return s.str();
+}
+
+class FakeBackend : public IInjector {
+ public:
+  bool SetCapture(Capture what) override {
+    log.push_back(what == Capture::None ? "capture none" : what == Capture::Keys ? "capture keys" : "capture all");
+    return true;
+  }
+  std::optional<unsigned> Inject(const TEventMsg& event) override {
+    log.push_back(Describe(event));
+    if (onInject) onInject(event);
+    if (!IsKeyMessage(event.message)) return std::nullopt;
+    return KeyId(event);
+  }
+  std::optional<unsigned> Release(const TEventMsg& pressed) override {
+    log.push_back("release " + Describe(pressed));
+    if (!IsKeyMessage(pressed.message)) return std::nullopt;
+    return KeyId(pressed);
+  }
+  void ArmTimer(std::int64_t delayMs) override { log.push_back("arm " + std::to_string(delayMs)); }
+  void PostCancelJournal() override { log.push_back("post cancel"); }
+
+  std::vector<std::string> log;
+  std::function<void(const TEventMsg&)> onInject;
+};
+
+// The engine's side, scripted: each event with the wait its first GetNext
+// answers. The end removes the journal, as the engine does, then calls
+// onEnd.
+class ScriptedPlayback : public IJournalProcs {
+ public:
+  ScriptedPlayback(EmulatedJournal& journal, std::vector<std::pair<TEventMsg, std::uint32_t>> events)
+      : journal_(journal), events_(std::move(events)) {}
+  void Start() { handle = journal_.Install(JournalKind::Playback, *this); }
+
+  void Record(const TEventMsg&) override {}
+  bool SysModal(bool) override { return true; }
+  bool Watch(const TMsg&) override { return false; }
+  std::uint32_t GetNext(TEventMsg& event) override {
+    event = events_[index_].first;
+    if (!delayPending_) return 0;
+    delayPending_ = false;
+    return events_[index_].second;
+  }
+  void Skip() override {
+    ++skips;
+    delayPending_ = true;
+    if (++index_ < events_.size()) return;
+    journal_.Remove(handle);
+    if (onEnd) onEnd();
+  }
+
+  HookHandle handle = 0;
+  int skips = 0;
+  std::function<void()> onEnd;
+
+ private:
+  EmulatedJournal& journal_;
+  std::vector<std::pair<TEventMsg, std::uint32_t>> events_;
+  std::size_t index_ = 0;
+  bool delayPending_ = false;
+};
+
+TEventMsg Key(std::uint32_t message, std::uint8_t key, std::uint8_t scan, bool extended = false) {
+  return TEventMsg{message, key | static_cast<std::uint32_t>(scan) << 8, 1u | (extended ? kExtendedKeyFlag : 0u), 0, 0};
+}
+const TEventMsg kMove{wm::MouseMove, 10, 20, 0, 0};
+
+// Consecutive equal entries as one, with their count.
+std::vector<std::string> Runs(const std::vector<std::string>& log) {
+  std::vector<std::string> runs;
+  for (std::size_t i = 0; i < log.size();) {
+    std::size_t j = i;
+    while (j < log.size() && log[j] == log[i]) ++j;
+    runs.push_back(j - i > 1 ? log[i] + " x" + std::to_string(j - i) : log[i]);
+    i = j;
+  }
+  return runs;
+}
+
+struct JournalCase {
+  const char* name;
+  // Starts what the case plays and drives the timer as the backend's loop would.
+  std::function<void(EmulatedJournal&, FakeBackend&)> run;
+  std::vector<std::string> log;
+};
+
+class EmulatedJournalTest : public ::testing::TestWithParam<JournalCase> {};
+
+TEST_P(EmulatedJournalTest, DrivesThePlaybackAndLetsGoAtEveryEnd) {
+  FakeBackend backend;
+  EmulatedJournal journal(backend, 0x100);
+  GetParam().run(journal, backend);
+  EXPECT_EQ(Runs(backend.log), GetParam().log);
+  EXPECT_FALSE(journal.Playing());
+}
+
+std::vector<std::pair<TEventMsg, std::uint32_t>> Moves(int n) { return std::vector(static_cast<std::size_t>(n), std::pair{kMove, 0u}); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EmulatedJournalTest,
+    ::testing::Values(
+        JournalCase{"due events go a slice at a time, so the loop keeps its turn",
+                    [](EmulatedJournal& journal, FakeBackend&) {
+                      ScriptedPlayback play(journal, Moves(300));
+                      play.Start();
+                      journal.OnTimer();
+                      journal.OnTimer();
+                    },
+                    {"capture keys", "arm 0", "move x256", "arm 0", "move x44", "arm -1", "capture none"}},
+        JournalCase{"a wait re-arms the timer and the event goes when it fires",
+                    [](EmulatedJournal& journal, FakeBackend&) {
+                      ScriptedPlayback play(journal, {{Key(wm::KeyDown, 'A', 0x1E), 0}, {Key(wm::KeyUp, 'A', 0x1E), 30}});
+                      play.Start();
+                      journal.OnTimer();
+                      journal.OnTimer();
+                    },
+                    {"capture keys", "arm 0", "down 1e41", "arm 30", "up 1e41", "arm -1", "capture none"}},
+        JournalCase{"a notification that starts the next playback mid-slice",
+                    [](EmulatedJournal& journal, FakeBackend&) {
+                      ScriptedPlayback second(journal, Moves(3));
+                      ScriptedPlayback first(journal, {{kMove, 0}, {Key(wm::KeyDown, 'B', 0x30), 0}});
+                      first.onEnd = [&] { second.Start(); };
+                      first.Start();
+                      journal.OnTimer();  // stops where the first playback ended
+                      journal.OnTimer();
+                    },
+                    {"capture keys", "arm 0", "move", "down 3042", "arm -1", "release down 3042", "capture none",
+                     "capture keys", "arm 0", "move x3", "arm -1", "capture none"}},
+        JournalCase{"Ctrl+Esc between GetNext and Skip drops the playback and tells the program",
+                    [](EmulatedJournal& journal, FakeBackend& backend) {
+                      ScriptedPlayback play(journal, {{Key(wm::KeyDown, vk::Shift, 0x2A), 0}, {kMove, 0}, {kMove, 0}});
+                      backend.onInject = [&](const TEventMsg& e) {
+                        if (e.message != wm::MouseMove) return;
+                        journal.KeyObserved(0x1D, vk::LControl, true, false);  // the person's keys
+                        journal.KeyObserved(0x01, vk::Escape, true, false);
+                      };
+                      play.Start();
+                      journal.OnTimer();
+                      EXPECT_EQ(play.skips, 1) << "the event being delivered is not skipped";
+                    },
+                    {"capture keys", "arm 0", "down 2a10", "move", "arm -1", "release down 2a10", "capture none",
+                     "post cancel"}},
+        JournalCase{"what a finished playback holds is let go: right-hand keys with their extended flag, X buttons",
+                    [](EmulatedJournal& journal, FakeBackend&) {
+                      ScriptedPlayback play(journal, {{Key(wm::KeyDown, vk::Control, 0x1D, true), 0},
+                                                      {Key(wm::SysKeyDown, vk::Menu, 0x38, true), 0},
+                                                      {Key(wm::KeyDown, vk::Right, 0x4D, true), 0},
+                                                      {Key(wm::KeyDown, 'A', 0x1E), 0},
+                                                      {Key(wm::KeyUp, 'A', 0x1E), 0},
+                                                      {TEventMsg{wm::XButtonDown, 5, 5, 0, 1}, 0},
+                                                      {TEventMsg{wm::XButtonDown, 5, 5, 0, 2}, 0},
+                                                      {TEventMsg{wm::LButtonDown, 5, 5, 0, 0}, 0},
+                                                      {TEventMsg{wm::LButtonUp, 5, 5, 0, 0}, 0}});
+                      play.Start();
+                      journal.OnTimer();
+                    },
+                    {"capture keys", "arm 0", "down 11d11", "down 13812", "down 14d27", "down 1e41", "up 1e41",
+                     "mouse 20b:1", "mouse 20b:2", "mouse 201:0", "mouse 202:0", "arm -1", "release down 11d11",
+                     "release down 13812", "release down 14d27", "release mouse 20b:1", "release mouse 20b:2",
+                     "capture none"}}),
+    [](const auto& info) {
+      std::string name;
+      for (const char* p = info.param.name; *p != '\0' && name.size() < 40; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+      return name;
+    });
+
+TEST(EmulatedJournal, OnlyThePersonsCtrlBreakCountsAndARemovedJournalLetsGo) {
+  FakeBackend backend;
+  EmulatedJournal journal(backend, 0x100);
+  ScriptedPlayback play(journal, {{Key(wm::KeyDown, vk::Cancel, 0x46, true), 0}, {kMove, 50}});
+  play.Start();
+  journal.OnTimer();  // only the first event is due...
+  const unsigned played = KeyId(Key(wm::KeyDown, vk::Cancel, 0x46, true));
+  journal.KeyObserved(played, vk::Cancel, true, true);  // ...and comes back from the injection device
+  EXPECT_EQ(journal.CancelKeyState(), 0) << "the playback's own Ctrl+Break";
+
+  journal.KeyObserved(0x1D, vk::Control, true, true);  // another program's keys count as the person's
+  journal.KeyObserved(0x45, vk::Pause, true, true);    // Ctrl+Pause is Break
+  EXPECT_EQ(static_cast<std::uint16_t>(journal.CancelKeyState()), 0x8001u) << "down, and pressed since";
+  EXPECT_EQ(static_cast<std::uint16_t>(journal.CancelKeyState()), 0x8000u) << "the query clears the pressed bit";
+  journal.KeyObserved(0x45, vk::Pause, false, false);
+  EXPECT_EQ(journal.CancelKeyState(), 0);
+
+  backend.log.clear();
+  EXPECT_TRUE(journal.Remove(play.handle));  // the program goes away mid-playback
+  EXPECT_FALSE(journal.Remove(play.handle));
+  EXPECT_EQ(backend.log, (std::vector<std::string>{"arm -1", "release down 14603", "capture none"}));
+}
+
+}  // namespace
+}  // namespace kestrow

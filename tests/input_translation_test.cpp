@@ -1,0 +1,108 @@
+// Windows' low-level hook data and SendInput records against macro records.
+#include <gtest/gtest.h>
+
+#include "base/keys.h"
+#include "platform/win32/input_translation.h"
+
+namespace kestrow::win32 {
+namespace {
+
+const VirtualScreen kScreen{-1024, 0, 2304, 1024};  // a monitor left of the primary
+
+TEST(InputTranslation, MouseRecordsCarryWheelAndExtraButtonAndInjectBack) {
+  LowLevelMouse m{-300, 40, static_cast<std::uint32_t>(static_cast<std::uint16_t>(-240)) << 16};
+  const TEventMsg wheel = MouseEvent(wm::MouseWheel, m, 77, 0x1234);
+  EXPECT_EQ(wheel, (TEventMsg{wm::MouseWheel, static_cast<std::uint32_t>(-300), 40, 77,
+                               static_cast<std::uint32_t>(-240)}));
+  InputRecord in;
+  ASSERT_TRUE(ToInput(wheel, kScreen, in));
+  EXPECT_EQ(in.type, InputRecord::Mouse);
+  EXPECT_EQ(in.mi.dwFlags, mouseeventf::Move | mouseeventf::Absolute | mouseeventf::VirtualDesk | mouseeventf::Wheel);
+  EXPECT_EQ(static_cast<std::int32_t>(in.mi.mouseData), -240);
+  // The pixel's middle in normalised coordinates maps back to that pixel.
+  EXPECT_EQ((in.mi.dx * 2304LL) / 65536 - 1024, -300);
+  EXPECT_EQ((in.mi.dy * 1024LL) / 65536, 40);
+
+  m.mouseData = kXButton2 << 16;
+  const TEventMsg x2 = MouseEvent(wm::XButtonDown, m, 1, 0x1234);
+  EXPECT_EQ(x2.hwnd, 2u);
+  ASSERT_TRUE(ToInput(x2, kScreen, in));
+  EXPECT_EQ(in.mi.mouseData, kXButton2);
+  EXPECT_NE(in.mi.dwFlags & mouseeventf::XDown, 0u);
+  EXPECT_EQ(MouseEvent(wm::MouseMove, m, 1, 0x1234).hwnd, 0x1234u) << "the window under the pointer";
+
+  EXPECT_FALSE(ToInput(TEventMsg{wm::LButtonDblClk, 0, 0, 0, 0}, kScreen, in)) << "not input";
+  EXPECT_FALSE(ToInput(TEventMsg{0x1234, 0, 0, 0, 0}, kScreen, in));
+}
+
+TEST(InputTranslation, KeysKeepScanCodeAndExtendedFlagBothWays) {
+  const TEventMsg key = KeyboardEvent(wm::KeyDown, LowLevelKey{vk::Right, 0x4D, kLlkhfExtended}, 5, 9);
+  EXPECT_EQ(key, (TEventMsg{wm::KeyDown, vk::Right | 0x4D << 8, 0x8001, 5, 9}));
+  InputRecord in;
+  ASSERT_TRUE(ToInput(key, kScreen, in));
+  EXPECT_EQ(in.type, InputRecord::Keyboard);
+  EXPECT_EQ(in.ki.wVk, vk::Right);
+  EXPECT_EQ(in.ki.wScan, 0x4D);
+  EXPECT_EQ(in.ki.dwFlags, keyeventf::ExtendedKey);
+  ASSERT_TRUE(ToInput(TEventMsg{wm::SysKeyUp, vk::Menu | 0x38 << 8, 1, 0, 0}, kScreen, in));
+  EXPECT_EQ(in.ki.dwFlags, keyeventf::KeyUp);
+}
+
+TEST(InputTranslation, TheHookReportsModifiersByTheirSide) {
+  const struct {
+    TEventMsg key;
+    std::uint8_t reported;
+  } cases[] = {
+      {{wm::KeyDown, vk::Control | 0x1D << 8, 0x8001, 0, 0}, vk::RControl},
+      {{wm::KeyDown, vk::Control | 0x1D << 8, 1, 0, 0}, vk::LControl},
+      {{wm::SysKeyDown, vk::Menu | 0x38 << 8, 0x8001, 0, 0}, vk::RMenu},
+      {{wm::KeyUp, vk::Shift | 0x36 << 8, 1, 0, 0}, vk::RShift},
+      {{wm::KeyUp, vk::Shift | 0x2A << 8, 1, 0, 0}, vk::LShift},
+      {{wm::KeyDown, vk::Right | 0x4D << 8, 0x8001, 0, 0}, vk::Right},
+  };
+  for (const auto& c : cases) {
+    InputRecord in;
+    ASSERT_TRUE(ToInput(c.key, kScreen, in));
+    EXPECT_EQ(ReportedKey(in), c.reported) << std::hex << c.key.paramL;
+  }
+}
+
+TEST(InputTranslation, ReleasingLetsGoOfTheSameKeyOrButtonWithoutAMove) {
+  struct Case {
+    TEventMsg pressed;
+    InputRecord::Type type;
+    std::uint32_t flags;
+    std::uint32_t mouseData;
+  };
+  const Case cases[] = {
+      {{wm::KeyDown, vk::Control | 0x1D << 8, 0x8001, 0, 0}, InputRecord::Keyboard,
+       keyeventf::KeyUp | keyeventf::ExtendedKey, 0},  // right Ctrl
+      {{wm::SysKeyDown, vk::Menu | 0x38 << 8, 0x8001, 0, 0}, InputRecord::Keyboard,
+       keyeventf::KeyUp | keyeventf::ExtendedKey, 0},  // right Alt
+      {{wm::LButtonDown, 5, 5, 0, 0}, InputRecord::Mouse, mouseeventf::LeftUp, 0},
+      {{wm::RButtonDown, 5, 5, 0, 0}, InputRecord::Mouse, mouseeventf::RightUp, 0},
+      {{wm::MButtonDown, 5, 5, 0, 0}, InputRecord::Mouse, mouseeventf::MiddleUp, 0},
+      {{wm::XButtonDown, 5, 5, 0, 1}, InputRecord::Mouse, mouseeventf::XUp, kXButton1},
+      {{wm::XButtonDown, 5, 5, 0, 2}, InputRecord::Mouse, mouseeventf::XUp, kXButton2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pressed.message);
+    InputRecord in;
+    ASSERT_TRUE(ReleaseInput(c.pressed, in));
+    EXPECT_EQ(in.type, c.type);
+    if (c.type == InputRecord::Keyboard) {
+      EXPECT_EQ(in.ki.dwFlags, c.flags);
+      EXPECT_EQ(in.ki.wVk, VirtualKeyOfRecord(c.pressed.paramL));
+      EXPECT_EQ(in.ki.wScan, ScanCodeOfRecord(c.pressed.paramL));
+    } else {
+      EXPECT_EQ(in.mi.dwFlags, c.flags) << "no move";
+      EXPECT_EQ(in.mi.mouseData, c.mouseData);
+    }
+  }
+  InputRecord in;
+  EXPECT_FALSE(ReleaseInput(TEventMsg{wm::MouseMove, 0, 0, 0, 0}, in));
+  EXPECT_FALSE(ReleaseInput(TEventMsg{wm::KeyUp, 0x41, 1, 0, 0}, in));
+}
+
+}  // namespace
+}  // namespace kestrow::win32

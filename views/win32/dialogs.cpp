@@ -1,0 +1,151 @@
+#include "views/win32/dialogs.h"
+
+#include <commdlg.h>
+
+#include <cstring>
+
+#include "views/win32/modal.h"
+
+namespace kestrow::win32 {
+
+// ---- Dialogs
+
+void Win32Dialogs::ShowMessageOk(const std::string& text, TMsgDlgType type) {
+  const char* caption = "Information";
+  UINT icon = MB_ICONINFORMATION;
+  switch (type) {
+    case TMsgDlgType::Warning: caption = "Warning"; icon = MB_ICONWARNING; break;
+    case TMsgDlgType::Error: caption = "Error"; icon = MB_ICONERROR; break;
+    case TMsgDlgType::Confirmation: caption = "Confirm"; icon = MB_ICONQUESTION; break;
+    case TMsgDlgType::Information: break;
+  }
+  MessageBoxA(owner, ForDisplay(text).c_str(), caption, MB_OK | icon);
+}
+
+void Win32Dialogs::ShowError(const std::string& message) {
+  MessageBoxA(owner, ForDisplay(message).c_str(), kApplicationTitle, MB_OK | MB_ICONERROR);
+}
+
+TModalResult Win32Dialogs::AskYesNo(const std::string& text) {
+  switch (MessageBoxA(owner, ForDisplay(text).c_str(), "Warning", MB_YESNO | MB_ICONWARNING)) {
+    case IDYES: return TModalResult::Yes;
+    case IDNO: return TModalResult::No;
+    default: return TModalResult::None;
+  }
+}
+
+bool Win32Dialogs::OpenFiles(const TOpenDialogOptions& options, std::vector<std::string>& files) {
+  std::string filter = options.filterName + '\0' + options.filterPattern + '\0' + '\0';
+  std::string buffer(65536, '\0');
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = buffer.data();
+  ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+  // A name typed without extension gets ".mcr".
+  const std::string defaultExt = options.defaultExt.substr(options.defaultExt.rfind('.') + 1);
+  ofn.lpstrDefExt = defaultExt.c_str();
+  ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | (options.allowMultiSelect ? OFN_ALLOWMULTISELECT : 0) |
+              (options.pathMustExist ? OFN_PATHMUSTEXIST : 0) | (options.fileMustExist ? OFN_FILEMUSTEXIST : 0);
+  if (!GetOpenFileNameA(&ofn)) return false;
+
+  // One file: its full path. Several: the directory, then each name.
+  std::vector<std::string> parts;
+  for (const char* p = buffer.c_str(); *p != '\0'; p += std::strlen(p) + 1) parts.emplace_back(p);
+  files.clear();
+  if (parts.size() <= 1) {
+    files = parts;
+  } else {
+    std::string dir = parts[0];
+    if (dir.back() != '\\') dir += '\\';
+    for (std::size_t i = 1; i < parts.size(); ++i) files.push_back(dir + parts[i]);
+  }
+  return !files.empty();
+}
+
+TModalResult Win32Dialogs::ShowModal(TfmFileAss& form) { return ShowAssociationWindow(form, owner); }
+
+// ---- The input box
+
+namespace {
+constexpr int kIdPrompt = 100, kIdEdit = 101;
+
+struct InputBoxState {
+  bool done = false;
+  bool ok = false;
+  std::string text;
+};
+
+LRESULT CALLBACK InputBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* state = reinterpret_cast<InputBoxState*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  switch (msg) {
+    case WM_NCCREATE:
+      SetWindowLongPtrA(hwnd, GWLP_USERDATA,
+                        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
+      break;
+    case WM_COMMAND:
+      if (state != nullptr && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+        state->ok = LOWORD(wParam) == IDOK;
+        char buffer[1024];
+        GetDlgItemTextA(hwnd, kIdEdit, buffer, sizeof buffer);
+        state->text = buffer;
+        state->done = true;
+        return 0;
+      }
+      break;
+    case WM_CLOSE:
+      if (state != nullptr) state->done = true;
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+bool InputBoxKey(HWND dialog, const MSG& msg) {
+  if (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE) {
+    SendMessageA(dialog, WM_COMMAND, msg.wParam == VK_RETURN ? IDOK : IDCANCEL, 0);
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool Win32Dialogs::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = InputBoxProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = "KestrowInputBox";
+    RegisterClassA(&wc);
+    registered = true;
+  }
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+  const SIZE size = WindowSizeForClient(273, 97, style, exStyle, false);
+  const int x = (GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2;
+  InputBoxState state;
+  HWND dialog = CreateWindowExA(exStyle, "KestrowInputBox", caption.c_str(), style, x, y, size.cx, size.cy, owner,
+                                nullptr, GetModuleHandleA(nullptr), &state);
+  HFONT font = DialogFont(11);
+  Control(dialog, "STATIC", prompt, 0, 8, 8, 257, 13, kIdPrompt, font);
+  HWND edit = Control(dialog, "EDIT", value, WS_TABSTOP | ES_AUTOHSCROLL, 8, 26, 257, 21, kIdEdit, font,
+                      WS_EX_CLIENTEDGE);
+  Control(dialog, "BUTTON", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 104, 62, 75, 25, IDOK, font);
+  Control(dialog, "BUTTON", "Cancel", WS_TABSTOP, 190, 62, 75, 25, IDCANCEL, font);
+  ShowWindow(dialog, SW_SHOW);
+  SetFocus(edit);
+  SendMessageA(edit, EM_SETSEL, 0, -1);
+  RunModal(dialog, owner, state.done, InputBoxKey);
+  DestroyWindow(dialog);
+  DeleteObject(font);
+  if (state.ok) value = state.text;
+  return state.ok;
+}
+
+}  // namespace kestrow::win32
