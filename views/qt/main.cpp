@@ -1,5 +1,6 @@
 // The Linux program's entry.
 #include <QApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QSocketNotifier>
@@ -64,6 +65,10 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
+  QIcon icon;
+  for (const char* size : {"32", "48", "256"}) icon.addFile(QString(":/icons/kestrow-%1.png").arg(size));
+  QApplication::setWindowIcon(icon);
+  QGuiApplication::setDesktopFileName("kestrow");
   QApplication::setQuitOnLastWindowClosed(false);  // the window hides while a playlist plays
   std::vector<std::string> arguments;
   const QStringList args = QApplication::arguments();

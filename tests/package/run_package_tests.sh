@@ -1,0 +1,257 @@
+#!/usr/bin/env bash
+# Tests of the packages scripts/package.sh makes, installed and removed the
+# way a user would:
+#  - the Debian package: apt-get install, the program started by an ordinary
+#    user (first start with the association dialog, a second start without),
+#    apt-get purge leaving none of its files;
+#  - the Windows installer under Wine in a fresh prefix: setup.exe /S, the
+#    installed program started once, uninstall.exe /S taking everything back
+#    (files, shortcut, uninstall entry, the .mcr binding) and leaving the
+#    user's macro files alone;
+#  - the portable zip.
+# usage: run_package_tests.sh DIST_DIR
+#   (as root or with sudo; DISPLAY set, a window manager running, as
+#   tests/with_display.sh gives; SHOTS: where screenshots go)
+# Ends with one line: "packaging: N passed, N failed".
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+. "$top/tests/e2e/lib.sh"
+dist=$(cd "${1:?usage: run_package_tests.sh DIST_DIR}" && pwd)
+sudo=""
+[ "$(id -u)" = 0 ] || sudo=sudo
+
+bash "$top/scripts/deps.sh" xdotool x11-utils imagemagick wine wine64 python3 unzip icoutils util-linux passwd \
+  shared-mime-info desktop-file-utils hicolor-icon-theme >/dev/null || exit 1
+
+work=$(mktemp -d /tmp/kestrow-package.XXXXXX)
+chmod 755 "$work"  # the test user's home is in here
+SHOTS=${SHOTS:-$work/shots}
+mkdir -p "$SHOTS"
+echo "logs: $work"
+version=$(sed -nE 's/^project\(Kestrow VERSION ([0-9.]+).*/\1/p' "$top/CMakeLists.txt" | head -1)
+pids=()
+
+apt_get() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get -y -qq "$@"; }
+logged() {  # logged LOG COMMAND...: runs the command with its output into LOG
+  local log=$1
+  shift
+  "$@" >"$log" 2>&1
+}
+
+# Any error box of the program ("Kestrow") is answered, so that one failure
+# does not hold up the checks after it.
+dismiss_errors() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '^Kestrow$' 2>/dev/null); do
+    xdotool windowactivate --sync "$id" key Return 2>/dev/null
+  done
+}
+
+click_association_ok() {  # click_association_ok DIALOG_ID
+  geometry "$1"
+  xdotool mousemove $((WX + 218 + 61)) $((WY + 78 + 12)) click 1
+}
+
+##############################################################################
+echo "== Linux: the Debian package installed with apt"
+deb=$(ls "$dist"/kestrow_"$version"_*.deb 2>/dev/null | head -1)
+check "dist holds kestrow_${version}_<arch>.deb" test -f "$deb"
+# A kestrow left by an earlier run would hide what this package installs.
+dpkg -s kestrow >/dev/null 2>&1 && apt_get purge kestrow >/dev/null 2>&1
+check "apt-get installs the package" logged "$work/apt-install.log" apt_get install "$deb"
+depends=$(dpkg-query -W -f='${Depends}' kestrow 2>/dev/null)
+echo "Depends: $depends"
+check "the package depends on Qt 6 widgets, libX11, libXtst, libXi and the C++ runtime" \
+  bash -c 'names=$(tr "," "\n" <<<"$1" | sed -E "s/^ *//; s/[ (].*//")
+           for p in libqt6widgets6 libqt6gui6 libqt6core6 libx11-6 libxtst6 libxi6 libstdc++6 libc6; do
+             grep -qxF "$p" <<<"$names" || exit 1
+           done' _ "$depends"
+check "every library the program links is found" bash -c '! ldd /usr/bin/kestrow | grep -q "not found"'
+check "the program is in /usr/bin" test -x /usr/bin/kestrow
+check "the desktop entry starts kestrow for macro files" bash -c '
+  f=/usr/share/applications/kestrow.desktop
+  grep -qx "Exec=kestrow %F" $f && grep -qx "Icon=kestrow" $f && grep -qx "MimeType=application/x-mcrfile-velmor;" $f'
+check "the MIME type of *.mcr is installed" \
+  grep -q 'pattern="\*.mcr"' /usr/share/mime/packages/kestrow.xml
+check "the icons are in the hicolor theme" bash -c '
+  for s in 16 32 48 64 128 256; do
+    test -f /usr/share/icons/hicolor/${s}x$s/apps/kestrow.png || exit 1
+    test -f /usr/share/icons/hicolor/${s}x$s/mimetypes/application-x-mcrfile-velmor.png || exit 1
+  done
+  test -f /usr/share/icons/hicolor/scalable/apps/kestrow.svg'
+# The triggers of shared-mime-info and desktop-file-utils ran.
+check "the MIME database knows *.mcr after the install" \
+  grep -q ':application/x-mcrfile-velmor:\*\.mcr$' /usr/share/mime/globs2
+check "the desktop database lists kestrow.desktop for macro files" \
+  grep -q '^application/x-mcrfile-velmor=.*kestrow\.desktop' /usr/share/applications/mimeinfo.cache
+dpkg -L kestrow >"$work/package-files.txt" 2>/dev/null
+
+echo "== Linux: the installed program, started by an ordinary user"
+user=kestrowtest
+id "$user" >/dev/null 2>&1 || $sudo useradd -m "$user"
+uid=$(id -u "$user") gid=$(id -g "$user")
+# A fresh home for every run, so the first start is a first start.
+uhome=$work/home
+mkdir -p "$uhome/run"
+chmod 700 "$uhome/run"
+$sudo chown -R "$uid:$gid" "$uhome"
+as_user() {
+  $sudo setpriv --reuid="$uid" --regid="$gid" --init-groups env -i HOME="$uhome" \
+    XDG_CONFIG_HOME="$uhome/.config" XDG_DATA_HOME="$uhome/.local/share" XDG_RUNTIME_DIR="$uhome/run" \
+    DISPLAY="$DISPLAY" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
+}
+check "the test user can open the X display" logged "$work/xdpyinfo.log" as_user xdpyinfo
+ini=$uhome/.config/kestrow/kestrow.ini
+
+as_user /usr/bin/kestrow >>"$work/kestrow-linux.log" 2>&1 &
+pids+=($!)
+dialog=$(wait_window "Set file associations \\(shell integration\\)" 20)
+shot package-linux-first-start
+check "the association dialog comes on the first start" test -n "$dialog"
+if [ -n "$dialog" ]; then
+  click_association_ok "$dialog"
+else
+  dismiss_errors
+fi
+main=$(wait_window "Kestrow 1.00" 15)
+check "the main window opens after OK" test -n "$main"
+shot package-linux-main-window
+check "the settings are in ~/.config/kestrow/kestrow.ini, counting the first start" grep -q '^Start=1' "$ini"
+check "OK makes the program the user's default for macro files" \
+  grep -q '^application/x-mcrfile-velmor=kestrow-mcrFile_Velmor.desktop' "$uhome/.config/mimeapps.list"
+check "the user's desktop entry starts /usr/bin/kestrow" \
+  grep -qx 'Exec=/usr/bin/kestrow %f' "$uhome/.local/share/applications/kestrow-mcrFile_Velmor.desktop"
+[ -n "$main" ] && exit_kestrow
+dismiss_errors
+kill "${pids[@]}" 2>/dev/null
+wait "${pids[@]}" 2>/dev/null
+
+as_user /usr/bin/kestrow >>"$work/kestrow-linux.log" 2>&1 &
+pids=($!)
+main=$(wait_window "Kestrow 1.00" 15)
+check "a second start opens the main window without the dialog" \
+  bash -c '[ -n "$1" ] && ! xdotool search --onlyvisible --name "Set file associations" >/dev/null' _ "$main"
+check "the settings count the second start" grep -q '^Start=2' "$ini"
+[ -n "$main" ] && exit_kestrow
+dismiss_errors
+kill "${pids[@]}" 2>/dev/null
+wait "${pids[@]}" 2>/dev/null
+pids=()
+
+echo "== Linux: apt-get purge"
+check "apt-get purge removes the package" logged "$work/apt-purge.log" apt_get purge kestrow
+check "dpkg no longer knows the package" bash -c '! dpkg -s kestrow >/dev/null 2>&1'
+# Files must be gone; a directory may stay only while another package owns it.
+left=$(while read -r path; do
+  [ -e "$path" ] || continue
+  if [ -d "$path" ] && [ ! -L "$path" ]; then
+    dpkg -S "$path" >/dev/null 2>&1 || echo "$path"
+  else
+    echo "$path"
+  fi
+done <"$work/package-files.txt")
+[ -n "$left" ] && echo "left behind: $left"
+check "none of the package's files is left" test -z "$left" -a -s "$work/package-files.txt"
+check "the MIME database forgot *.mcr" bash -c '! grep -q x-mcrfile-velmor /usr/share/mime/globs2'
+check "the desktop database forgot kestrow.desktop" \
+  bash -c '! grep -q "kestrow\.desktop" /usr/share/applications/mimeinfo.cache'
+
+##############################################################################
+echo "== Windows: the portable zip"
+zip=$dist/kestrow-$version-win64.zip
+check "the zip holds kestrow.exe and README.txt" \
+  bash -c 'l=$(unzip -Z1 "$1") && grep -q "kestrow\.exe$" <<<"$l" && grep -q "README\.txt$" <<<"$l"' _ "$zip"
+check "the zip's kestrow.exe carries the program's icon as icon 1" \
+  bash -c 'unzip -p "$1" "*/kestrow.exe" >"$2/zip-kestrow.exe" && wrestool -l --type=14 --name=1 "$2/zip-kestrow.exe" | grep -q group_icon' \
+  _ "$zip" "$work"
+
+echo "== Windows: setup.exe /S under Wine"
+export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
+wine wineboot -i >/dev/null 2>&1
+winvar() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
+localAppData=$(winvar LOCALAPPDATA)
+instWin="$localAppData\\Programs\\Kestrow"
+inst=$(winepath -u "$instWin" 2>/dev/null)
+startMenu=$(winepath -u "$(winvar APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs" 2>/dev/null)
+docs=$(winepath -u "$(winvar USERPROFILE)\\Documents" 2>/dev/null)
+uninstKey='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kestrow'
+regq() { wine reg query "$@" 2>/dev/null | tr -d '\r'; }
+echo "install folder: $instWin ($inst)"
+
+# What the user had before: another program's class for .mcr, and a macro.
+wine reg add 'HKCR\.mcr' /ve /d Velmor.EarlierMacro /f >/dev/null 2>&1
+wine reg add 'HKCR\Velmor.EarlierMacro\shell\open\command' /ve /d 'notepad.exe "%1"' /f >/dev/null 2>&1
+mkdir -p "$docs"
+python3 "$top/tests/e2e/make_macro.py" "$docs/keep.mcr" click 100 100 type ab
+cp "$docs/keep.mcr" "$work/keep.mcr"
+
+setup=$dist/kestrow-$version-setup.exe
+check "dist holds kestrow-$version-setup.exe" test -f "$setup"
+wine "$setup" /S >>"$work/wine.log" 2>&1
+check "setup /S installs kestrow.exe and uninstall.exe into %LOCALAPPDATA%\\Programs\\Kestrow" \
+  test -f "$inst/kestrow.exe" -a -f "$inst/uninstall.exe"
+check "the installed program is the zip's" cmp -s "$inst/kestrow.exe" "$work/zip-kestrow.exe"
+regq "$uninstKey" >"$work/uninstall-key.txt"
+cat "$work/uninstall-key.txt"
+check "the uninstall entry names the program, version and publisher" bash -c '
+  grep -qE "DisplayName +REG_SZ +Kestrow$" "$1" && grep -qE "DisplayVersion +REG_SZ +$2$" "$1" &&
+  grep -qE "Publisher +REG_SZ +Kestrow$" "$1" && grep -qE "EstimatedSize +REG_DWORD +0x[0-9a-f]*[1-9a-f]" "$1" &&
+  grep -qE "NoModify +REG_DWORD +0x1$" "$1" && grep -qE "NoRepair +REG_DWORD +0x1$" "$1"' _ "$work/uninstall-key.txt" "$version"
+check "the uninstall entry points at the installed files" bash -c '
+  grep -qF "UninstallString    REG_SZ    \"$2\\uninstall.exe\"" "$1" &&
+  grep -qF "QuietUninstallString    REG_SZ    \"$2\\uninstall.exe\" /S" "$1" &&
+  grep -qF "InstallLocation    REG_SZ    $2" "$1" && grep -qF "DisplayIcon    REG_SZ    $2\\kestrow.exe,0" "$1"' \
+  _ "$work/uninstall-key.txt" "$instWin"
+check "the Start menu has a Kestrow shortcut to the installed program" \
+  bash -c 'test -f "$1/Kestrow.lnk" && grep -qaiF "Programs\\Kestrow\\kestrow.exe" "$1/Kestrow.lnk"' _ "$startMenu"
+
+echo "== Windows: the installed program"
+wine "$inst/kestrow.exe" >>"$work/wine.log" 2>&1 &
+dialog=$(wait_window "Set file associations \\(shell integration\\)" 60)
+check "the association dialog comes on the first start" test -n "$dialog"
+shot package-win32-first-start
+[ -n "$dialog" ] && click_association_ok "$dialog"
+main=$(wait_window "Kestrow 1.00" 20)
+check "the main window opens after OK" test -n "$main"
+shot package-win32-main-window
+check "the program keeps its settings in its install folder" grep -q '^Start=1' "$inst/kestrow.ini"
+check "OK binds .mcr to the program's class" bash -c "wine reg query 'HKCR\\.mcr' /ve 2>/dev/null | grep -q mcrFile_Velmor"
+check "the open command quotes the installed program" \
+  bash -c "wine reg query 'HKCR\\mcrFile_Velmor\\shell\\Open\\Command' /ve 2>/dev/null | grep -qF '\"$instWin\\kestrow.exe\" \"%1\"'"
+check "macro files show the program's icon" \
+  bash -c "wine reg query 'HKCR\\mcrFile_Velmor\\DefaultIcon' /ve 2>/dev/null | tr -d '\r' | grep -qF '$instWin\\kestrow.exe,0'"
+[ -n "$main" ] && exit_kestrow
+
+echo "== Windows: uninstall.exe /S"
+# An NSIS uninstaller copies itself to %TEMP% and returns at once; the copy
+# deletes uninstall.exe last. So: wait for uninstall.exe to go, then for
+# Wine to have no process left. The program is asked to take the file
+# binding back (kestrow.exe --unregister); should its window open instead,
+# it is closed so that the uninstaller can go on.
+wine "$inst/uninstall.exe" /S >>"$work/wine.log" 2>&1
+opened=""
+for _ in $(seq 300); do
+  [ -e "$inst/uninstall.exe" ] || break
+  if xdotool search --onlyvisible --name "Kestrow 1.00" >/dev/null 2>&1; then
+    opened=yes
+    shot package-win32-uninstall-window
+    exit_kestrow
+  fi
+  dismiss_errors
+  sleep 0.1
+done
+timeout 60 wineserver -w
+check "the uninstaller ends without opening the program's window" test -z "$opened"
+check "no program file is left in the install folder" bash -c '! test -e "$1"' _ "$inst"
+check "the uninstall entry is gone" bash -c "! wine reg query '$uninstKey' >/dev/null 2>&1"
+check "the Start menu shortcut is gone" bash -c '! test -e "$1/Kestrow.lnk"' _ "$startMenu"
+check "the program's class is gone" bash -c "! wine reg query 'HKCR\\mcrFile_Velmor' >/dev/null 2>&1 &&
+  ! wine reg query 'HKCU\\Software\\Classes\\mcrFile_Velmor' >/dev/null 2>&1"
+check ".mcr belongs to the class it had before again" \
+  bash -c "wine reg query 'HKCR\\.mcr' /ve 2>/dev/null | tr -d '\r' | grep -qE 'REG_SZ +Velmor.EarlierMacro$'"
+check "the user's macro file is left as it was" cmp -s "$docs/keep.mcr" "$work/keep.mcr"
+wineserver -k 2>/dev/null
+rm -rf "$WINEPREFIX"
+
+summary packaging
