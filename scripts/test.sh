@@ -3,7 +3,7 @@
 # runs every test on a private X display: unit and backend tests, the Windows
 # program under Wine, both programs end to end; then the unit tests with
 # sanitizers and a short run of each fuzz target. Screenshots land in
-# build/logs/screenshots. Ends with one line: "N passed, N failed".
+# build/logs/screenshots. Ends with one line: "all: N passed, N skipped, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev python3 clang libclang-rt-14-dev \
@@ -27,23 +27,30 @@ cmake --build build-asan -j"$(nproc)" || exit 1
 ctest --test-dir build-asan --output-on-failure -j"$(nproc)" 2>&1 | tee build/logs/ctest-asan.log
 FUZZ_SECONDS=${FUZZ_SECONDS:-20} bash scripts/fuzz.sh 2>&1 | tee build/logs/fuzz.log
 
-# One closing line over all of it.
+# One closing line over all of it. Skipped tests are counted apart from
+# passed ones.
 passed=0
+skipped=0
 failed=0
 for log in build/logs/ctest.log build/logs/ctest-asan.log; do
   if line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1); then
     total=$(echo "$line" | sed -E 's/.*out of ([0-9]+).*/\1/')
     bad=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed.*/\1/')
-    passed=$((passed + total - bad))
+    skip=$(grep -c '\*\*\*Skipped' "$log")
+    passed=$((passed + total - bad - skip))
+    skipped=$((skipped + skip))
     failed=$((failed + bad))
   else
     failed=$((failed + 1))
   fi
 done
 g_pass=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\./\1/p' build/logs/windows.log | tail -1)
+g_skip=$(sed -nE 's/^\[  SKIPPED \] ([0-9]+) tests?, listed below:/\1/p' build/logs/windows.log | tail -1)
 g_fail=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:/\1/p' build/logs/windows.log | tail -1)
 [ -z "$g_pass$g_fail" ] && g_fail=1
-passed=$((passed + ${g_pass:-0}))
+# GoogleTest counts skipped tests among the passed ones.
+passed=$((passed + ${g_pass:-0} - ${g_skip:-0}))
+skipped=$((skipped + ${g_skip:-0}))
 failed=$((failed + ${g_fail:-0}))
 for e2e in "windows end-to-end:build/logs/windows.log" "linux end-to-end:build/logs/linux-e2e.log" \
   "fuzzing:build/logs/fuzz.log"; do
@@ -54,5 +61,5 @@ for e2e in "windows end-to-end:build/logs/windows.log" "linux end-to-end:build/l
     failed=$((failed + 1))
   fi
 done
-echo "all: $passed passed, $failed failed"
+echo "all: $passed passed, $skipped skipped, $failed failed"
 [ "$failed" -eq 0 ]
