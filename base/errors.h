@@ -18,9 +18,15 @@ class ENoSuchMacro : public Exception {
   using Exception::Exception;
 };
 
-// A file operation failed. ErrorCode is the operating system's error code.
+// A file operation failed. ErrorCode is the operating system's error code
+// (errno, or the Windows error code), and the message carries the system's
+// own text for it.
 class EInOutError : public Exception {
  public:
+  // A read that ended before the file's size, where the system has no code
+  // of its own for it (Windows has: ERROR_HANDLE_EOF).
+  static constexpr int kEndOfFile = -1;
+
   EInOutError(int errorCode, const std::string& message) : Exception(message), ErrorCode(errorCode) {}
   int ErrorCode;
 };

@@ -13,6 +13,7 @@
 #include "engine/journal.h"
 #include "platform/platform.h"
 #include "platform/win32/message_loop.h"
+#include "platform/win32/win32_files.h"
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_system.h"
 
@@ -48,8 +49,10 @@ std::string WriteMacro(const std::string& name, const std::vector<TEventMsg>& ev
 
 int main() {
   win32::Win32InputHooks input(win32::InputPath::LowLevel);
+  win32::Win32FileSystem files;
   platform::Services services;
   services.hooks = &input;
+  services.files = &files;
   platform::Install(services);
   std::printf("| what | figure |\n|---|---|\n");
 

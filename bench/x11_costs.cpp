@@ -15,6 +15,7 @@
 #include "base/keys.h"
 #include "engine/journal.h"
 #include "platform/platform.h"
+#include "platform/posix/posix_files.h"
 #include "platform/x11/x11_input.h"
 
 // Last: Xlib's macros (None, ...) clash with names above.
@@ -63,8 +64,10 @@ std::string WriteMacro(const std::string& name, const std::vector<TEventMsg>& ev
 
 int main() {
   x11::X11InputHooks input;
+  posix::PosixFileSystem files;
   platform::Services services;
   services.hooks = &input;
+  services.files = &files;
   platform::Install(services);
   std::printf("| what | figure |\n|---|---|\n");
 

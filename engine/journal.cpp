@@ -104,8 +104,9 @@ class EngineProcs final : public IJournalProcs {
 
   void Skip() override {
     if (!S.IsPlaying) return;
-    // Pressed since the previous query and up now: Ctrl+Break was hit.
-    if (platform::Hooks().CancelKeyState() > 0) {
+    // The person's Ctrl+Break, down now or pressed since the previous test,
+    // however long it is held.
+    if (platform::Hooks().CancelKeyState() != 0) {
       EndPlayback(S.PlayCancelledNotify);
       return;
     }
@@ -180,6 +181,30 @@ void StopRecording() {
                                        "\rThe recording is kept: press Stop again to save it.");
   }
   ClearSession();
+}
+
+void DropStopClick() {
+  if (S.Session != JournalSession::Recording || S.JournalHook == 0) return;
+  platform::Hooks().FlushInput();  // the click may still be on its way
+  TEventMsg* events = S.EventBuffer.get();
+  auto skipMoves = [&](std::int32_t i) {
+    while (i >= 0 && events[i].message == wm::MouseMove) --i;
+    return i;
+  };
+  std::int32_t up = skipMoves(S.EventIndex - 1);
+  std::int32_t down = up;
+  if (up >= 0 && events[up].message == wm::LButtonUp) {
+    down = skipMoves(up - 1);
+  } else {
+    up = -1;  // the release is not recorded (yet)
+  }
+  if (down < 0 || events[down].message != wm::LButtonDown) return;
+  auto drop = [&](std::int32_t i) {
+    std::memmove(&events[i], &events[i + 1], static_cast<std::size_t>(S.EventIndex - i - 1) * sizeof(TEventMsg));
+    --S.EventIndex;
+  };
+  if (up >= 0) drop(up);
+  drop(down);
 }
 
 void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacroNotification cancelled) {

@@ -47,6 +47,13 @@ void StartRecording(const std::string& FileName, TMacroNotification ended, TMacr
 // StopRecording writes them again.
 void StopRecording();
 
+// Takes the last left-button press, and its release, out of the running
+// recording when they are the last buttons or keys in it; the pointer moves
+// around them stay. The main window calls it when its own Stop button ends a
+// recording: replayed with the window hidden, that click would land on
+// whatever lies beneath. Does nothing unless a recording is taking events.
+void DropStopClick();
+
 // Loads the whole macro file and starts playing it. Throws ENoSuchMacro
 // ("File not found: " + name), EInOutError, EEmptyMacro for a file without
 // events, or EHookFailed; nothing changes on failure.

@@ -33,12 +33,12 @@ std::unique_ptr<TEventMsg[]> AllocateEvents(std::size_t count);
 bool MacroFileExists(const std::string& fileName);
 
 // Creates the file anew (replacing any file of the name) and writes `count`
-// records in one block. Throws EInOutError with the OS error code.
+// records in one block. Throws EInOutError with the system's error code.
 void WriteMacroFile(const std::string& fileName, const TEventMsg* events, std::size_t count);
 
-// Opens an existing file for reading and writing (so a file that may not be
-// written cannot be read either) and reads all its whole records in one
-// block. Throws EInOutError or EOutOfMemory; nothing is kept on failure.
+// Opens an existing file for reading only (a read-only file plays) and reads
+// all its whole records in one block. Throws EInOutError or EOutOfMemory;
+// nothing is kept on failure.
 MacroBlock ReadMacroFile(const std::string& fileName);
 
 }  // namespace kestrow

@@ -8,8 +8,18 @@
 
 #include "base/errors.h"
 #include "engine/macro_file.h"
+#include "platform/platform.h"
+#include "platform/posix/posix_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static kestrow::posix::PosixFileSystem files;
+  static const bool installed = [] {
+    kestrow::platform::Services services;
+    services.files = &files;
+    kestrow::platform::Install(services);
+    return true;
+  }();
+  (void)installed;
   static const std::string file = "/tmp/kestrow-fuzz-" + std::to_string(getpid()) + ".mcr";
   if (FILE* f = std::fopen(file.c_str(), "wb")) {
     std::fwrite(data, 1, size, f);

@@ -20,12 +20,21 @@ std::string GetLongItemName(std::string_view Path, IDirectoryLookup& lookup) {
   return found->cFileName.empty() ? found->cAlternateFileName : found->cFileName;
 }
 
+namespace {
+// The stored name of the path's last component, or the component as given
+// when nothing is found (a file or folder that does not exist yet).
+std::string StoredOrGiven(std::string_view path, std::string_view given, IDirectoryLookup& lookup) {
+  std::string found = GetLongItemName(path, lookup);
+  return found.empty() ? std::string(given) : found;
+}
+}  // namespace
+
 std::string ExpandLongPath(std::string_view Dir, IDirectoryLookup& lookup, PathStyle style) {
   const char sep = PathSeparator(style);
   std::string result;
   std::string_view w = Dir;
   for (std::size_t last; (last = w.rfind(sep)) != std::string_view::npos; w = w.substr(0, last))
-    result = sep + GetLongItemName(w, lookup) + result;
+    result = sep + StoredOrGiven(w, w.substr(last + 1), lookup) + result;
   return std::string(w) + result;
 }
 
@@ -34,7 +43,7 @@ std::string GetLongFileName(std::string_view FileName, IDirectoryLookup& lookup,
   if (FileName.size() >= 2 && FileName[0] == sep && FileName[1] == sep) return std::string(FileName);
   const auto last = FileName.find_last_of(DirectoryDelimiters(style));
   const std::string_view dir = last == std::string_view::npos ? std::string_view() : FileName.substr(0, last + 1);
-  return ExpandLongPath(dir, lookup, style) + GetLongItemName(FileName, lookup);
+  return ExpandLongPath(dir, lookup, style) + StoredOrGiven(FileName, FileName.substr(dir.size()), lookup);
 }
 
 }  // namespace kestrow

@@ -3,9 +3,9 @@
 // stores for it (a short 8.3 alias becomes the long name, in stored case).
 //
 // Plain functions of their argument and the file system; none raises or
-// reports an error. A component that cannot be found contributes an empty
-// name. One lookup per separator in the directory part, plus one for the
-// whole name; nothing is cached.
+// reports an error. A component that cannot be found stays as it was given,
+// so a file that does not exist yet keeps its name. One lookup per separator
+// in the directory part, plus one for the whole name; nothing is cached.
 #pragma once
 
 #include <string>
@@ -30,7 +30,8 @@ std::string GetLongFileName(std::string_view FileName, IDirectoryLookup& lookup,
 std::string GetLongItemName(std::string_view Path, IDirectoryLookup& lookup);
 
 // The directory part with its components in long form, walked from the
-// right; the text before the first separator stays as written.
+// right; the text before the first separator, and every component that is
+// not found, stay as written.
 std::string ExpandLongPath(std::string_view Dir, IDirectoryLookup& lookup, PathStyle style = kNativePathStyle);
 
 }  // namespace kestrow

@@ -40,6 +40,9 @@ class IInputHooks {
   // person's.
   virtual std::int16_t CancelKeyState() = 0;
   virtual void MessageBeep(unsigned type) = 0;
+  // Hands the recording whatever input the system has reported and the
+  // program not yet taken.
+  virtual void FlushInput() = 0;
 };
 
 }  // namespace kestrow

@@ -19,6 +19,7 @@ const Services& Current() { return installed; }
 IInputHooks& Hooks() { return Require(installed.hooks, "input hooks"); }
 IDesktop& Desktop() { return Require(installed.desktop, "desktop"); }
 IEnvironment& Environment() { return Require(installed.environment, "environment"); }
+IFileSystem& Files() { return Require(installed.files, "file system"); }
 IPrivateProfile& Profile() { return Require(installed.profile, "settings files"); }
 IDirectoryLookup& Lookup() { return Require(installed.lookup, "directory lookup"); }
 IRegistry& Registry() { return Require(installed.registry, "registry"); }

@@ -7,6 +7,7 @@
 
 #include "platform/desktop.h"
 #include "platform/directory_lookup.h"
+#include "platform/file_system.h"
 #include "platform/file_types.h"
 #include "platform/input_hooks.h"
 #include "platform/path_style.h"
@@ -19,6 +20,7 @@ struct Services {
   IInputHooks* hooks = nullptr;
   IDesktop* desktop = nullptr;
   IEnvironment* environment = nullptr;
+  IFileSystem* files = nullptr;
   IPrivateProfile* profile = nullptr;
   IDirectoryLookup* lookup = nullptr;
   IRegistry* registry = nullptr;
@@ -36,6 +38,7 @@ const Services& Current();
 IInputHooks& Hooks();
 IDesktop& Desktop();
 IEnvironment& Environment();
+IFileSystem& Files();
 IPrivateProfile& Profile();
 IDirectoryLookup& Lookup();
 IRegistry& Registry();

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -45,27 +46,51 @@ TEST_F(FaultTest, AFileShorterThanItsSizeFailsWithEndOfFile) {
     StartPlayback(Path("shrunk"), nullptr, nullptr);
     FAIL() << "no error";
   } catch (const EInOutError& e) {
-    EXPECT_EQ(e.ErrorCode, 38) << "end of file";
-    EXPECT_NE(std::string(e.what()).find(Path("shrunk.mcr")), std::string::npos) << e.what();
+    EXPECT_EQ(e.ErrorCode, EInOutError::kEndOfFile) << "no errno: end of file has a code of its own";
+    EXPECT_EQ(std::string(e.what()), "Cannot read the macro file \"" + Path("shrunk.mcr") + "\": Reached end of file");
   }
   EXPECT_EQ(sim.InstalledCount(), 0u);
   EXPECT_EQ(JournalState().EventBuffer, nullptr) << "nothing half-done";
 }
 
-TEST_F(FaultTest, AMacroFileThatMayNotBeWrittenCannotBePlayed) {
-  // Opened for writing as well; an immutable file refuses that even to root.
+// Run as an ordinary user too (the test command does): root may write to a
+// file without write permission.
+TEST_F(FaultTest, AReadOnlyMacroFilePlays) {
   WriteEvents(Path("locked.mcr"), EventsAt({0, 10}));
-  if (std::system(("chattr +i '" + Path("locked.mcr") + "' 2>/dev/null").c_str()) != 0)
-    GTEST_SKIP() << "this file system cannot make a file immutable";
-  try {
-    StartPlayback(Path("locked"), nullptr, nullptr);
-    ADD_FAILURE() << "no error";
-  } catch (const EInOutError& e) {
-    EXPECT_TRUE(e.ErrorCode == EPERM || e.ErrorCode == EACCES) << e.ErrorCode;
-    EXPECT_NE(std::string(e.what()).find(Path("locked.mcr")), std::string::npos) << e.what();
+  fs::permissions(Path("locked.mcr"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  // An immutable file refuses writing even to root, where the file system
+  // has the attribute.
+  const bool immutable = std::system(("chattr +i '" + Path("locked.mcr") + "' 2>/dev/null").c_str()) == 0;
+  bool ended = false;
+  StartPlayback(Path("locked"), [&] { ended = true; }, nullptr);
+  EXPECT_EQ(sim.RunPlayback(), 2);
+  EXPECT_TRUE(ended);
+  if (immutable) {
+    EXPECT_EQ(std::system(("chattr -i '" + Path("locked.mcr") + "'").c_str()), 0);
   }
-  EXPECT_EQ(sim.InstalledCount(), 0u);
-  EXPECT_EQ(std::system(("chattr -i '" + Path("locked.mcr") + "'").c_str()), 0);
+}
+
+TEST_F(FaultTest, ErrorsCarryTheSystemsCodeAndText) {
+  const struct {
+    std::string name;
+    int code;
+  } cases[] = {
+      {Path("no such folder/m"), ENOENT},
+      {Path(std::string(300, 'n')), ENAMETOOLONG},  // not "end of file"
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    StartRecording(c.name, nullptr, nullptr);
+    try {
+      StopRecording();
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode, c.code);
+      const std::string text = std::strerror(c.code) + std::string(" (error ") + std::to_string(c.code) + ")";
+      EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
+    }
+    ResetJournalState();  // the recording is kept for another Stop; drop it
+  }
 }
 
 TEST_F(FaultTest, GarbageRecordsPlayToTheEndInOrder) {

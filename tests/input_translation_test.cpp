@@ -1,6 +1,8 @@
 // Windows' low-level hook data and SendInput records against macro records.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "base/keys.h"
 #include "platform/win32/input_translation.h"
 
@@ -33,6 +35,32 @@ TEST(InputTranslation, MouseRecordsCarryWheelAndExtraButtonAndInjectBack) {
 
   EXPECT_FALSE(ToInput(TEventMsg{wm::LButtonDblClk, 0, 0, 0, 0}, kScreen, in)) << "not input";
   EXPECT_FALSE(ToInput(TEventMsg{0x1234, 0, 0, 0, 0}, kScreen, in));
+}
+
+TEST(InputTranslation, APointOffTheDesktopGoesToTheNearestEdgePixel) {
+  // However far off: 1920 * 65536 pixels beyond an edge used to wrap round
+  // onto the desktop, at pixel 500.
+  const VirtualScreen screen{0, 0, 1920, 1080};
+  const struct {
+    std::int32_t x, y;
+    std::int64_t pixelX, pixelY;
+  } cases[] = {
+      {1920 * 65536 + 500, 300, 1919, 300},
+      {-1920 * 65536 + 500, 300, 0, 300},
+      {5000, -7, 1919, 0},
+      {INT32_MAX, INT32_MIN, 1919, 0},
+      {INT32_MIN, INT32_MAX, 0, 1079},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+    InputRecord in;
+    ASSERT_TRUE(ToInput(TEventMsg{wm::MouseMove, static_cast<std::uint32_t>(c.x), static_cast<std::uint32_t>(c.y), 0, 0},
+                        screen, in));
+    EXPECT_TRUE(in.mi.dx >= 0 && in.mi.dx <= 65535) << in.mi.dx;
+    EXPECT_TRUE(in.mi.dy >= 0 && in.mi.dy <= 65535) << in.mi.dy;
+    EXPECT_EQ((in.mi.dx * 1920LL) / 65536, c.pixelX);
+    EXPECT_EQ((in.mi.dy * 1080LL) / 65536, c.pixelY);
+  }
 }
 
 TEST(InputTranslation, KeysKeepScanCodeAndExtendedFlagBothWays) {

@@ -55,9 +55,11 @@ TEST_F(LongPathTest, KeepsWhatCannotOrNeedNotBeLookedUp) {
       {R"(\\nothing)", R"(\\nothing)"},
       {"", ""},
       {"DEMO.MCR", "Demo.mcr"},               // bare name: looked up in the current directory
-      {"NOSUCH.MCR", ""},                      // ... and empty when missing
-      {R"(C:\MACROS\NEW.MCR)", R"(C:\Macros\)"},  // a missing file loses its name
-      {R"(C:\NOSUCH\SUB\X.MCR)", R"(C:\\\)"},     // each missing directory is an empty component
+      {"NOSUCH.MCR", "NOSUCH.MCR"},            // ... and kept as given when missing
+      {R"(C:\MACROS\NEW.MCR)", R"(C:\Macros\NEW.MCR)"},  // a new file keeps its name; its folder is expanded
+      {R"(C:\NOSUCH\SUB\X.MCR)", R"(C:\NOSUCH\SUB\X.MCR)"},  // missing folders too
+      {R"(C:\PROGRA~1\NEW\X.MCR)", R"(C:\Program Files\NEW\X.MCR)"},
+      {R"(C:\WORK\NONE*.MCR)", R"(C:\Work\NONE*.MCR)"},  // a wildcard that matches nothing stays
       {R"(SUB\DEMO.MCR)", R"(SUB\Demo.mcr)"},     // first component of a relative name as written
       {"C:DEMO.MCR", "C:Demo.mcr"},               // drive-relative
       {R"(C:\WORK\DEM*.MCR)", R"(C:\Work\Demo.mcr)"},  // wildcards: the first match
@@ -120,7 +122,7 @@ TEST(SimVolumeWildcards, MatchLikeTheRealLookup) {
 // Found by fuzzing: once took exponential time in the number of stars.
 TEST_F(LongPathTest, ManyStarsFinishAndMatchNothing) {
   const std::string stars(40, '*');
-  EXPECT_EQ(Long(R"(C:\)" + stars + "'" + stars), R"(C:\)");
+  EXPECT_EQ(Long(R"(C:\)" + stars + "'" + stars), R"(C:\)" + stars + "'" + stars);
 }
 
 }  // namespace

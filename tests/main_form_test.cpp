@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "engine/macro_file.h"
 #include "test_support.h"
 #include "ui/main_form.h"
 
@@ -120,7 +121,9 @@ TEST_F(MainFormTest, CountsStartsAndOffersTheAssociationOnAFirstStart) {
       {"[Stat]\nStart=many\n", 1, "[Stat]\nStart=1\n"},
       {"[Stat]\nStart=1\n", 2, "[Stat]\nStart=2\n"},
       {"[Stat]\r\nStart=0x10\r\n", 17, "[Stat]\r\nStart=17\r\n"},
-      {"[Stat]\nStart=$10\n", 17, "[Stat]\nStart=17\n"},
+      {"[Stat]\nStart=$10\n", 1, "[Stat]\nStart=1\n"},  // hexadecimal only after 0x
+      {"[Stat]\nStart=x10\n", 1, "[Stat]\nStart=1\n"},
+      {"[Stat]\nStart=X10\n", 1, "[Stat]\nStart=1\n"},
       {"[Stat]\nStart=0x\n", 1, "[Stat]\nStart=1\n"},
       {"[Window]\nLeft=3\n", 1, "[Window]\nLeft=3\n[Stat]\nStart=1\n"},
   };
@@ -375,20 +378,46 @@ TEST_F(MainFormTest, NewStartsAListWithOneEntryForTheTypedName) {
   EXPECT_EQ(Column(1)[0], cwd + "/demo.mcr");
   EXPECT_EQ(Column(0)[0], "1");
   EXPECT_EQ(Column(2)[0], "1");
-  EXPECT_EQ(f.Gestrel()->MacroName(), "demo.mcr");
+  EXPECT_EQ(f.Gestrel()->MacroName(), cwd + "/demo.mcr");
   EXPECT_EQ(Buttons(), "R-P");
   EXPECT_EQ(Grid().RowCount(), 8);
   EXPECT_EQ(f.FileCount, 1);
   EXPECT_EQ(f.NextRow, 2);
   EXPECT_TRUE(sim.yesNoTexts.empty());
 
-  sim.inputAnswers.push_back("demo.mcr");  // the cell appends .mcr to the text as typed
-  f.New1Click();
-  EXPECT_EQ(Column(1)[0], cwd + "/demo.mcr.mcr");
+  // The cell holds the file Record writes: the extension is not doubled, and
+  // a name with a folder of its own stays in that folder.
+  const struct {
+    std::string typed, cell;
+  } names[] = {
+      {"demo.mcr", cwd + "/demo.mcr"},
+      {"demo.txt", cwd + "/demo.mcr"},
+      {"", cwd + "/.mcr"},
+      {Path("abs/rec"), Path("abs/rec.mcr")},
+      {"sub/rec.mcr", "sub/rec.mcr"},
+  };
+  for (const auto& n : names) {
+    sim.inputAnswers.push_back(n.typed);
+    f.New1Click();
+    EXPECT_EQ(Column(1)[0], n.cell) << n.typed;
+    EXPECT_EQ(MacroFileName(Column(1)[0]), n.cell) << "Record writes this very file";
+  }
+}
 
-  sim.inputAnswers.push_back("");
+TEST_F(MainFormTest, NewWithAWindowsPathKeepsItsDrive) {
+  sim.pathStyle = PathStyle::Windows;
+  sim.InstallAsPlatform();
+  sim.currentDirectory = R"(C:\cur)";
+  TForm1& f = Start();
+  for (const char* typed : {R"(C:bs
+ec.mcr)", R"(D:rec)"}) {
+    sim.inputAnswers.push_back(typed);
+    f.New1Click();
+    EXPECT_EQ(Column(1)[0], MacroFileName(typed, PathStyle::Windows));
+  }
+  sim.inputAnswers.push_back("rec");
   f.New1Click();
-  EXPECT_EQ(Column(1)[0], cwd + "/.mcr");
+  EXPECT_EQ(Column(1)[0], R"(C:\cur\rec.mcr)");
 }
 
 TEST_F(MainFormTest, NewAsksBeforeNamingAnExistingMacro) {
@@ -399,7 +428,8 @@ TEST_F(MainFormTest, NewAsksBeforeNamingAnExistingMacro) {
   sim.yesNoAnswers.push_back(TModalResult::No);
   f.New1Click();
   ASSERT_EQ(sim.yesNoTexts.size(), 1u);
-  EXPECT_EQ(sim.yesNoTexts[0], "A macro with the name demo.mcr\ralready exists! Do you want to overwrite it ?");
+  EXPECT_EQ(sim.yesNoTexts[0], "A macro with the name " + Path("demo.mcr") + "\ralready exists! Do you want to overwrite it ?")
+      << "the very file Record will write";
   EXPECT_EQ(Column(1)[0], Path("x.mcr")) << "No keeps the old playlist";
 
   sim.inputAnswers.push_back("demo");
@@ -422,12 +452,45 @@ TEST_F(MainFormTest, OpenRecordStopRecordsIntoTheOpenedFileWithThePointerParked)
   f.RecordButtonClick();
   EXPECT_EQ(Buttons(), "-S-");
   EXPECT_EQ(sim.cursorMoves, (std::vector<TPoint>{TPoint{512, 384}}));
-  sim.Input(wm::LButtonDown, 10, 20);
+  sim.Input(wm::KeyDown, 0x41, 1);
   f.StopButtonClick();
   EXPECT_EQ(Buttons(), "--P") << "Record stays disabled after Stop";
   const auto events = ReadEvents(Path("open.mcr"));
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].message, wm::LButtonDown);
+  EXPECT_EQ(events[0].message, wm::KeyDown);
+}
+
+TEST_F(MainFormTest, TheClickOnStopIsNotSavedButThePointerMovesAre) {
+  const std::uint32_t M = wm::MouseMove, D = wm::LButtonDown, U = wm::LButtonUp, K = wm::KeyDown, R = wm::RButtonDown;
+  const struct {
+    const char* what;
+    std::vector<std::uint32_t> recorded, saved;
+  } cases[] = {
+      {"a click on Stop", {D, U, K, M, D, M, U}, {D, U, K, M, M}},
+      {"its release not yet recorded", {K, M, D}, {K, M}},
+      {"Stop pressed with a key: the last click stays", {D, U, M, K, K}, {D, U, M, K, K}},
+      {"a right-button click is no click on Stop", {K, M, R}, {K, M, R}},
+      {"only moves", {M, M}, {M, M}},
+  };
+  TForm1& f = Start();
+  Add({Path("rec.mcr")});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.RecordButtonClick();
+    for (std::uint32_t message : c.recorded) sim.Input(message, 1, 2);
+    f.StopButtonClick();
+    std::vector<std::uint32_t> saved;
+    for (const TEventMsg& e : ReadEvents(Path("rec.mcr"))) saved.push_back(e.message);
+    EXPECT_EQ(saved, c.saved);
+    f.AddToPlaylist(Path("rec.mcr"));  // Record is enabled again
+  }
+  // Ends other than Stop keep every event.
+  f.RecordButtonClick();
+  sim.Input(wm::LButtonDown, 1, 2);
+  sim.Input(wm::LButtonUp, 1, 2);
+  sim.CtrlBreak(true);
+  sim.PumpMessages();
+  EXPECT_EQ(ReadEvents(Path("rec.mcr")).size(), 2u) << "the click stays";
 }
 
 TEST_F(MainFormTest, RecordWithoutAnyNameRecordsNothing) {
@@ -469,13 +532,14 @@ TEST_F(MainFormTest, CommandLineFilesArriveUnderTheirLongNames) {
   sim.volume.Add(R"(C:\Work|WORK\Demo.mcr)");
   sim.volume.SetCurrentDirectory(R"(C:\Work)");
   sim.currentDirectory = R"(C:\Work)";
-  sim.arguments = {R"(C:\PROGRA~1\MYMACR~1\DEMOMA~1.MCR)", "DEMO.MCR", R"(C:\Program Files\NEW.MCR)"};
+  sim.arguments = {R"(C:\PROGRA~1\MYMACR~1\DEMOMA~1.MCR)", "DEMO.MCR", R"(C:\PROGRA~1\NEW.MCR)", "newmacro.mcr"};
   TForm1& f = Start();
-  EXPECT_EQ(Column(0)[0] + Column(0)[1] + Column(0)[2], "123");
+  EXPECT_EQ(Column(0)[0] + Column(0)[1] + Column(0)[2] + Column(0)[3], "1234");
   EXPECT_EQ(Column(1)[0], R"(C:\Program Files\My macros\Demo macro.mcr)");
   EXPECT_EQ(Column(1)[1], R"(C:\Work\Demo.mcr)");
-  EXPECT_EQ(Column(1)[2], R"(C:\Program Files\)");
-  EXPECT_EQ(Grid().RowCount(), 11);
+  EXPECT_EQ(Column(1)[2], R"(C:\Program Files\NEW.MCR)") << "a file that does not exist yet keeps its name";
+  EXPECT_EQ(Column(1)[3], R"(C:\Work\newmacro.mcr)");
+  EXPECT_EQ(Grid().RowCount(), 12);
   EXPECT_EQ(Grid().ScrollBars, TScrollStyle::ssNone);
   EXPECT_EQ(Buttons(), "R-P");
   EXPECT_EQ(f.Gestrel()->MacroName(), "");

@@ -98,38 +98,39 @@ TEST_F(PlayerTest, OneEventMacroEndsAfterItsSkip) {
 }
 
 struct CtrlBreakCase {
-  std::size_t duringEvent;  // Ctrl+Break pressed while this event is processed
-  bool held;                // still down at the next query
-  std::vector<std::uint32_t> played;
+  std::size_t downDuring;  // Ctrl+Break goes down while this event is processed...
+  std::size_t heldFor;     // ...and comes up this many events later (0: at once, a tap)
+  std::size_t played;      // events played before the playback ends
   std::vector<std::string> log;
 };
 
 void PrintTo(const CtrlBreakCase& c, std::ostream* os) {
-  *os << "during event " << c.duringEvent << (c.held ? ", held" : ", released");
+  *os << "down during event " << c.downDuring << ", held for " << c.heldFor << " events";
 }
 
 class PlayerCtrlBreakTest : public PlayerTest, public ::testing::WithParamInterface<CtrlBreakCase> {};
 
-TEST_P(PlayerCtrlBreakTest, CancelsAtTheNextSkipOnlyWhenReleased) {
+TEST_P(PlayerCtrlBreakTest, CancelsAtTheNextSkipHoweverLongItIsHeld) {
   const CtrlBreakCase& c = GetParam();
-  WriteEvents(Path("m.mcr"), EventsAt({0, 10, 20}));
+  std::vector<TEventMsg> events;
+  for (std::uint32_t i = 0; i < 20; ++i) events.push_back({wm::MouseMove, i, 0, i * 30, 0});
+  WriteEvents(Path("m.mcr"), events);
   Play();
   sim.afterEvent = [&](std::size_t i) {
-    if (i != c.duringEvent) return;
-    sim.KeyDown(vk::Cancel);
-    if (!c.held) sim.KeyUp(vk::Cancel);
+    if (i == c.downDuring) sim.KeyDown(vk::Cancel);
+    if (i == c.downDuring + c.heldFor) sim.KeyUp(vk::Cancel);
   };
   sim.RunPlayback();
-  EXPECT_EQ(PlayedParams(), c.played);
+  EXPECT_EQ(sim.Played().size(), c.played);
   EXPECT_EQ(log, c.log);
   EXPECT_EQ(sim.InstalledCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PlayerCtrlBreakTest,
-    ::testing::Values(CtrlBreakCase{0, false, {0x41}, {"cancelled"}},
-                      CtrlBreakCase{2, false, {0x41, 0x42, 0x43}, {"cancelled"}},  // also at the last event
-                      CtrlBreakCase{0, true, {0x41, 0x42, 0x43}, {"ended"}}));     // down right now: no cancel
+INSTANTIATE_TEST_SUITE_P(Cases, PlayerCtrlBreakTest,
+                         ::testing::Values(CtrlBreakCase{0, 0, 1, {"cancelled"}},    // a tap
+                                           CtrlBreakCase{3, 10, 4, {"cancelled"}},   // held across ten events
+                                           CtrlBreakCase{19, 5, 20, {"cancelled"}},  // also at the last event
+                                           CtrlBreakCase{5, 0, 6, {"cancelled"}}));
 
 TEST_F(PlayerTest, CtrlBreakPressedBeforeTheStartIsIgnored) {
   WriteEvents(Path("m.mcr"), EventsAt({0, 10}));

@@ -26,6 +26,15 @@ std::int32_t HalfRoundedToEven(std::int32_t length) {
   return (length % 2 != 0 && half % 2 != 0) ? half + 1 : half;
 }
 
+// The stored number of the last start: a decimal integer, or hexadecimal
+// after "0x"; anything else reads as 0.
+std::int32_t StartValue(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first != std::string::npos && (text[first] == '$' || text[first] == 'x' || text[first] == 'X')) return 0;
+  std::int32_t value = 0;
+  return TryStrToInt(text, value) ? value : 0;
+}
+
 }  // namespace
 
 std::int32_t TSpinEdit::Value() const {
@@ -119,14 +128,7 @@ void TForm1::CountStart() {
   const std::string fileName =
       (dirEnd == std::string::npos ? std::string() : program.substr(0, dirEnd + 1)) + kSettingsFileName;
 
-  std::int32_t start = 0;
-  if (const auto text = platform::Profile().ReadString(fileName, "Stat", "Start")) {
-    // "0x" hex, as the settings reader has always taken it; "$" marks hex
-    // for the integer reader.
-    std::string digits = *text;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.replace(0, 2, "$");
-    if (!TryStrToInt(digits, start)) start = 0;
-  }
+  const std::int32_t start = StartValue(platform::Profile().ReadString(fileName, "Stat", "Start").value_or(""));
   RunCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(start) + 1u);  // wraps like the counter it is
   platform::Profile().WriteString(fileName, "Stat", "Start", std::to_string(RunCount));
 }
@@ -291,14 +293,18 @@ void TForm1::EndRun() {
 void TForm1::New1Click() {
   std::string text;
   if (!ui::Dialogs().InputQuery("New macro", "Enter name for macro:", text)) return;
+  // The file Record will write: the typed name with the macro extension, in
+  // the current folder unless it names a folder of its own.
   const PathStyle style = platform::Current().pathStyle;
-  const std::string name = MacroFileName(text, style);
+  std::string name = MacroFileName(text, style);
+  if (text.find_first_of(DirectoryDelimiters(style)) == std::string::npos)
+    name = AddTrailingSeparator(platform::Environment().CurrentDirectory(), style) + name;
   if (MacroFileExists(name) &&
       ui::Dialogs().AskYesNo("A macro with the name " + name + "\r" + "already exists! Do you want to overwrite it ?") ==
           TModalResult::No)
     return;
   FGestrel->SetMacroName(name);
-  StartListWith(AddTrailingSeparator(platform::Environment().CurrentDirectory(), style) + text + ".mcr");
+  StartListWith(name);
 }
 
 void TForm1::Open1Click() {
@@ -331,6 +337,7 @@ void TForm1::RecordButtonClick() {
 }
 
 void TForm1::StopButtonClick() {
+  DropStopClick();
   FGestrel->Stop();
   SetButtons(-1, 0, 1);
   Changed();

@@ -8,14 +8,17 @@
 
 #include "engine/journal.h"
 #include "platform/platform.h"
+#include "platform/posix/posix_files.h"
 #include "platform/x11/x11_input.h"
 
 int main(int argc, char** argv) {
   using namespace kestrow;
   if (argc < 2) return 2;
   x11::X11InputHooks input;
+  posix::PosixFileSystem files;
   platform::Services services;
   services.hooks = &input;
+  services.files = &files;
   platform::Install(services);
   bool ended = false;
   StartPlayback(argv[1], [&] { ended = true; }, [&] { ended = true; });

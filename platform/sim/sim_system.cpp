@@ -17,6 +17,7 @@ void SimSystem::InstallAsPlatform() {
   services.hooks = this;
   services.desktop = this;
   services.environment = this;
+  services.files = &files;
   services.profile = &profile;
   services.lookup = &volume;
   services.registry = &registry;

@@ -14,8 +14,8 @@
 // Around the window it logs the pointer and the main window's visibility,
 // gives a desktop size, a current directory, command-line arguments and a
 // program path, and holds a simulated Windows volume for lookups and a
-// simulated registry. Settings files are real files, read and written by
-// the program's own INI code.
+// simulated registry. Macro and settings files are real files; settings are
+// read and written by the program's own INI code.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,7 @@
 #include "base/keys.h"
 #include "base/macro_event.h"
 #include "platform/ini_text.h"
+#include "platform/posix/posix_files.h"
 #include "platform/input_hooks.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_registry.h"
@@ -56,6 +57,7 @@ class SimSystem : public IInputHooks, public IDesktop, public IEnvironment {
   std::uint32_t GetTickCount() override { return clock_; }
   std::int16_t CancelKeyState() override;
   void MessageBeep(unsigned type) override { beeps_.push_back(type); }
+  void FlushInput() override {}
 
   // --- IDesktop
   TPoint VirtualScreenSize() override { return screenSize; }
@@ -79,6 +81,7 @@ class SimSystem : public IInputHooks, public IDesktop, public IEnvironment {
   SimVolume volume;
   SimRegistry registry;
   TextIniProfile profile;
+  posix::PosixFileSystem files;
   // The file type binding to install, if any (the logic's registry binding
   // over `registry` in most tests).
   IFileTypeBinding* fileTypes = nullptr;

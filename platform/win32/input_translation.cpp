@@ -1,5 +1,7 @@
 #include "platform/win32/input_translation.h"
 
+#include <algorithm>
+
 #include "base/keys.h"
 
 namespace kestrow::win32 {
@@ -20,6 +22,15 @@ std::uint32_t ButtonFlags(std::uint32_t message) {
     case wm::XButtonUp: return mouseeventf::XUp;
     default: return 0;
   }
+}
+
+// The middle of the pixel, in the 0..65535 range over the virtual desktop
+// (origin, extent). A point off the desktop, however far off, goes to the
+// nearest pixel on its edge.
+std::int32_t Normalised(std::int32_t pixel, std::int32_t origin, std::int32_t extent) {
+  const std::int64_t size = extent > 0 ? extent : 1;
+  const std::int64_t offset = std::clamp<std::int64_t>(std::int64_t{pixel} - origin, 0, size - 1);
+  return static_cast<std::int32_t>(((2 * offset + 1) * 65536) / (2 * size));
 }
 
 void KeyInput(const TEventMsg& event, bool up, InputRecord& input) {
@@ -68,11 +79,8 @@ bool ToInput(const TEventMsg& event, const VirtualScreen& screen, InputRecord& i
     }
   }
   input.type = InputRecord::Mouse;
-  const std::int64_t width = screen.width > 0 ? screen.width : 1, height = screen.height > 0 ? screen.height : 1;
-  const auto x = static_cast<std::int32_t>(event.paramL), y = static_cast<std::int32_t>(event.paramH);
-  // The middle of the pixel, in the 0..65535 range over the whole virtual desktop.
-  input.mi.dx = static_cast<std::int32_t>(((2LL * (x - std::int64_t{screen.left}) + 1) * 65536) / (2 * width));
-  input.mi.dy = static_cast<std::int32_t>(((2LL * (y - std::int64_t{screen.top}) + 1) * 65536) / (2 * height));
+  input.mi.dx = Normalised(static_cast<std::int32_t>(event.paramL), screen.left, screen.width);
+  input.mi.dy = Normalised(static_cast<std::int32_t>(event.paramH), screen.top, screen.height);
   input.mi.dwFlags = flags;
   return true;
 }

@@ -46,6 +46,8 @@ class Win32InputHooks : public IInputHooks, private IInjector {
   std::uint32_t GetTickCount() override;
   std::int16_t CancelKeyState() override;
   void MessageBeep(unsigned type) override { ::MessageBeep(type); }
+  // The hooks see input before any window gets it: nothing is pending.
+  void FlushInput() override {}
 
   // For the message loop: signalled when the emulated playback has work.
   HANDLE WaitHandle() const { return timer_; }

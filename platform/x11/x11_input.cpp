@@ -201,6 +201,12 @@ void X11InputHooks::MessageBeep(unsigned) {
   XFlush(control_);
 }
 
+// What the server has reported on the RECORD connection and the loop has not
+// read yet.
+void X11InputHooks::FlushInput() {
+  if (recordEnabled_) XRecordProcessReplies(data_);
+}
+
 void X11InputHooks::PostCancelJournal() {
   posted_.push_back(TMsg{0, wm::CancelJournal, 0, 0});
   const std::uint64_t one = 1;

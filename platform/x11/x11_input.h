@@ -46,6 +46,7 @@ class X11InputHooks : public IInputHooks, private IInjector {
   std::uint32_t GetTickCount() override;
   std::int16_t CancelKeyState() override { return journal_.CancelKeyState(); }
   void MessageBeep(unsigned type) override;
+  void FlushInput() override;
 
   // For the event loop: watch these for reading and call Process() when
   // any is readable.

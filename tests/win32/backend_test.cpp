@@ -17,6 +17,7 @@
 #include "llib/long_path.h"
 #include "platform/platform.h"
 #include "platform/win32/message_loop.h"
+#include "platform/win32/win32_files.h"
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_system.h"
 
@@ -41,6 +42,7 @@ class Win32Test : public ::testing::Test {
     s.hooks = input.get();
     s.desktop = &desktop;
     s.environment = &environment;
+    s.files = &files;
     s.profile = &profile;
     s.lookup = &lookup;
     s.registry = &registry;
@@ -69,6 +71,7 @@ class Win32Test : public ::testing::Test {
   std::unique_ptr<Win32InputHooks> input;
   Win32Desktop desktop;
   Win32Environment environment;
+  Win32FileSystem files;
   Win32PrivateProfile profile;
   Win32DirectoryLookup lookup;
   Win32Registry registry;
@@ -115,7 +118,10 @@ TEST_F(Win32Test, ShortNamesExpandBackToLongNames) {
   char longName[MAX_PATH];
   GetLongPathNameA(file.c_str(), longName, MAX_PATH);
   EXPECT_EQ(GetLongFileName(shortName, lookup, PathStyle::Windows), longName) << "from " << shortName;
-  EXPECT_EQ(GetLongFileName(dir + "\\missing.mcr", lookup, PathStyle::Windows).back(), '\\');
+  EXPECT_EQ(GetLongFileName(std::string(shortName).substr(0, std::string(shortName).rfind('\\')) + "\\missing.mcr", lookup,
+                            PathStyle::Windows),
+            std::string(longName).substr(0, std::string(longName).rfind('\\')) + "\\missing.mcr")
+      << "a file that does not exist yet keeps its name; its folder is expanded";
 }
 
 TEST_F(Win32Test, SettingsFileIsCreatedReadAndRefusedWhereItCannotBeWritten) {

@@ -17,6 +17,7 @@
 #include "engine/journal.h"
 #include "llib/long_path.h"
 #include "platform/platform.h"
+#include "platform/posix/posix_files.h"
 #include "platform/x11/keymap.h"
 #include "platform/x11/x11_input.h"
 #include "platform/x11/x11_system.h"
@@ -89,7 +90,8 @@ TEST(PosixLookup, FindsStoredNamesExactlyOrByWildcard) {
   EXPECT_EQ(name((dir / "b[1]*").string()), "b[1].mcr") << "a bracket stands for itself";
   EXPECT_EQ(name(dir.string() + "/"), "-");
   EXPECT_EQ(GetLongFileName((dir / "z.mcr").string(), lookup, PathStyle::Posix), (dir / "z.mcr").string());
-  EXPECT_EQ(GetLongFileName((dir / "missing.mcr").string(), lookup, PathStyle::Posix), dir.string() + "/");
+  EXPECT_EQ(GetLongFileName((dir / "missing.mcr").string(), lookup, PathStyle::Posix), (dir / "missing.mcr").string())
+      << "a file that does not exist yet keeps its name";
 }
 
 TEST(XdgFileTypes, BindingRemembersThePreviousDefaultAndUnbindingRestoresIt) {
@@ -187,6 +189,7 @@ class X11Test : public ::testing::Test {
     input = std::make_unique<X11InputHooks>();
     platform::Services s;
     s.hooks = input.get();
+    s.files = &files;
     platform::Install(s);
   }
   void TearDown() override {
@@ -211,6 +214,7 @@ class X11Test : public ::testing::Test {
   static void Xdotool(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0); }
 
   std::unique_ptr<X11InputHooks> input;
+  posix::PosixFileSystem files;
 };
 
 std::vector<TEventMsg> ReadMacro(const fs::path& file) {

@@ -11,6 +11,7 @@
 #include "base/keys.h"
 #include "platform/ini_text.h"
 #include "platform/platform.h"
+#include "platform/posix/posix_files.h"
 #include "platform/x11/x11_input.h"
 #include "platform/x11/x11_system.h"
 #include "platform/x11/xdg_file_types.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
 
   x11::PosixEnvironment environment(arguments);
   x11::PosixDirectoryLookup lookup;
+  posix::PosixFileSystem files;
   TextIniProfile profile;
   x11::X11Desktop desktop(input->ControlDisplay());
   x11::XdgFileTypes fileTypes(environment.ProgramFileName());
@@ -85,6 +87,7 @@ int main(int argc, char** argv) {
   services.hooks = input.get();
   services.desktop = &desktop;
   services.environment = &environment;
+  services.files = &files;
   services.profile = &profile;
   services.lookup = &lookup;
   services.fileTypes = &fileTypes;

@@ -5,6 +5,7 @@
 #include "fileass/file_registration.h"
 #include "platform/platform.h"
 #include "platform/win32/message_loop.h"
+#include "platform/win32/win32_files.h"
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_system.h"
 #include "ui/dialogs.h"
@@ -20,6 +21,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   win32::Win32InputHooks input;
   win32::Win32Registry registry;
   win32::Win32DirectoryLookup lookup;
+  win32::Win32FileSystem files;
   win32::Win32PrivateProfile profile;
   win32::Win32Environment environment;
   win32::Win32Desktop desktop;
@@ -30,6 +32,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   services.hooks = &input;
   services.desktop = &desktop;
   services.environment = &environment;
+  services.files = &files;
   services.profile = &profile;
   services.lookup = &lookup;
   services.registry = &registry;

@@ -1,0 +1,19 @@
+// Macro files on Windows: CreateFileA, ReadFile and WriteFile, errors with
+// the system's own code and text.
+#pragma once
+
+#include "platform/file_system.h"
+
+namespace kestrow::win32 {
+
+class Win32FileSystem : public IFileSystem {
+ public:
+  bool FileExists(const std::string& name) override;
+  void WriteWholeFile(const std::string& name, const void* data, std::size_t bytes) override;
+  std::unique_ptr<IReadableFile> OpenForReading(const std::string& name) override;
+};
+
+// The system's text for an error code, without its line end.
+std::string SystemErrorText(unsigned long code);
+
+}  // namespace kestrow::win32
