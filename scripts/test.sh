@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds the Linux and the Windows program and
 # runs every test on a private X display: unit and backend tests, the Windows
-# program under Wine, both programs end to end; then the unit tests with
+# program under Wine, both programs end to end, the tests that depend on
+# permissions as an ordinary user; then the unit tests with
 # sanitizers and a short run of each fuzz target. Screenshots land in
 # build/logs/screenshots. Ends with one line: "all: N passed, N skipped, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev python3 clang libclang-rt-14-dev \
   qt6-base-dev libx11-dev libxtst-dev libxi-dev shared-mime-info \
-  g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils imagemagick openbox || exit 1
+  g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils imagemagick openbox util-linux passwd || exit 1
 
 cmake -S . -B build -DKESTROW_WERROR=ON -DKESTROW_BUILD_TESTS=ON -DKESTROW_BUILD_BENCH=ON \
   -DKESTROW_BUILD_LINUX_PROGRAM=ON -DKESTROW_SANITIZE=OFF -DKESTROW_FUZZ=OFF || exit 1
@@ -18,6 +19,7 @@ cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKE
 cmake --build build-win -j"$(nproc)" || exit 1
 
 bash tests/with_display.sh bash tests/run_desktop_tests.sh build build-win build/logs
+bash tests/run_as_user.sh build 2>&1 | tee build/logs/user.log
 
 # The unit tests once more with AddressSanitizer and UndefinedBehaviorSanitizer,
 # and a short run of every fuzz target.
@@ -53,7 +55,7 @@ passed=$((passed + ${g_pass:-0} - ${g_skip:-0}))
 skipped=$((skipped + ${g_skip:-0}))
 failed=$((failed + ${g_fail:-0}))
 for e2e in "windows end-to-end:build/logs/windows.log" "linux end-to-end:build/logs/linux-e2e.log" \
-  "fuzzing:build/logs/fuzz.log"; do
+  "ordinary user:build/logs/user.log" "fuzzing:build/logs/fuzz.log"; do
   if line=$(grep -E "^${e2e%%:*}: [0-9]+ passed, [0-9]+ failed" "${e2e#*:}" 2>/dev/null | tail -1); then
     passed=$((passed + $(echo "$line" | sed -E 's/.*: ([0-9]+) passed.*/\1/')))
     failed=$((failed + $(echo "$line" | sed -E 's/.* ([0-9]+) failed.*/\1/')))

@@ -132,7 +132,9 @@ TPoint Win32Desktop::VirtualScreenSize() {
 }
 
 void Win32Desktop::SetMainWindowVisible(bool visible) {
-  if (mainWindow != nullptr) ShowWindow(mainWindow, visible ? SW_SHOW : SW_HIDE);
+  if (mainWindow == nullptr) return;
+  ShowWindow(mainWindow, visible ? SW_SHOW : SW_HIDE);
+  if (visible) SetForegroundWindow(mainWindow);  // back after a run: the window the person works in
 }
 
 void Win32Desktop::CloseMainWindow() {

@@ -103,6 +103,31 @@ record_typed() {  # record_typed WIN
   click_main "$1" 567 31  # Stop
 }
 
+# A macro that clicks into the target window and types 150 a's, its events
+# 10 ms apart (three seconds in all).
+fast_macro() {  # fast_macro FILE
+  python3 "$(dirname "${BASH_SOURCE[0]}")/make_macro.py" "$1" click 750 675 gap 10 type "$(printf 'a%.0s' $(seq 150))"
+}
+
+# Holds Ctrl+Break for 250 ms, as a person does.
+hold_ctrl_break() {
+  xdotool keydown ctrl keydown Pause
+  sleep 0.25
+  xdotool keyup Pause keyup ctrl
+}
+
+# The typed log of a cancelled fast playback: the Ctrl+Break mark is in it,
+# few events came after it, and the playback did not run to its end.
+stopped_soon_after_break() {  # stopped_soon_after_break TYPED_FILE
+  local typed after
+  typed=$(cat "$1" 2>/dev/null)
+  echo "typed: ${#typed} characters: $typed"
+  [[ $typed == *"|"* ]] || return 1
+  after=${typed#*|}
+  after=${after//|/}
+  [ "${#after}" -le 6 ] && [ "${#typed}" -lt 140 ]
+}
+
 shot() {  # shot NAME: a screenshot of the whole display into $SHOTS
   [ -n "${SHOTS:-}" ] && import -window root "$SHOTS/$1.png" 2>/dev/null || true
 }

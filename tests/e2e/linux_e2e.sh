@@ -56,6 +56,8 @@ check "Play plays the command-line macros, a bare name and a full path, in order
   test "$(cat "$work/typed.txt" 2>/dev/null)" = abcd
 main=$(wait_window "Kestrow 1.00" 10)
 check "the main window shows again after the run" test -n "$main"
+sleep 0.3
+check "... as the active window" bash -c "[ \"\$(xdotool getactivewindow)\" = '$main' ]"
 click_main "$main" 100 22  # the first entry
 xdotool key Delete
 sleep 0.3
@@ -73,14 +75,42 @@ for _ in $(seq 100); do [ "$(cat "$work/typed.txt" 2>/dev/null)" = abcdcdcdab ] 
 check "Add appends a chosen file to the playlist" test "$(cat "$work/typed.txt" 2>/dev/null)" = abcdcdcdab
 exit_kestrow
 
-echo "== New, Record, typing, Stop"
+echo "== New over an existing macro, Record, typing, Stop"
+python3 "$here/make_macro.py" "$work/recorded.mcr" type q
 start_kestrow
 main=$(wait_window "Kestrow 1.00")
-check "File, New asks for a name and takes it" new_macro "$main" recorded
+check "File, New asks for a name and takes it" new_macro "$main" recorded.mcr
+check "New asks before naming an existing macro" bash -c 'id=$(xdotool search --onlyvisible --name "^Warning$" | head -1) && [ -n "$id" ]'
+xdotool key y
+wait_gone "^Warning$" 5
 record_typed "$main"
-check "Stop writes the macro file" wait_file "$work/recorded.mcr" 5
-check "the macro holds the typed keys with times from the start" python3 "$here/check_typed.py" "$work/recorded.mcr"
+sleep 0.5
+check "Stop writes the file New asked about" python3 "$here/check_typed.py" "$work/recorded.mcr"
+check "a typed .mcr is not doubled" test ! -e "$work/recorded.mcr.mcr"
 shot linux-after-recording
+exit_kestrow
+
+echo "== a new file named on the command line keeps its name"
+start_kestrow newmacro.mcr
+main=$(wait_window "Kestrow 1.00")
+record_typed "$main"
+check "Record and Stop write the file named on the command line" wait_file "$work/newmacro.mcr" 5
+check "no nameless file is written" test ! -e "$work/.mcr"
+exit_kestrow
+
+echo "== Ctrl+Break held through a fast playback cancels it"
+: >"$work/typed.txt"
+fast_macro "$work/fast.mcr"
+start_kestrow "$work/fast.mcr"
+main=$(wait_window "Kestrow 1.00")
+click_main "$main" 567 52  # Play
+sleep 0.8
+hold_ctrl_break
+main=$(wait_window "Kestrow 1.00" 10)
+check "the playback stops within a few events of the press" stopped_soon_after_break "$work/typed.txt"
+check "the window comes back after the cancelled run" test -n "$main"
+check "the window offers no maximise button" \
+  bash -c "! xprop -id $main _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE"
 exit_kestrow
 
 echo "== Ctrl+Break on the window ends a recording"

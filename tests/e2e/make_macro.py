@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Writes a macro file for the end-to-end tests.
 
-usage: make_macro.py OUT click X Y | type TEXT | wait MS ...
-Steps run in order; events are 30 ms apart. Keys use the US layout's
-virtual-key codes and PC scan codes, as a recording would store them.
+usage: make_macro.py OUT click X Y | type TEXT | wait MS | gap MS
+                          | raw MESSAGE PARAML PARAMH HWND ...
+Steps run in order; events are 30 ms apart unless a gap step says otherwise.
+Keys use the US layout's virtual-key codes and PC scan codes, as a recording
+would store them. Numbers of raw steps may be written in hex (0x...).
 """
 import struct
 import sys
@@ -16,12 +18,12 @@ SCAN.update({c: s for c, s in zip("zxcvbnm", range(0x2C, 0x33))})
 
 def main():
     out, args = sys.argv[1], sys.argv[2:]
-    events, t, i = [], 0, 0
+    events, t, i, gap = [], 0, 0, 30
 
-    def add(message, low, high):
+    def add(message, low, high, hwnd=0):
         nonlocal t
-        t += 30
-        events.append(struct.pack("<5I", message, low & 0xFFFFFFFF, high & 0xFFFFFFFF, t, 0))
+        t += gap
+        events.append(struct.pack("<5I", message, low & 0xFFFFFFFF, high & 0xFFFFFFFF, t, hwnd & 0xFFFFFFFF))
 
     while i < len(args):
         step = args[i]
@@ -40,6 +42,12 @@ def main():
         elif step == "wait":
             t += int(args[i + 1])
             i += 2
+        elif step == "gap":
+            gap = int(args[i + 1])
+            i += 2
+        elif step == "raw":
+            add(*(int(v, 0) for v in args[i + 1:i + 5]))
+            i += 5
         else:
             raise SystemExit("unknown step " + step)
     with open(out, "wb") as f:

@@ -52,19 +52,68 @@ click_main "$main" 567 52  # Play
 for _ in $(seq 100); do [ "$(cat "$work/typed.txt" 2>/dev/null)" = abcd ] && break; sleep 0.1; done
 check "Play plays both command-line macros, short alias and quoted path, in order" \
   test "$(cat "$work/typed.txt" 2>/dev/null)" = abcd
-check "the main window shows again after the run" test -n "$(wait_window "Kestrow 1.00" 10)"
+main=$(wait_window "Kestrow 1.00" 10)
+check "the main window shows again after the run" test -n "$main"
+sleep 0.3
+check "... as the active window" bash -c "[ \"\$(xdotool getactivewindow)\" = '$main' ]"
 exit_kestrow
 
-echo "== New, Record, typing, Stop"
+echo "== New over an existing macro, Record, typing, Stop"
+python3 "$here/make_macro.py" "$work/recorded.mcr" type q
 start_kestrow
 main=$(wait_window "Kestrow 1.00")
-check "File, New asks for a name and takes it" new_macro "$main" recorded
+check "File, New asks for a name and takes it" new_macro "$main" recorded.mcr
+check "New asks before naming an existing macro" test -n "$(wait_window "^Warning$" 10)"
+xdotool key y
+wait_gone "^Warning$" 5
 record_typed "$main"
-check "Stop writes the macro file" wait_file "$work/recorded.mcr" 5
-check "the macro holds the typed keys with times from the start" python3 "$here/check_typed.py" "$work/recorded.mcr"
+sleep 0.5
+check "Stop writes the file New asked about" python3 "$here/check_typed.py" "$work/recorded.mcr"
+check "a typed .mcr is not doubled" test ! -e "$work/recorded.mcr.mcr"
 shot win32-after-recording
 # The Linux program's tests replay this recording.
 [ -n "${KESTROW_SHARE:-}" ] && cp "$work/recorded.mcr" "$KESTROW_SHARE/windows-recorded.mcr"
+exit_kestrow
+
+echo "== a new file named on the command line keeps its name"
+start_kestrow newmacro.mcr
+main=$(wait_window "Kestrow 1.00")
+record_typed "$main"
+check "Record and Stop write the file named on the command line" wait_file "$work/newmacro.mcr" 5
+check "no nameless file is written" test ! -e "$work/.mcr"
+exit_kestrow
+
+echo "== Ctrl+Break held through a fast playback cancels it"
+: >"$work/typed.txt"
+fast_macro "$work/fast.mcr"
+start_kestrow "$(winpath "$work/fast.mcr")"
+main=$(wait_window "Kestrow 1.00")
+click_main "$main" 567 52  # Play
+sleep 0.8
+hold_ctrl_break
+main=$(wait_window "Kestrow 1.00" 10)
+check "the playback stops within a few events of the press" stopped_soon_after_break "$work/typed.txt"
+check "the window comes back after the cancelled run" test -n "$main"
+exit_kestrow
+
+echo "== Ctrl+Esc cancels a playback and lets go of all it held"
+# Held: right Ctrl, right Alt, the Right arrow, both extra buttons; then a
+# long wait.
+python3 "$here/make_macro.py" "$work/held.mcr" click 750 675 raw 0x100 0x1D11 0x8001 0 raw 0x104 0x3812 0x8001 0 \
+  raw 0x104 0x4D27 0x8001 0 raw 0x20B 750 675 1 raw 0x20B 750 675 2 gap 100 \
+  $(for i in $(seq 60); do echo "raw 0x200 $((700 + i)) 675 0"; done)
+rm -f "$work/typed.txt.keys"
+start_kestrow "$(winpath "$work/held.mcr")"
+main=$(wait_window "Kestrow 1.00")
+click_main "$main" 567 52  # Play
+sleep 1.5
+xdotool key ctrl+Escape
+main=$(wait_window "Kestrow 1.00" 10)
+sleep 0.5
+echo "keys seen by the target: $(tr '\n' ',' <"$work/typed.txt.keys" 2>/dev/null)"
+for key in "11 ext" "12 ext" "27 ext" "x1" "x2"; do
+  check "pressed and let go of again: $key" bash -c "grep -qx 'down $key' '$work/typed.txt.keys' && grep -qx 'up $key' '$work/typed.txt.keys'"
+done
 exit_kestrow
 wineserver -k 2>/dev/null
 

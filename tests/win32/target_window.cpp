@@ -1,20 +1,37 @@
 // A window for end-to-end tests: it takes keyboard input at a known place
 // and appends every character it receives to the file named on its command
-// line.
+// line, and a '|' where Ctrl+Break went down. Every key and extra mouse
+// button going down or up is noted in the same file with ".keys" appended,
+// one per line ("down 11 ext", "up x1").
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 const char* logFile = "typed.txt";
 
-LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_CHAR) {
-    if (FILE* f = std::fopen(logFile, "ab")) {
-      std::fputc(static_cast<int>(wParam), f);
-      std::fclose(f);
-    }
+void Note(const char* file, const std::string& text) {
+  if (FILE* f = std::fopen(file, "ab")) {
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
   }
+}
+
+LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const std::string keys = std::string(logFile) + ".keys";
+  if (msg == WM_CHAR) Note(logFile, std::string(1, static_cast<char>(wParam)));
+  if ((msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) && (wParam == VK_CANCEL || wParam == VK_PAUSE) && (lParam & (1 << 30)) == 0)
+    Note(logFile, "|");
+  if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_KEYUP || msg == WM_SYSKEYUP) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%s %x%s\n", (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) ? "down" : "up",
+                  static_cast<unsigned>(wParam), (lParam & (1 << 24)) != 0 ? " ext" : "");
+    Note(keys.c_str(), line);
+  }
+  if (msg == WM_XBUTTONDOWN || msg == WM_XBUTTONUP)
+    Note(keys.c_str(), std::string(msg == WM_XBUTTONDOWN ? "down" : "up") + " x" + std::to_string(HIWORD(wParam)) + "\n");
+  if (msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP || msg == WM_SYSCHAR) return 0;  // no menu loop
   if (msg == WM_DESTROY) PostQuitMessage(0);
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }

@@ -1,8 +1,9 @@
 // A window for end-to-end tests on X11: it takes keyboard input at a known
 // place and appends every character typed into it to the file named on its
-// command line.
+// command line, and a '|' where the Pause (Break) key went down.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <cstdio>
 
@@ -28,7 +29,9 @@ int main(int argc, char** argv) {
     if (event.type == ButtonPress) XSetInputFocus(display, window, RevertToParent, CurrentTime);
     if (event.type != KeyPress) continue;
     char text[8];
-    const int n = XLookupString(&event.xkey, text, sizeof text, nullptr, nullptr);
+    KeySym keysym = 0;
+    int n = XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
+    if (keysym == XK_Pause || keysym == XK_Break) n = 1, text[0] = '|';
     if (FILE* f = std::fopen(logFile, "ab")) {
       std::fwrite(text, 1, static_cast<std::size_t>(n), f);
       std::fclose(f);

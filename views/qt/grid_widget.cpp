@@ -42,7 +42,9 @@ std::uint16_t VirtualKeyOfQtKey(int key) {
 
 GridWidget::GridWidget(QWidget* parent, TStringGrid& model, std::function<void(const std::function<void()>&)> run)
     : QAbstractScrollArea(parent), model_(model), run_(std::move(run)), editor_(new QLineEdit(viewport())) {
-  setFrameShape(QFrame::StyledPanel);
+  // The sunken two-pixel border the layout's sizes count with.
+  setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  setLineWidth(2);
   setFocusPolicy(Qt::StrongFocus);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

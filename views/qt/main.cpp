@@ -98,7 +98,12 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     qt::MainWindow window;
-    desktop.showMainWindow = [&](bool visible) { window.setVisible(visible); };
+    desktop.showMainWindow = [&](bool visible) {
+      window.setVisible(visible);
+      if (!visible) return;
+      window.raise();  // back after a run: the window the person works in
+      window.activateWindow();
+    };
     desktop.closeMainWindow = [&] { window.close(); };
     // Errors inside hook procedures are shown once the loop has its turn.
     input->onError = [&](const std::string& message) {

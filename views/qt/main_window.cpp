@@ -23,6 +23,9 @@ QPushButton* Button(QWidget* parent, const layout::ControlSpec& control) {
 
 MainWindow::MainWindow() : form_(std::make_unique<TForm1>()) {
   setWindowTitle(TForm1::kCaption);
+  // A fixed border: no maximise button.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   QFont font(layout::kMainFontName);
   font.setPixelSize(layout::kMainFontHeight);
   auto* central = new QWidget(this);
@@ -47,13 +50,9 @@ MainWindow::MainWindow() : form_(std::make_unique<TForm1>()) {
   grid_->setGeometry(g.left, g.top, g.width, g.height);
 
   const auto& s = layout::kSpinEdit.rect;
-  spin_ = new QSpinBox(central);
+  spin_ = new LoopCounter(central, f.SpinEdit1, [this](const std::function<void()>& h) { Run(h); });
   spin_->setGeometry(s.left, s.top, s.width, s.height);
-  spin_->setRange(TSpinEdit::MinValue, TSpinEdit::MaxValue);
   spin_->setToolTip(layout::kSpinEdit.tooltip);
-  connect(spin_, &QSpinBox::valueChanged, this, [this, &f](int value) {
-    if (!syncing_) f.SpinEdit1.SetValue(value);
-  });
 
   QMenu* file = menuBar()->addMenu(layout::kFileMenu);
   file->addAction(layout::kNewItem, this, [this, &f] { Run([&] { f.New1Click(); }); });
@@ -87,7 +86,7 @@ void MainWindow::Sync() {
   stop_->setEnabled(f.StopButton.Enabled);
   play_->setEnabled(f.PlayButton.Enabled);
   speed_->setEnabled(f.Speed1.Enabled);
-  if (spin_->value() != f.SpinEdit1.Value()) spin_->setValue(f.SpinEdit1.Value());
+  spin_->Refresh();
   grid_->Refresh();
   syncing_ = false;
 }

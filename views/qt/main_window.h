@@ -4,12 +4,12 @@
 
 #include <QMainWindow>
 #include <QPushButton>
-#include <QSpinBox>
 #include <functional>
 #include <memory>
 
 #include "ui/main_form.h"
 #include "views/qt/grid_widget.h"
+#include "views/qt/loop_counter.h"
 
 class QAction;
 
@@ -33,7 +33,7 @@ class MainWindow : public QMainWindow {
  private:
   std::unique_ptr<TForm1> form_;
   QPushButton *record_, *stop_, *play_, *add_, *clear_;
-  QSpinBox* spin_;
+  LoopCounter* spin_;
   GridWidget* grid_;
   QAction* speed_;
   bool syncing_ = false;
