@@ -140,6 +140,42 @@ TEST_F(Win32Test, SettingsFileIsCreatedReadAndRefusedWhereItCannotBeWritten) {
   }
 }
 
+TEST_F(Win32Test, MacroFileErrorsCarryTheSystemsOwnCodeAndText) {
+  const std::string dir = TempDir("kestrow-errors");
+  const struct {
+    std::string name;
+    DWORD code;
+  } cases[] = {
+      {dir + "\\no such file.mcr", ERROR_FILE_NOT_FOUND},
+      {dir + "\\no such folder\\m.mcr", ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      files.OpenForReading(c.name);
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode, static_cast<int>(c.code));
+      const std::string text = SystemErrorText(c.code) + " (error " + std::to_string(c.code) + ")";
+      EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
+    }
+  }
+  // The system's own words ("Access is denied." on Windows), not the C
+  // runtime's ("Permission denied").
+  EXPECT_NE(SystemErrorText(ERROR_ACCESS_DENIED).find("ccess"), std::string::npos);
+  EXPECT_EQ(SystemErrorText(ERROR_ACCESS_DENIED).find("Permission"), std::string::npos);
+  // A read-only file plays: it is opened for reading only.
+  const std::string locked = dir + "\\locked.mcr";
+  std::ofstream(locked, std::ios::binary) << std::string(40, 'x');
+  SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_READONLY);
+  auto file = files.OpenForReading(locked);
+  char data[40];
+  EXPECT_EQ(file->Size(), 40u);
+  file->Read(data, sizeof data);
+  file.reset();
+  SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 // A focused window that notes the characters it receives.
 class TargetWindow {
  public:
