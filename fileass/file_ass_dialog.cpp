@@ -15,8 +15,10 @@ void TfmFileAss::FormCloseQuery(bool& CanClose) {
 
 void TfmFileAss::LoadAssociations() { cbMCR.Checked = true; }
 
-void TfmFileAss::ApplyAssociations() {
-  platform::FileTypes().RegisterFileType(cbMCR.Checked, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);
+void TfmFileAss::ApplyAssociations() { RegisterMacroFileType(cbMCR.Checked); }
+
+void RegisterMacroFileType(bool Register) {
+  platform::FileTypes().RegisterFileType(Register, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);
 }
 
 bool TfmFileAss::TryClose(TModalResult result) {

@@ -48,4 +48,8 @@ class TfmFileAss {
   bool TryClose(TModalResult result);
 };
 
+// Binds macro files (".mcr") to the program, or takes the binding back, as
+// the dialog applies its check box.
+void RegisterMacroFileType(bool Register);
+
 }  // namespace kestrow

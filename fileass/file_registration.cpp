@@ -11,8 +11,22 @@ struct KeyCloser {
   ~KeyCloser() { reg.CloseKey(); }
 };
 
+// Opens a key for writing under HKEY_CLASSES_ROOT or, where Windows refuses
+// it there (a standard user may not create machine-wide classes), under the
+// user's own classes, which Windows shows in HKEY_CLASSES_ROOT.
+bool OpenForWriting(IRegistry& reg, const std::string& key) {
+  return reg.OpenKeyCreate(key, RegistryRoot::Classes) || reg.OpenKeyCreate(key, RegistryRoot::UserClasses);
+}
+
 void WriteDefault(IRegistry& reg, const std::string& key, const std::string& value, const std::string& data) {
-  if (reg.OpenKeyCreate(key)) reg.WriteString(value, data);
+  if (OpenForWriting(reg, key)) reg.WriteString(value, data);
+}
+
+// Deletes a key tree from the user's classes and from HKEY_CLASSES_ROOT:
+// a binding is taken back wherever it was made.
+void DeleteEverywhere(IRegistry& reg, const std::string& key) {
+  reg.DeleteKeyTree(key, RegistryRoot::UserClasses);
+  reg.DeleteKeyTree(key, RegistryRoot::Classes);
 }
 
 }  // namespace
@@ -23,15 +37,18 @@ void RegisterFileType(bool Register, bool RemoveClass, const std::string& Extens
   KeyCloser closer{reg};
   const std::string extKey = "." + Extension;
   const std::string undoKey = extKey + "\\" + kUndoClassKey;
-  if (!reg.OpenKeyCreate(extKey)) return;
+
+  // The decisions rest on the state before the call, as HKEY_CLASSES_ROOT
+  // shows it (also the machine's class where the binding goes to the user's).
+  std::string previousClass, previousContentType;
+  if (Register && reg.OpenKeyExisting(extKey)) {
+    previousClass = reg.ReadString("");
+    previousContentType = reg.ReadString("Content Type");
+  }
+  if (!OpenForWriting(reg, extKey)) return;
 
   if (Register) {
-    // Both reads come before any write: the decisions rest on the state
-    // before the call.
-    const std::string previousClass = reg.ReadString("");
-    const std::string previousContentType = reg.ReadString("Content Type");
     const std::string program = platform::Environment().ProgramFileName();
-
     if (!previousClass.empty() && previousClass != ClassName) WriteDefault(reg, undoKey, "", previousClass);
     if (previousContentType.empty()) WriteDefault(reg, extKey, "Content Type", ContentType);
     WriteDefault(reg, extKey, "", ClassName);
@@ -40,15 +57,17 @@ void RegisterFileType(bool Register, bool RemoveClass, const std::string& Extens
     WriteDefault(reg, ClassName, "", Description);
     WriteDefault(reg, ClassName + "\\DefaultIcon", "",
                  IconIndex >= 0 ? program + "," + std::to_string(IconIndex) : std::string("%1"));
+    reg.NotifyShell();
     return;
   }
 
   if (reg.OpenKeyExisting(undoKey)) {
     const std::string savedClass = reg.ReadString("");
-    if (reg.OpenKeyExisting(extKey)) reg.WriteString("", savedClass);
+    WriteDefault(reg, extKey, "", savedClass);
   }
-  if (RemoveClass) reg.DeleteKeyTree(ClassName);
-  reg.DeleteKeyTree(undoKey);
+  if (RemoveClass) DeleteEverywhere(reg, ClassName);
+  DeleteEverywhere(reg, undoKey);
+  reg.NotifyShell();
 }
 
 }  // namespace kestrow

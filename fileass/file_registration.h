@@ -1,6 +1,7 @@
 // Binding a file extension to this program in the shell (under
-// HKEY_CLASSES_ROOT), and taking the binding back with the class the
-// extension named before restored.
+// HKEY_CLASSES_ROOT, or the user's own classes where a standard user may not
+// write machine-wide), and taking the binding back, wherever it was made,
+// with the class the extension named before restored.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +16,9 @@ inline constexpr const char* kUndoClassKey = "UndoClass_Quor";
 
 // Register true writes the binding; false takes it back (and, with
 // RemoveClass, deletes the class key tree). Registry keys that cannot be
-// opened skip their step silently; a value of a wrong type or a refused
-// write throws an error naming the value.
+// opened anywhere skip their step silently; a value of a wrong type or a
+// refused write throws an error naming the value. The shell is told of the
+// change.
 void RegisterFileType(bool Register, bool RemoveClass, const std::string& Extension, const std::string& ClassName,
                       const std::string& ContentType, const std::string& Description, std::int32_t IconIndex);
 

@@ -40,6 +40,13 @@ class IEnvironment {
   virtual std::vector<std::string> CommandLineArguments() = 0;
   // Full path of the program file.
   virtual std::string ProgramFileName() = 0;
+  // The folder for the person's own settings of the program, where the
+  // folder beside the program cannot be written (an installed program);
+  // empty when the system has none. It may not exist yet.
+  virtual std::string UserSettingsFolder() = 0;
+  // True in a Wayland session, where input goes through XWayland and only
+  // its programs are seen and driven.
+  virtual bool WaylandSession() = 0;
 };
 
 }  // namespace kestrow

@@ -31,6 +31,9 @@ class IFileSystem {
   // Creates the file anew, replacing any of that name, and writes the bytes
   // in one transfer.
   virtual void WriteWholeFile(const std::string& name, const void* data, std::size_t bytes) = 0;
+  // Creates the folder and every folder above it that is missing; true when
+  // it exists afterwards.
+  virtual bool CreateFolder(const std::string& path) = 0;
   // Opens an existing file for reading only, shared with other readers and
   // writers: a file that may not be written can still be read.
   virtual std::unique_ptr<IReadableFile> OpenForReading(const std::string& name) = 0;

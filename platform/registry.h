@@ -1,5 +1,5 @@
-// The registry under HKEY_CLASSES_ROOT, as the file type registration uses
-// it: one key open at a time, every path taken from the root.
+// The registry's file classes, as the file type registration uses them: one
+// key open at a time, every path taken from a root.
 //
 // No operating-system header may be included here.
 #pragma once
@@ -8,15 +8,22 @@
 
 namespace kestrow {
 
+enum class RegistryRoot {
+  Classes,      // HKEY_CLASSES_ROOT: the user's classes over the machine's
+  UserClasses,  // HKEY_CURRENT_USER\Software\Classes: the user's own
+};
+
 class IRegistry {
  public:
   virtual ~IRegistry() = default;
 
-  // Opens the key, creating every missing key along the path; closes the
-  // key opened before. False when it cannot.
-  virtual bool OpenKeyCreate(const std::string& path) = 0;
-  // Opens an existing key; false when it is missing or cannot be opened.
-  virtual bool OpenKeyExisting(const std::string& path) = 0;
+  // Opens the key with full access, creating every missing key along the
+  // path; closes the key opened before. False when it cannot (a standard
+  // user may not create machine-wide classes).
+  virtual bool OpenKeyCreate(const std::string& path, RegistryRoot root = RegistryRoot::Classes) = 0;
+  // Opens an existing key, with full access where it may, else for reading
+  // (writing to it then fails); false when it is missing.
+  virtual bool OpenKeyExisting(const std::string& path, RegistryRoot root = RegistryRoot::Classes) = 0;
   virtual void CloseKey() = 0;
 
   // A string value of the open key ("" names the default value). Missing or
@@ -28,7 +35,10 @@ class IRegistry {
   virtual void WriteString(const std::string& valueName, const std::string& data) = 0;
 
   // Deletes a key with everything below it; false when it could not.
-  virtual bool DeleteKeyTree(const std::string& path) = 0;
+  virtual bool DeleteKeyTree(const std::string& path, RegistryRoot root = RegistryRoot::Classes) = 0;
+
+  // Tells the shell that file type bindings changed.
+  virtual void NotifyShell() = 0;
 };
 
 }  // namespace kestrow

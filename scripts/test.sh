@@ -2,9 +2,9 @@
 # Installs what the build needs, builds the Linux and the Windows program and
 # runs every test on a private X display: unit and backend tests, the Windows
 # program under Wine, both programs end to end, the tests that depend on
-# permissions as an ordinary user; then the unit tests with
-# sanitizers and a short run of each fuzz target. Screenshots land in
-# build/logs/screenshots. Ends with one line: "all: N passed, N skipped, N failed".
+# permissions as an ordinary user, the packages installed and removed; then
+# the unit tests with sanitizers and a short run of each fuzz target.
+# Screenshots land in build/logs/screenshots. Ends with one line: "all: N passed, N skipped, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev python3 clang libclang-rt-14-dev \
@@ -20,6 +20,13 @@ cmake --build build-win -j"$(nproc)" || exit 1
 
 bash tests/with_display.sh bash tests/run_desktop_tests.sh build build-win build/logs
 bash tests/run_as_user.sh build 2>&1 | tee build/logs/user.log
+
+# The packages, built as scripts/package.sh builds them, installed, used and
+# removed as a person would: the Debian package with apt, the Windows
+# installer under Wine.
+bash scripts/package.sh >build/logs/package-build.log 2>&1 || tail -30 build/logs/package-build.log
+KESTROW_TEST_DISPLAY=:86 bash tests/with_display.sh bash tests/package/run_package_tests.sh dist 2>&1 |
+  tee build/logs/package.log
 
 # The unit tests once more with AddressSanitizer and UndefinedBehaviorSanitizer,
 # and a short run of every fuzz target.
@@ -55,7 +62,7 @@ passed=$((passed + ${g_pass:-0} - ${g_skip:-0}))
 skipped=$((skipped + ${g_skip:-0}))
 failed=$((failed + ${g_fail:-0}))
 for e2e in "windows end-to-end:build/logs/windows.log" "linux end-to-end:build/logs/linux-e2e.log" \
-  "ordinary user:build/logs/user.log" "fuzzing:build/logs/fuzz.log"; do
+  "ordinary user:build/logs/user.log" "packaging:build/logs/package.log" "fuzzing:build/logs/fuzz.log"; do
   if line=$(grep -E "^${e2e%%:*}: [0-9]+ passed, [0-9]+ failed" "${e2e#*:}" 2>/dev/null | tail -1); then
     passed=$((passed + $(echo "$line" | sed -E 's/.*: ([0-9]+) passed.*/\1/')))
     failed=$((failed + $(echo "$line" | sed -E 's/.* ([0-9]+) failed.*/\1/')))

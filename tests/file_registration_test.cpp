@@ -118,6 +118,50 @@ TEST_F(FileRegistrationTest, ExpandStringsAndEmbeddedZerosReadUpToTheFirstZero) 
   EXPECT_EQ(Get(R"(.mcr\UndoClass_Quor)"), "Older");
 }
 
+TEST_F(FileRegistrationTest, AStandardUsersBindingGoesToTheUsersOwnClassesAndIsTakenBackThere) {
+  using Hive = sim::SimRegistry::Hive;
+  reg.RefuseMachineWide();
+  const struct {
+    const char* what;
+    const char* machineClass;  // what the machine's .mcr names before; nullptr: no such key
+    const char* afterUnbinding;
+  } cases[] = {
+      {"no class before", nullptr, "mcrFile_Velmor"},  // as the machine-wide binding would leave it
+      {"another program's class machine-wide", "OtherApp.mcr", "OtherApp.mcr"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reg = sim::SimRegistry();
+    reg.RefuseMachineWide();
+    if (c.machineClass) {
+      reg.SetString(".mcr", "", c.machineClass, Hive::Machine);
+      reg.SetString(".mcr", "Content Type", "text/x-other", Hive::Machine);
+    }
+    const int notified = reg.ShellNotifications();
+    Register(true);
+    EXPECT_EQ(reg.GetString(".mcr", "", Hive::User), "mcrFile_Velmor");
+    EXPECT_EQ(Get(".mcr"), "mcrFile_Velmor") << "what the shell sees";
+    EXPECT_EQ(reg.GetString(R"(mcrFile_Velmor\shell\Open\Command)", "", Hive::User),
+              R"("C:\Program Files\Kestrow\kestrow.exe" "%1")");
+    EXPECT_EQ(reg.GetString(R"(mcrFile_Velmor\DefaultIcon)", "", Hive::User), R"(C:\Program Files\Kestrow\kestrow.exe,0)");
+    EXPECT_EQ(reg.GetString(R"(.mcr\UndoClass_Quor)", "", Hive::User),
+              c.machineClass ? std::optional<std::string>(c.machineClass) : std::nullopt);
+    EXPECT_EQ(reg.GetString(".mcr", "Content Type", Hive::User),
+              c.machineClass ? std::nullopt : std::optional<std::string>("Macros"))
+        << "an existing content type is kept";
+    EXPECT_EQ(reg.GetString(".mcr", "", Hive::Machine),
+              c.machineClass ? std::optional<std::string>(c.machineClass) : std::nullopt)
+        << "nothing machine-wide changes";
+    EXPECT_GT(reg.ShellNotifications(), notified) << "the shell is told";
+
+    Register(false);
+    EXPECT_EQ(Get(".mcr"), c.afterUnbinding);
+    EXPECT_FALSE(reg.KeyExists("mcrFile_Velmor", Hive::User));
+    EXPECT_FALSE(reg.KeyExists(R"(.mcr\UndoClass_Quor)", Hive::User));
+    EXPECT_FALSE(reg.AnyKeyOpen());
+  }
+}
+
 TEST_F(FileRegistrationTest, DialogAppliesTheCheckBoxOnOkOnly) {
   sim.associationPerson = [](TfmFileAss& form) {
     EXPECT_TRUE(form.cbMCR.Checked) << "checked whatever the registry holds";

@@ -153,6 +153,65 @@ TEST_F(MainFormTest, AnUnwritableSettingsFileSkipsTheRestOfStartUp) {
   EXPECT_NE(f.Gestrel(), nullptr);
 }
 
+TEST_F(MainFormTest, TheSettingsFileGoesToThePersonsFolderWhereTheProgramsCannotBeWritten) {
+  const std::string userFolder = Path("home/config/kestrow");  // not there yet
+  const std::string userIni = userFolder + "/kestrow.ini";
+  sim.userSettingsFolder = userFolder;
+  const struct {
+    const char* what;
+    bool besideWritable;
+    const char* userBefore;  // nullptr: no file
+    std::int32_t runCount;
+    bool besideUsed;
+  } cases[] = {
+      {"portable: beside the program", true, nullptr, 6, true},
+      {"installed: a first start in the person's folder", false, nullptr, 1, false},
+      {"installed: a later start", false, "[Stat]\nStart=4\n", 5, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(IniPath());
+    std::filesystem::remove_all(Path("home"));
+    if (c.besideWritable)
+      WriteIni("[Stat]\nStart=5\n");
+    else
+      std::filesystem::create_directory(IniPath());  // a name that cannot be written as a file
+    if (c.userBefore) {
+      std::filesystem::create_directories(userFolder);
+      std::ofstream(userIni) << c.userBefore;
+    }
+    const int errors = static_cast<int>(sim.ErrorBox().size());
+    TForm1& f = Start();
+    EXPECT_EQ(static_cast<int>(sim.ErrorBox().size()), errors) << "no error";
+    EXPECT_EQ(f.RunCount, c.runCount);
+    EXPECT_EQ(f.SettingsFileName, c.besideUsed ? IniPath() : userIni);
+    EXPECT_EQ(std::filesystem::exists(userIni), !c.besideUsed);
+  }
+
+  // Neither can be written: the error names the person's file.
+  std::filesystem::remove_all(Path("home"));
+  std::filesystem::create_directories(Path("home"));
+  std::ofstream(Path("home/config")) << "a file where the folder would go";
+  Start();
+  ASSERT_FALSE(sim.ErrorBox().empty());
+  EXPECT_EQ(sim.ErrorBox().back(), "Unable to write to " + userIni);
+}
+
+TEST_F(MainFormTest, AWaylandSessionIsWarnedAboutUntilThePersonSaysNotAgain) {
+  Start();
+  EXPECT_TRUE(sim.warningsOnce.empty()) << "not in an X11 session";
+  sim.wayland = true;
+  Start();
+  Start();
+  ASSERT_EQ(sim.warningsOnce.size(), 2u) << "at every start";
+  EXPECT_NE(sim.warningsOnce[0].find("XWayland"), std::string::npos);
+  sim.dontShowAgain = true;
+  Start();
+  EXPECT_NE(Ini().find("[Wayland]\nWarn=0\n"), std::string::npos) << Ini();
+  Start();
+  EXPECT_EQ(sim.warningsOnce.size(), 3u) << "not again";
+}
+
 TEST_F(MainFormTest, AddAppendsNumberedEntriesAndNamesTheFirst) {
   TForm1& f = Start();
   sim.openAnswers.push_back(std::nullopt);  // cancelled: nothing changes

@@ -42,6 +42,10 @@ class SimDesk : public sim::SimSystem, public IDialogs {
     if (onDialog) onDialog(dialogs_.back());
   }
   void ShowError(const std::string& message) override { ShowErrorBox(message); }
+  bool ShowWarningOnce(const std::string& text) override {
+    warningsOnce.push_back(text);
+    return dontShowAgain;
+  }
   bool InputQuery(const std::string& caption, const std::string&, std::string& value) override {
     inputCaptions.push_back(caption);
     const auto answer = Take(inputAnswers);
@@ -83,6 +87,9 @@ class SimDesk : public sim::SimSystem, public IDialogs {
   std::vector<TOpenDialogOptions> openDialogs;
   std::vector<std::string> inputCaptions;
   int associationDialogsShown = 0;
+  // Warnings with a "Don't show this again" box, and how it is answered.
+  std::vector<std::string> warningsOnce;
+  bool dontShowAgain = false;
 
   struct Dialog {
     std::string text;

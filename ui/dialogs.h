@@ -31,6 +31,10 @@ class IDialogs {
   // follows the type ("Warning" for a warning).
   virtual void ShowMessageOk(const std::string& text, TMsgDlgType type) = 0;
 
+  // A warning with a "Don't show this again" check box; true when the
+  // person checked it.
+  virtual bool ShowWarningOnce(const std::string& text) = 0;
+
   // The application's standard error box, showing an error's message.
   virtual void ShowError(const std::string& message) = 0;
 

@@ -119,18 +119,41 @@ void TForm1::FormCreate() {
   CountStart();
   if (RunCount <= 1) ShowAssociationDialog();
   LoadCommandLine();
+  WarnAboutWayland();
 }
 
+void TForm1::WarnAboutWayland() {
+  if (!platform::Environment().WaylandSession()) return;
+  if (platform::Profile().ReadString(SettingsFileName, "Wayland", "Warn").value_or("1") == "0") return;
+  if (ui::Dialogs().ShowWarningOnce(kWaylandWarning)) platform::Profile().WriteString(SettingsFileName, "Wayland", "Warn", "0");
+}
+
+// The settings file stays beside the program where that folder can be
+// written (a portable program); an installed program keeps it in the
+// person's own settings folder, made when needed. Only when neither can be
+// written does the error stand.
 void TForm1::CountStart() {
   const PathStyle style = platform::Current().pathStyle;
   const std::string program = platform::Environment().ProgramFileName();
   const auto dirEnd = program.find_last_of(DirectoryDelimiters(style));
-  const std::string fileName =
-      (dirEnd == std::string::npos ? std::string() : program.substr(0, dirEnd + 1)) + kSettingsFileName;
+  std::vector<std::string> places = {
+      (dirEnd == std::string::npos ? std::string() : program.substr(0, dirEnd + 1)) + kSettingsFileName};
+  const std::string userFolder = platform::Environment().UserSettingsFolder();
+  if (!userFolder.empty()) places.push_back(AddTrailingSeparator(userFolder, style) + kSettingsFileName);
 
-  const std::int32_t start = StartValue(platform::Profile().ReadString(fileName, "Stat", "Start").value_or(""));
-  RunCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(start) + 1u);  // wraps like the counter it is
-  platform::Profile().WriteString(fileName, "Stat", "Start", std::to_string(RunCount));
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const std::string& fileName = places[i];
+    if (i > 0) platform::Files().CreateFolder(userFolder);
+    const std::int32_t start = StartValue(platform::Profile().ReadString(fileName, "Stat", "Start").value_or(""));
+    RunCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(start) + 1u);  // wraps like the counter it is
+    try {
+      platform::Profile().WriteString(fileName, "Stat", "Start", std::to_string(RunCount));
+      SettingsFileName = fileName;
+      return;
+    } catch (const Exception&) {
+      if (i + 1 == places.size()) throw;
+    }
+  }
 }
 
 void TForm1::Exit1Click() { platform::Desktop().CloseMainWindow(); }

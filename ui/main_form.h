@@ -41,6 +41,10 @@ class TForm1 {
  public:
   static constexpr const char* kCaption = "Kestrow 1.00";
   static constexpr const char* kSettingsFileName = "kestrow.ini";
+  static constexpr const char* kWaylandWarning =
+      "This is a Wayland session. Kestrow records and plays input through X11, so it sees and drives only the "
+      "programs that run under XWayland: what you do in other windows is not recorded, and a playback cannot "
+      "reach them.";
 
   TForm1();
   ~TForm1();
@@ -76,8 +80,12 @@ class TForm1 {
   void StopButtonClick();
 
   void LoadCommandLine();
+  // In a Wayland session, says what the program cannot see there, unless
+  // the person asked not to be told again.
+  void WarnAboutWayland();
 
   // Shared state of the main window's handlers.
+  std::string SettingsFileName;  // the settings file in use, once the start is counted
   TPoint ParkPoint;
   std::int32_t RunCount = 0;
   std::int32_t MinRows = 8;

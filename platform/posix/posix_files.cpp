@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "base/errors.h"
 
@@ -74,6 +75,12 @@ void PosixFileSystem::WriteWholeFile(const std::string& name, const void* data, 
     if (static_cast<std::size_t>(put) != bytes) Fail(ENOSPC, "Cannot write the macro file", name);
   }
   if (fd.Close() != 0) Fail(errno, "Cannot write the macro file", name);
+}
+
+bool PosixFileSystem::CreateFolder(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  return std::filesystem::is_directory(path, ec);
 }
 
 std::unique_ptr<IReadableFile> PosixFileSystem::OpenForReading(const std::string& name) {

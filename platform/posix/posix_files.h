@@ -10,6 +10,7 @@ class PosixFileSystem : public IFileSystem {
  public:
   bool FileExists(const std::string& name) override;
   void WriteWholeFile(const std::string& name, const void* data, std::size_t bytes) override;
+  bool CreateFolder(const std::string& path) override;
   std::unique_ptr<IReadableFile> OpenForReading(const std::string& name) override;
 };
 

@@ -73,9 +73,13 @@ class SimSystem : public IInputHooks, public IDesktop, public IEnvironment {
   std::string CurrentDirectory() override;
   std::vector<std::string> CommandLineArguments() override { return arguments; }
   std::string ProgramFileName() override { return programFile; }
+  std::string UserSettingsFolder() override { return userSettingsFolder; }
+  bool WaylandSession() override { return wayland; }
   std::optional<std::string> currentDirectory;  // default: the real one
   std::vector<std::string> arguments;
   std::string programFile = "/opt/kestrow/kestrow";
+  std::string userSettingsFolder;  // none unless a test gives one
+  bool wayland = false;
 
   // --- Storage
   SimVolume volume;

@@ -84,6 +84,16 @@ void Win32FileSystem::WriteWholeFile(const std::string& name, const void* data, 
   if (!h.Close()) Fail(GetLastError(), "Cannot write the macro file", name);
 }
 
+bool Win32FileSystem::CreateFolder(const std::string& path) {
+  // Every folder from the top down; those that exist already fail harmlessly.
+  for (std::size_t i = path.find_first_of("\\/", path.find(':') == 1 ? 3 : 1); i != std::string::npos;
+       i = path.find_first_of("\\/", i + 1))
+    CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+  CreateDirectoryA(path.c_str(), nullptr);
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 std::unique_ptr<IReadableFile> Win32FileSystem::OpenForReading(const std::string& name) {
   HANDLE h = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -1,6 +1,9 @@
 #include "platform/win32/win32_system.h"
 
+#include <shlobj.h>
+
 #include <cstring>
+#include <utility>
 
 #include "base/errors.h"
 #include "platform/command_line.h"
@@ -9,21 +12,79 @@ namespace kestrow::win32 {
 
 // ---- Registry
 
-bool Win32Registry::OpenKeyCreate(const std::string& path) {
-  CloseKey();
+namespace {
+
+constexpr const char* kUserClasses = "Software\\Classes\\";
+
+// The hive and path of a key under a root.
+std::pair<HKEY, std::string> Locate(const std::string& path, RegistryRoot root) {
+  if (root == RegistryRoot::UserClasses) return {HKEY_CURRENT_USER, kUserClasses + path};
+  return {HKEY_CLASSES_ROOT, path};
+}
+
+bool KeyExists(HKEY hive, const std::string& path) {
   HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                      &key, nullptr) != ERROR_SUCCESS)
+  if (RegOpenKeyExA(hive, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+bool DeleteTree(HKEY hive, const std::string& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(hive, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return false;
+  DWORD subkeys = 0, maxLength = 0;
+  RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, &maxLength, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   nullptr);
+  std::vector<std::string> names;
+  for (DWORD i = 0; i < subkeys; ++i) {
+    std::string name(maxLength + 1, '\0');
+    DWORD length = maxLength + 1;
+    if (RegEnumKeyExA(key, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+      names.push_back(name.substr(0, length));
+  }
+  RegCloseKey(key);
+  for (const std::string& name : names) DeleteTree(hive, path + "\\" + name);
+  return RegDeleteKeyA(hive, path.c_str()) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+bool Win32Registry::UserMayWrite(const std::string& path) const {
+  if (KeyExists(HKEY_CURRENT_USER, kUserClasses + path)) return true;
+  const auto parent = path.rfind('\\');
+  return parent != std::string::npos && KeyExists(HKEY_CURRENT_USER, kUserClasses + path.substr(0, parent)) &&
+         !KeyExists(HKEY_CLASSES_ROOT, path);
+}
+
+// As a standard user, HKEY_CLASSES_ROOT writes where the user's own classes
+// hold the key (or its parent) and is refused everywhere else.
+std::pair<HKEY, std::string> Win32Registry::Where(const std::string& path, RegistryRoot root) const {
+  if (access_ == Access::StandardUser && root == RegistryRoot::Classes && UserMayWrite(path))
+    return Locate(path, RegistryRoot::UserClasses);
+  return Locate(path, root);
+}
+
+bool Win32Registry::OpenKeyCreate(const std::string& path, RegistryRoot root) {
+  CloseKey();
+  if (access_ == Access::StandardUser && root == RegistryRoot::Classes && !UserMayWrite(path)) return false;
+  const auto [hive, full] = Where(path, root);
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(hive, full.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
     return false;
   key_ = key;
   path_ = path;
   return true;
 }
 
-bool Win32Registry::OpenKeyExisting(const std::string& path) {
+bool Win32Registry::OpenKeyExisting(const std::string& path, RegistryRoot root) {
   CloseKey();
+  const auto [hive, full] = Where(path, root);
+  const bool writable = !(access_ == Access::StandardUser && root == RegistryRoot::Classes && !UserMayWrite(path));
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return false;
+  if ((!writable || RegOpenKeyExA(hive, full.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) &&
+      RegOpenKeyExA(hive, full.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return false;
   key_ = key;
   path_ = path;
   return true;
@@ -55,30 +116,15 @@ void Win32Registry::WriteString(const std::string& valueName, const std::string&
     throw Exception("Failed to set data for " + DescribeRegistryValue(path_, valueName));
 }
 
-namespace {
-bool DeleteTree(const std::string& path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return false;
-  DWORD subkeys = 0, maxLength = 0;
-  RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, &maxLength, nullptr, nullptr, nullptr, nullptr, nullptr,
-                   nullptr);
-  std::vector<std::string> names;
-  for (DWORD i = 0; i < subkeys; ++i) {
-    std::string name(maxLength + 1, '\0');
-    DWORD length = maxLength + 1;
-    if (RegEnumKeyExA(key, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
-      names.push_back(name.substr(0, length));
-  }
-  RegCloseKey(key);
-  for (const std::string& name : names) DeleteTree(path + "\\" + name);
-  return RegDeleteKeyA(HKEY_CLASSES_ROOT, path.c_str()) == ERROR_SUCCESS;
-}
-}  // namespace
-
-bool Win32Registry::DeleteKeyTree(const std::string& path) {
+bool Win32Registry::DeleteKeyTree(const std::string& path, RegistryRoot root) {
   CloseKey();
-  return DeleteTree(path);
+  if (access_ == Access::StandardUser && root == RegistryRoot::Classes && !KeyExists(HKEY_CURRENT_USER, kUserClasses + path))
+    return false;
+  const auto [hive, full] = Where(path, root);
+  return DeleteTree(hive, full);
 }
+
+void Win32Registry::NotifyShell() { SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr); }
 
 // ---- Directory lookup
 
@@ -115,7 +161,7 @@ std::string Win32Environment::CurrentDirectory() {
   return std::string(buffer, n < sizeof buffer ? n : 0);
 }
 
-std::vector<std::string> Win32Environment::CommandLineArguments() {
+std::vector<std::string> Win32Environment::ProcessArguments() {
   std::vector<std::string> all = SplitCommandLine(GetCommandLineA());
   if (!all.empty()) all.erase(all.begin());
   return all;
@@ -125,6 +171,12 @@ std::string Win32Environment::ProgramFileName() {
   char buffer[MAX_PATH + 1];
   const DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
   return std::string(buffer, n);
+}
+
+std::string Win32Environment::UserSettingsFolder() {
+  char buffer[32768];
+  const DWORD n = GetEnvironmentVariableA("APPDATA", buffer, sizeof buffer);
+  return n > 0 && n < sizeof buffer ? std::string(buffer, n) + "\\Kestrow" : std::string();
 }
 
 TPoint Win32Desktop::VirtualScreenSize() {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/desktop.h"
@@ -15,18 +16,30 @@
 
 namespace kestrow::win32 {
 
-// HKEY_CLASSES_ROOT through the advapi32 A functions, one key open at a time.
+// The file classes through the advapi32 A functions, one key open at a time.
 class Win32Registry : public IRegistry {
  public:
+  // A standard user's registry, for tests on a system where the program
+  // may write anything: HKEY_CLASSES_ROOT refuses keys the user's own
+  // classes do not hold.
+  enum class Access { AsGranted, StandardUser };
+  explicit Win32Registry(Access access = Access::AsGranted) : access_(access) {}
   ~Win32Registry() override { CloseKey(); }
-  bool OpenKeyCreate(const std::string& path) override;
-  bool OpenKeyExisting(const std::string& path) override;
+  bool OpenKeyCreate(const std::string& path, RegistryRoot root = RegistryRoot::Classes) override;
+  bool OpenKeyExisting(const std::string& path, RegistryRoot root = RegistryRoot::Classes) override;
   void CloseKey() override;
   std::string ReadString(const std::string& valueName) override;
   void WriteString(const std::string& valueName, const std::string& data) override;
-  bool DeleteKeyTree(const std::string& path) override;
+  bool DeleteKeyTree(const std::string& path, RegistryRoot root = RegistryRoot::Classes) override;
+  void NotifyShell() override;
 
  private:
+  // Whether a standard user could write this key of HKEY_CLASSES_ROOT: it,
+  // or for a new key its parent, is among the user's own classes.
+  bool UserMayWrite(const std::string& path) const;
+  std::pair<HKEY, std::string> Where(const std::string& path, RegistryRoot root) const;
+
+  Access access_;
   HKEY key_ = nullptr;
   std::string path_;
 };
@@ -48,9 +61,20 @@ class Win32PrivateProfile : public IPrivateProfile {
 
 class Win32Environment : public IEnvironment {
  public:
+  // The process's arguments after the program itself, split the program's
+  // way (quotes removed).
+  static std::vector<std::string> ProcessArguments();
+
+  // `files`: what CommandLineArguments() gives (the playlist's files).
+  explicit Win32Environment(std::vector<std::string> files = ProcessArguments()) : files_(std::move(files)) {}
   std::string CurrentDirectory() override;
-  std::vector<std::string> CommandLineArguments() override;
+  std::vector<std::string> CommandLineArguments() override { return files_; }
   std::string ProgramFileName() override;
+  std::string UserSettingsFolder() override;  // %APPDATA%\Kestrow
+  bool WaylandSession() override { return false; }
+
+ private:
+  std::vector<std::string> files_;
 };
 
 // The desktop; the main window's handle comes from the view.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 namespace kestrow::x11 {
 
@@ -46,6 +47,24 @@ std::string PosixEnvironment::ProgramFileName() {
   char buffer[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+namespace {
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+}  // namespace
+
+std::string PosixEnvironment::UserSettingsFolder() {
+  const std::string config = Variable("XDG_CONFIG_HOME");
+  if (!config.empty() && config[0] == '/') return config + "/kestrow";
+  const std::string home = Variable("HOME");
+  return home.empty() ? std::string() : home + "/.config/kestrow";
+}
+
+bool PosixEnvironment::WaylandSession() {
+  return Variable("XDG_SESSION_TYPE") == "wayland" || !Variable("WAYLAND_DISPLAY").empty();
 }
 
 TPoint X11Desktop::VirtualScreenSize() {

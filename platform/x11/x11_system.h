@@ -27,6 +27,8 @@ class PosixEnvironment : public IEnvironment {
   std::string CurrentDirectory() override;
   std::vector<std::string> CommandLineArguments() override { return arguments_; }
   std::string ProgramFileName() override;  // from /proc/self/exe
+  std::string UserSettingsFolder() override;  // $XDG_CONFIG_HOME/kestrow, ~/.config/kestrow by default
+  bool WaylandSession() override;
 
  private:
   std::vector<std::string> arguments_;

@@ -106,6 +106,13 @@ std::string XdgFileTypes::MimeTypeOf(const std::string& className) {
   return "application/x-" + name;
 }
 
+std::string XdgFileTypes::IconNameOf(const std::string& mimeType) {
+  std::string name = mimeType;
+  for (char& c : name)
+    if (c == '/') c = '-';
+  return name;
+}
+
 std::string XdgFileTypes::DesktopIdOf(const std::string& className) { return "kestrow-" + className + ".desktop"; }
 
 std::string XdgFileTypes::DesktopFile(const std::string& className) const {
@@ -151,6 +158,7 @@ void XdgFileTypes::RegisterFileType(bool Register, bool RemoveClass, const std::
                 "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
                 "  <mime-type type=\"" + mime + "\">\n"
                 "    <comment>" + XmlEscaped(ContentType) + "</comment>\n"
+                "    <icon name=\"" + IconNameOf(mime) + "\"/>\n"
                 "    <glob pattern=\"*." + XmlEscaped(Extension) + "\"/>\n"
                 "  </mime-type>\n"
                 "</mime-info>\n");
@@ -162,6 +170,7 @@ void XdgFileTypes::RegisterFileType(bool Register, bool RemoveClass, const std::
                                       "Name=Kestrow\n"
                                       "Comment=" + ValueEscaped(Description) + "\n"
                                       "Exec=" + ExecLine(program_) + "\n"
+                                      "Icon=kestrow\n"
                                       "MimeType=" + mime + ";\n"
                                       "NoDisplay=true\n"
                                       "Terminal=false\n");

@@ -23,6 +23,9 @@ class XdgFileTypes : public IFileTypeBinding {
 
   static std::string MimeTypeOf(const std::string& className);
   static std::string DesktopIdOf(const std::string& className);
+  // The icon theme's name for a MIME type's icon (the installed package
+  // puts the program's own there, in the hicolor theme).
+  static std::string IconNameOf(const std::string& mimeType);
   // The program path as a desktop entry's Exec key writes it (quoted where
   // needed, escaped for the key's string type), followed by " %f".
   static std::string ExecLine(const std::string& programPath);

@@ -109,6 +109,42 @@ TEST_F(Win32Test, RegistryBindingIsWrittenAndTakenBack) {
   RegDeleteKeyA(HKEY_CLASSES_ROOT, ".kestrowtest");
 }
 
+std::optional<std::string> UserClassString(const std::string& key, const std::string& value = "") {
+  char data[512];
+  DWORD size = sizeof data, type = 0;
+  if (RegGetValueA(HKEY_CURRENT_USER, ("Software\\Classes\\" + key).c_str(), value.empty() ? nullptr : value.c_str(),
+                   RRF_RT_REG_SZ, &type, data, &size) != ERROR_SUCCESS)
+    return std::nullopt;
+  return std::string(data);
+}
+
+TEST_F(Win32Test, AStandardUsersBindingGoesToTheUsersClassesAndComesBackOut) {
+  // Another program's class machine-wide, which a standard user cannot touch.
+  HKEY key;
+  RegCreateKeyExA(HKEY_CLASSES_ROOT, ".kestrowuser", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("OtherClass"), 11);
+  RegCloseKey(key);
+  Win32Registry standardUser(Win32Registry::Access::StandardUser);
+  platform::Services s = platform::Current();
+  s.registry = &standardUser;
+  platform::Install(s);
+
+  RegisterFileType(true, true, "kestrowuser", "kestrowUser_Class", "Macros", "Macros", 0);
+  EXPECT_EQ(UserClassString(".kestrowuser"), "kestrowUser_Class");
+  EXPECT_EQ(UserClassString(".kestrowuser\\UndoClass_Quor"), "OtherClass");
+  EXPECT_EQ(UserClassString("kestrowUser_Class\\shell\\Open\\Command"),
+            "\"" + environment.ProgramFileName() + "\" \"%1\"");
+  EXPECT_EQ(RegString(".kestrowuser"), "OtherClass") << "machine-wide: untouched";
+
+  RegisterFileType(false, true, "kestrowuser", "kestrowUser_Class", "Macros", "Macros", 0);
+  EXPECT_EQ(UserClassString(".kestrowuser"), "OtherClass") << "the previous class back";
+  EXPECT_EQ(UserClassString("kestrowUser_Class"), std::nullopt);
+  EXPECT_EQ(UserClassString(".kestrowuser\\UndoClass_Quor"), std::nullopt);
+  EXPECT_EQ(RegString(".kestrowuser"), "OtherClass");
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Classes\\.kestrowuser");
+  RegDeleteKeyA(HKEY_CLASSES_ROOT, ".kestrowuser");
+}
+
 TEST_F(Win32Test, ShortNamesExpandBackToLongNames) {
   const std::string dir = TempDir("Kestrow long directory name");
   const std::string file = dir + "\\Demo macro with blanks.mcr";

@@ -111,6 +111,7 @@ TEST(XdgFileTypes, BindingRemembersThePreviousDefaultAndUnbindingRestoresIt) {
   const std::string entry = ReadText(types.DesktopFile("mcrFile_Velmor"));
   EXPECT_NE(entry.find("Exec=\"/opt/My \\\\\"Apps\\\\\"/100%% kestrow\" %f\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("MimeType=" + mime + ";"), std::string::npos);
+  EXPECT_NE(entry.find("Icon=kestrow\n"), std::string::npos);
   EXPECT_NE(ReadText(types.MimePackageFile("mcrFile_Velmor")).find("<glob pattern=\"*.mcr\"/>"), std::string::npos);
 
   types.RegisterFileType(false, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);

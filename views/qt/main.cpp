@@ -15,6 +15,7 @@
 #include "platform/x11/x11_input.h"
 #include "platform/x11/x11_system.h"
 #include "platform/x11/xdg_file_types.h"
+#include "ui/command_line_options.h"
 #include "ui/dialogs.h"
 #include "views/qt/main_window.h"
 #include "views/qt/qt_dialogs.h"
@@ -47,9 +48,29 @@ class CtrlBreakFilter : public QObject {
   x11::X11InputHooks& input_;
 };
 
+// What needs no window: wrong arguments, --help, --version, --unregister.
+int RunWithoutWindow(const TCommandLine& line) {
+  auto out = [](const std::string& text) { std::fputs(text.c_str(), stdout); };
+  auto err = [](const std::string& text) { std::fputs(text.c_str(), stderr); };
+  x11::PosixEnvironment environment({});
+  x11::XdgFileTypes fileTypes(environment.ProgramFileName());
+  platform::Services services;
+  services.environment = &environment;
+  services.fileTypes = &fileTypes;
+  services.pathStyle = PathStyle::Posix;
+  platform::Install(services);
+  const int code = kestrow::RunWithoutWindow(line, out, err);
+  platform::Install({});
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const TCommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!line.error.empty() || (line.action != TCommandLine::Action::Window && line.action != TCommandLine::Action::Play))
+    return RunWithoutWindow(line);
+
   std::unique_ptr<x11::X11InputHooks> input;
   std::string failure;
   try {
@@ -71,11 +92,12 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(icon);
   QGuiApplication::setDesktopFileName("kestrow");
   QApplication::setQuitOnLastWindowClosed(false);  // the window hides while a playlist plays
+  // The files, from what the toolkit left of the arguments.
   std::vector<std::string> arguments;
   const QStringList args = QApplication::arguments();
   for (qsizetype i = 1; i < args.size(); ++i) arguments.push_back(args[i].toLocal8Bit().toStdString());
 
-  x11::PosixEnvironment environment(arguments);
+  x11::PosixEnvironment environment(ParseCommandLine(arguments).files);
   x11::PosixDirectoryLookup lookup;
   posix::PosixFileSystem files;
   TextIniProfile profile;

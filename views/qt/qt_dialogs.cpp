@@ -121,6 +121,14 @@ void QtDialogs::ShowMessageOk(const std::string& text, TMsgDlgType type) {
   box.exec();
 }
 
+bool QtDialogs::ShowWarningOnce(const std::string& text) {
+  QMessageBox box(QMessageBox::Warning, kApplicationTitle, Text(text), QMessageBox::Ok, Visible(owner));
+  auto* dontShow = new QCheckBox("Don't show this again");
+  box.setCheckBox(dontShow);
+  box.exec();
+  return dontShow->isChecked();
+}
+
 void QtDialogs::ShowError(const std::string& message) {
   QMessageBox::critical(Visible(owner), kApplicationTitle, Text(message));
 }

@@ -22,6 +22,11 @@ void Win32Dialogs::ShowMessageOk(const std::string& text, TMsgDlgType type) {
   MessageBoxA(owner, ForDisplay(text).c_str(), caption, MB_OK | icon);
 }
 
+bool Win32Dialogs::ShowWarningOnce(const std::string& text) {
+  ShowMessageOk(text, TMsgDlgType::Warning);
+  return false;  // a plain message box has no check box; shown each time
+}
+
 void Win32Dialogs::ShowError(const std::string& message) {
   MessageBoxA(owner, ForDisplay(message).c_str(), kApplicationTitle, MB_OK | MB_ICONERROR);
 }

@@ -17,6 +17,7 @@ class Win32Dialogs : public IDialogs {
 
   void ShowMessageOk(const std::string& text, TMsgDlgType type) override;
   void ShowError(const std::string& message) override;
+  bool ShowWarningOnce(const std::string& text) override;
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
   TModalResult AskYesNo(const std::string& text) override;
   bool OpenFiles(const TOpenDialogOptions& options, std::vector<std::string>& files) override;

@@ -8,13 +8,39 @@
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_system.h"
+#include "ui/command_line_options.h"
 #include "ui/dialogs.h"
+#include "views/win32/console.h"
 #include "views/win32/dialogs.h"
 #include "views/win32/main_window.h"
 
 using namespace kestrow;
 
+namespace {
+
+// What needs no window: wrong arguments, --help, --version, --unregister.
+int RunWithoutWindow(const TCommandLine& line) {
+  win32::Win32Registry registry;
+  win32::Win32Environment environment(std::vector<std::string>{});
+  TRegistryFileTypes fileTypes;
+  platform::Services services;
+  services.environment = &environment;
+  services.registry = &registry;
+  services.fileTypes = &fileTypes;
+  services.pathStyle = PathStyle::Windows;
+  platform::Install(services);
+  const int code = kestrow::RunWithoutWindow(line, win32::WriteOut, win32::WriteErr);
+  platform::Install({});
+  return code;
+}
+
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  const TCommandLine line = ParseCommandLine(win32::Win32Environment::ProcessArguments());
+  if (!line.error.empty() || (line.action != TCommandLine::Action::Window && line.action != TCommandLine::Action::Play))
+    return RunWithoutWindow(line);
+
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_UPDOWN_CLASS | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
 
@@ -23,7 +49,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   win32::Win32DirectoryLookup lookup;
   win32::Win32FileSystem files;
   win32::Win32PrivateProfile profile;
-  win32::Win32Environment environment;
+  win32::Win32Environment environment(line.files);
   win32::Win32Desktop desktop;
   TRegistryFileTypes fileTypes;
   win32::Win32Dialogs dialogs;

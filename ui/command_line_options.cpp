@@ -1,0 +1,132 @@
+#include "ui/command_line_options.h"
+
+#include <charconv>
+#include <cstdint>
+#include <exception>
+
+#include "fileass/file_ass_dialog.h"
+
+namespace kestrow {
+namespace {
+
+bool TryReadCount(const std::string& text, int& count) {
+  const char* end = text.data() + text.size();
+  const auto [p, ec] = std::from_chars(text.data(), end, count);
+  return ec == std::errc() && p == end && count >= 1;
+}
+
+}  // namespace
+
+bool TryReadSpeed(const std::string& text, double& speed) {
+  std::string number = text;
+  while (!number.empty() && number.front() == ' ') number.erase(0, 1);
+  while (!number.empty() && number.back() == ' ') number.pop_back();
+  for (const std::string& times : {std::string("\xC3\x97"), std::string("x"), std::string("X")})
+    if (number.size() > times.size() && number.compare(number.size() - times.size(), times.size(), times) == 0)
+      number.resize(number.size() - times.size());
+  for (char& c : number)
+    if (c == ',') c = '.';  // a decimal comma as typed
+  double value = 0;
+  const char* end = number.data() + number.size();
+  const auto [p, ec] = std::from_chars(number.data(), end, value);
+  if (number.empty() || ec != std::errc() || p != end) return false;
+  // A hair of tolerance so that 0.1 and 10 as typed are in.
+  if (!(value >= kMinSpeed - 1e-9 && value <= kMaxSpeed + 1e-9)) return false;
+  speed = value;
+  return true;
+}
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  TCommandLine line;
+  bool options = true, speedGiven = false, repeatGiven = false;
+  auto fail = [&](const std::string& message) {
+    line.error = message;
+    return line;
+  };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (!options || argument.rfind("--", 0) != 0) {
+      line.files.push_back(argument);
+      continue;
+    }
+    if (!line.files.empty()) return fail("Options stand before the files: " + argument);
+    if (argument == "--") {
+      options = false;
+    } else if (argument == "--play") {
+      line.action = TCommandLine::Action::Play;
+    } else if (argument == "--unregister") {
+      line.action = TCommandLine::Action::Unregister;
+    } else if (argument == "--help") {
+      line.action = TCommandLine::Action::Help;
+      return line;
+    } else if (argument == "--version") {
+      line.action = TCommandLine::Action::Version;
+      return line;
+    } else if (argument == "--speed" || argument == "--repeat") {
+      if (i + 1 >= arguments.size()) return fail(argument + " needs a value");
+      const std::string& value = arguments[++i];
+      if (argument == "--speed") {
+        if (!TryReadSpeed(value, line.speed))
+          return fail("--speed takes a number from 0.1 to 10, not \"" + value + "\"");
+        speedGiven = true;
+      } else {
+        if (!TryReadCount(value, line.repeat)) return fail("--repeat takes a whole number of 1 or more, not \"" + value + "\"");
+        repeatGiven = true;
+      }
+    } else {
+      return fail("Unknown option: " + argument + " (kestrow --help lists them)");
+    }
+  }
+  if ((speedGiven || repeatGiven) && line.action != TCommandLine::Action::Play)
+    return fail(std::string(speedGiven ? "--speed" : "--repeat") + " is for --play");
+  if (line.action == TCommandLine::Action::Play && line.files.empty()) return fail("--play needs a macro file to play");
+  if (line.action == TCommandLine::Action::Unregister && !line.files.empty())
+    return fail("--unregister takes no files");
+  return line;
+}
+
+std::string CommandLineUsage() {
+  return "Usage: kestrow [FILE...]\n"
+         "       kestrow --play [--speed X] [--repeat N] FILE...\n"
+         "       kestrow --unregister | --help | --version\n"
+         "\n"
+         "Without options Kestrow opens its window with the files in its playlist.\n"
+         "\n"
+         "  --play        plays the macro files in order without a window, then ends.\n"
+         "                Exit code: 0 when everything finished, 1 on an error,\n"
+         "                2 when the playback was cancelled (Ctrl+Break or Ctrl+Esc).\n"
+         "  --speed X     plays X times as fast as recorded, from 0.1 to 10 (default 1)\n"
+         "  --repeat N    plays the whole list N times (default 1)\n"
+         "  --unregister  takes the .mcr file binding back, giving the previous\n"
+         "                program its files again\n"
+         "  --help        prints this text\n"
+         "  --version     prints the version\n"
+         "  --            ends the options: every argument after it is a file\n";
+}
+
+int RunWithoutWindow(const TCommandLine& line, const TWriteText& out, const TWriteText& err) {
+  if (!line.error.empty()) {
+    err("kestrow: " + line.error + "\n");
+    return 1;
+  }
+  switch (line.action) {
+    case TCommandLine::Action::Help:
+      out(CommandLineUsage());
+      return 0;
+    case TCommandLine::Action::Version:
+      out(std::string(kVersionText) + "\n");
+      return 0;
+    case TCommandLine::Action::Unregister:
+      try {
+        RegisterMacroFileType(false);
+      } catch (const std::exception& e) {
+        err(std::string("kestrow: ") + e.what() + "\n");
+        return 1;
+      }
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+}  // namespace kestrow

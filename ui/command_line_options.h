@@ -1,0 +1,52 @@
+// What the program is asked to do on its command line.
+//
+//   kestrow [FILE...]                                  the window, files in its playlist
+//   kestrow --play [--speed X] [--repeat N] FILE...    play without a window, then end
+//   kestrow --unregister | --help | --version
+//
+// Options stand before the files and "--" ends them. An argument that does
+// not start with "--" is a file, as it has always been, so the shell's
+// binding ("%1") and existing command lines keep their meaning.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kestrow {
+
+// What --version prints.
+inline constexpr const char* kVersionText = "Kestrow 1.00";
+
+struct TCommandLine {
+  enum class Action { Window, Play, Unregister, Help, Version };
+  Action action = Action::Window;
+  double speed = 1.0;
+  int repeat = 1;
+  std::vector<std::string> files;
+  std::string error;  // not empty: the arguments were wrong, and this says how
+};
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The text --help prints.
+std::string CommandLineUsage();
+
+// Where a program without a window writes: its standard output and error.
+using TWriteText = std::function<void(const std::string& text)>;
+
+// Carries out what needs no window and no input (wrong arguments, --help,
+// --version, --unregister) and returns the exit code: 0 done, 1 an error
+// (said on `err`). The file type binding must be installed for
+// --unregister.
+int RunWithoutWindow(const TCommandLine& line, const TWriteText& out, const TWriteText& err);
+
+// Playback speeds a person may choose: from 0.1 to 10 times as fast as
+// recorded.
+inline constexpr double kMinSpeed = 0.1, kMaxSpeed = 10.0;
+
+// A speed as typed ("2", "0.5", "2x", "2×"): true with the value when it is
+// a number within the limits.
+bool TryReadSpeed(const std::string& text, double& speed);
+
+}  // namespace kestrow

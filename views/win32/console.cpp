@@ -1,0 +1,39 @@
+#include "views/win32/console.h"
+
+#include <windows.h>
+
+namespace kestrow::win32 {
+namespace {
+
+HANDLE StandardHandle(DWORD which) {
+  static bool attached = false;
+  HANDLE handle = GetStdHandle(which);
+  if ((handle == nullptr || handle == INVALID_HANDLE_VALUE) && !attached) {
+    attached = true;
+    AttachConsole(ATTACH_PARENT_PROCESS);
+    handle = GetStdHandle(which);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+      handle = CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  }
+  return handle;
+}
+
+void Write(DWORD which, const std::string& text) {
+  HANDLE handle = StandardHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  // A console wants line ends as the system writes them.
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  DWORD written = 0;
+  WriteFile(handle, out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
+}
+
+}  // namespace
+
+void WriteOut(const std::string& text) { Write(STD_OUTPUT_HANDLE, text); }
+void WriteErr(const std::string& text) { Write(STD_ERROR_HANDLE, text); }
+
+}  // namespace kestrow::win32
