@@ -23,7 +23,7 @@ void TGestrel::Play() {
   if (FState != kReady) return;
   TMacroNotification ended = FLoopPlayback ? TMacroNotification([this] { ReplayLoop(); })
                                            : TMacroNotification([this] { DoPlayEnded(); });
-  StartPlayback(FMacroName, std::move(ended), [this] { DoPlayCancelled(); });
+  StartPlayback(FMacroName, std::move(ended), [this] { DoPlayCancelled(); }, FSpeed);
   DoPlay();
 }
 

@@ -31,6 +31,9 @@ class TGestrel {
 
   bool LoopPlayback() const { return FLoopPlayback; }
   void SetLoopPlayback(bool Value) { FLoopPlayback = Value; }
+  // How many times as fast as recorded Play plays; 1 by default.
+  double Speed() const { return FSpeed; }
+  void SetSpeed(double Value) { FSpeed = Value; }
 
   void Play();    // ready: starts a playback of MacroName
   void Record();  // ready: starts a recording into MacroName
@@ -64,6 +67,7 @@ class TGestrel {
 
   std::string FMacroName;
   bool FLoopPlayback = false;
+  double FSpeed = 1.0;
 };
 
 }  // namespace kestrow

@@ -1,5 +1,6 @@
 #include "engine/journal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <utility>
@@ -95,7 +96,8 @@ class EngineProcs final : public IJournalProcs {
   std::uint32_t GetNext(TEventMsg& event) override {
     if (!S.IsPlaying) return 0;
     std::memcpy(&event, &S.EventBuffer[static_cast<std::size_t>(S.EventIndex)], sizeof event);
-    event.time += S.StartTicks;  // the tick count at which the event is due
+    // The tick count at which the event is due, counted from the start.
+    event.time = S.StartTicks + ScaledTime(event.time, S.SpeedThousandths);
     if (!S.DelayPending) return 0;
     S.DelayPending = false;
     const auto wait = static_cast<std::int32_t>(event.time - platform::Hooks().GetTickCount());
@@ -207,7 +209,13 @@ void DropStopClick() {
   drop(down);
 }
 
-void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacroNotification cancelled) {
+std::uint32_t ScaledTime(std::uint32_t stored, std::uint32_t speedThousandths) {
+  if (speedThousandths == 1000 || speedThousandths == 0) return stored;
+  const std::uint64_t scaled = (std::uint64_t{stored} * 1000 + speedThousandths / 2) / speedThousandths;
+  return static_cast<std::uint32_t>(scaled);
+}
+
+void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacroNotification cancelled, double speed) {
   if (S.Session != JournalSession::None) throw Exception("A recording or playback is already running.");
   const std::string name = MacroFileName(FileName);
   if (!MacroFileExists(name)) throw ENoSuchMacro("File not found: " + name);
@@ -220,6 +228,8 @@ void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacro
   S.EventsLoaded = block.count;
   S.EventIndex = 0;
   S.DelayPending = false;
+  // Thousandths: every speed a person can give (0.1 to 10) exactly enough.
+  S.SpeedThousandths = static_cast<std::uint32_t>(std::clamp(speed, 0.001, 1000.0) * 1000 + 0.5);
   S.PlayEndedNotify = std::move(ended);
   S.PlayCancelledNotify = std::move(cancelled);
   S.IsPlaying = true;

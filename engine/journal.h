@@ -54,10 +54,18 @@ void StopRecording();
 // whatever lies beneath. Does nothing unless a recording is taking events.
 void DropStopClick();
 
-// Loads the whole macro file and starts playing it. Throws ENoSuchMacro
-// ("File not found: " + name), EInOutError, EEmptyMacro for a file without
-// events, or EHookFailed; nothing changes on failure.
-void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacroNotification cancelled);
+// Loads the whole macro file and starts playing it, `speed` times as fast
+// as it was recorded: the first event at once, every later one at the start
+// plus its stored time divided by the speed. Throws ENoSuchMacro ("File not
+// found: " + name), EInOutError, EEmptyMacro for a file without events, or
+// EHookFailed; nothing changes on failure.
+void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacroNotification cancelled,
+                   double speed = 1.0);
+
+// A stored time, in milliseconds from the start, as played at a speed given
+// in thousandths (2000: twice as fast): rounded to the nearest millisecond,
+// modulo 2^32 as the tick count is.
+std::uint32_t ScaledTime(std::uint32_t stored, std::uint32_t speedThousandths);
 
 // Frees the event buffer. A recording still running is stopped first (and
 // its file written); a playback still running is ended without notification,
@@ -86,6 +94,7 @@ struct TJournalState {
   bool IsPlaying = false;
   bool DelayPending = false;
   std::uint32_t StartTicks = 0;
+  std::uint32_t SpeedThousandths = 1000;  // the playback's speed: 1000 as recorded
   std::unique_ptr<TEventMsg[]> EventBuffer;
   std::int32_t EventIndex = 0;
   std::int32_t EventsLoaded = 0;

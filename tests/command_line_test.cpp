@@ -3,6 +3,7 @@
 
 #include "test_support.h"
 #include "ui/command_line_options.h"
+#include "ui/command_line_player.h"
 
 namespace kestrow {
 namespace {
@@ -96,6 +97,56 @@ TEST_F(CommandLineRunTest, HelpVersionUnregisterAndErrorsNeedNoWindow) {
   EXPECT_EQ(RunWithoutWindow(ParseCommandLine({"--unregister"}), toOut, toErr), 0);
   EXPECT_EQ(sim.registry.GetString(".mcr", ""), "OtherApp.mcr");
   EXPECT_FALSE(sim.registry.KeyExists("mcrFile_Velmor"));
+}
+
+TEST_F(CommandLineRunTest, ThePlayerPlaysTheListAsOftenAsAskedAndTellsHowItWent) {
+  WriteEvents(Path("a.mcr"), {TEventMsg{wm::KeyDown, 0xA, 1, 0, 0}, TEventMsg{wm::KeyDown, 0xA, 1, 1000, 0}});
+  WriteEvents(Path("b.mcr"), {TEventMsg{wm::KeyDown, 0xB, 1, 0, 0}});
+  WriteEvents(Path("empty.mcr"), {});
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string played;
+    std::string err;
+    bool cancel = false;
+  } cases[] = {
+      {"in order, the whole list N times", {"--play", "--repeat", "2", Path("a"), Path("b.mcr")}, 0, "aabaab", ""},
+      {"a missing file, before anything plays", {"--play", Path("a"), Path("none")}, 1, "",
+       "kestrow: File not found: " + Path("none.mcr") + "\n"},
+      {"an empty file", {"--play", Path("b"), Path("empty")}, 1, "b", "holds no events"},
+      {"cancelled", {"--play", Path("a")}, 2, "a", "kestrow: the playback was cancelled\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string err;
+    const std::size_t before = sim.Played().size();
+    TCommandLinePlayer player(ParseCommandLine(c.arguments), [&](const std::string& t) { err += t; });
+    sim.afterEvent = [&](std::size_t) {
+      if (c.cancel) sim.SystemCancel();
+    };
+    player.Start();
+    sim.RunPlayback();
+    sim.PumpMessages();
+    EXPECT_TRUE(player.Done());
+    EXPECT_EQ(player.ExitCode(), c.exitCode);
+    std::string played;
+    for (std::size_t i = before; i < sim.Played().size(); ++i) played += static_cast<char>('a' + sim.Played()[i].event.paramL - 0xA);
+    EXPECT_EQ(played, c.played);
+    EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    EXPECT_EQ(sim.InstalledCount(), 0u);
+  }
+}
+
+TEST_F(CommandLineRunTest, ThePlayerPlaysAtTheSpeedAsked) {
+  WriteEvents(Path("a.mcr"), {TEventMsg{wm::KeyDown, 1, 1, 0, 0}, TEventMsg{wm::KeyDown, 2, 1, 1000, 0}});
+  TCommandLinePlayer player(ParseCommandLine({"--play", "--speed", "4", Path("a")}), nullptr);
+  const std::uint32_t start = sim.Now();
+  player.Start();
+  sim.RunPlayback();
+  ASSERT_EQ(sim.Played().size(), 2u);
+  EXPECT_EQ(sim.Played()[1].at - start, 250u);
+  EXPECT_EQ(player.ExitCode(), 0);
 }
 
 }  // namespace

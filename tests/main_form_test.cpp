@@ -87,7 +87,8 @@ TEST_F(MainFormTest, StartsWithAnEmptyPlaylistAndEverythingToPlayDisabled) {
   EXPECT_EQ((std::vector<std::string>{Grid().Cells(0, 0), Grid().Cells(1, 0), Grid().Cells(2, 0), Grid().Cells(3, 0)}),
             (std::vector<std::string>{"#", "File", "Repeat", "Time"}));
   EXPECT_EQ(Buttons(), "---");
-  EXPECT_FALSE(f.Speed1.Enabled);
+  EXPECT_TRUE(f.Speed1.Enabled);
+  EXPECT_EQ(f.Speed1.Caption, "Speed (1\xC3\x97)\xE2\x80\xA6") << "Speed (1×)…";
   EXPECT_EQ(f.SpinEdit1.Value(), 1);
   EXPECT_EQ(f.RunCount, 6);
   EXPECT_EQ(Ini(), "[Stat]\nStart=6\n");
@@ -195,6 +196,39 @@ TEST_F(MainFormTest, TheSettingsFileGoesToThePersonsFolderWhereTheProgramsCannot
   Start();
   ASSERT_FALSE(sim.ErrorBox().empty());
   EXPECT_EQ(sim.ErrorBox().back(), "Unable to write to " + userIni);
+}
+
+TEST_F(MainFormTest, TheSpeedIsChosenKeptInTheSettingsAndPlayedAt) {
+  TForm1& f = Start();
+  sim.speedAnswers = {std::string("11"), std::string("2x")};  // out of range, then twice as fast
+  f.Speed1Click();
+  EXPECT_EQ(sim.speedChoices, (std::vector<std::string>{"0.25", "0.5", "1", "2", "4", "8"}));
+  EXPECT_EQ(sim.speedShown, (std::vector<std::string>{"1", "11"}));
+  ASSERT_EQ(sim.Dialogs().size(), 1u);
+  EXPECT_NE(sim.Dialogs()[0].text.find("0.1 to 10"), std::string::npos);
+  EXPECT_EQ(f.Speed, 2);
+  EXPECT_EQ(f.Speed1.Caption, "Speed (2\xC3\x97)\xE2\x80\xA6");
+  EXPECT_NE(Ini().find("[Playback]\nSpeed=2\n"), std::string::npos) << Ini();
+
+  sim.speedAnswers = {std::nullopt};  // Cancel
+  f.Speed1Click();
+  EXPECT_EQ(f.Speed, 2);
+
+  // The next start plays at the kept speed.
+  TForm1& again = Start();
+  EXPECT_EQ(again.Speed, 2);
+  EXPECT_EQ(again.Speed1.Caption, "Speed (2\xC3\x97)\xE2\x80\xA6");
+  WriteEvents(Path("m.mcr"), EventsAt({0, 1000, 3000}));
+  again.AddToPlaylist(Path("m.mcr"));
+  const std::uint32_t start = sim.Now();
+  again.PlayButtonClick();
+  sim.RunPlayback();
+  ASSERT_EQ(sim.Played().size(), 3u);
+  EXPECT_EQ(sim.Played()[1].at - start, 500u);
+  EXPECT_EQ(sim.Played()[2].at - start, 1500u);
+
+  WriteIni("[Stat]\nStart=3\n[Playback]\nSpeed=fast\n");
+  EXPECT_EQ(Start().Speed, 1) << "a speed that cannot be read plays as recorded";
 }
 
 TEST_F(MainFormTest, AWaylandSessionIsWarnedAboutUntilThePersonSaysNotAgain) {

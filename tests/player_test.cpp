@@ -68,6 +68,39 @@ TEST_F(PlayerTest, EventsAreDueAtStartPlusStoredTimeAndTheFirstComesAtOnce) {
   EXPECT_EQ(JournalState().EventBuffer, nullptr);
 }
 
+TEST_F(PlayerTest, AtAnotherSpeedEveryEventIsDueAtTheStartPlusItsScaledTime) {
+  const struct {
+    double speed;
+    std::vector<std::uint32_t> at;  // after the start
+  } cases[] = {
+      {2, {0, 250, 500, 1500, 2000}},
+      {0.5, {0, 1000, 2000, 6000, 8000}},
+      {4, {0, 125, 250, 750, 1000}},
+      {0.1, {0, 5000, 10000, 30000, 40000}},
+      {3, {0, 167, 333, 1000, 1333}},  // to the nearest millisecond, each from the start: no drift
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.speed);
+    WriteEvents(Path("m.mcr"), EventsAt({700, 500, 1000, 3000, 4000}));  // the first goes at once, whatever its time
+    sim.SetTickCount(0xFFFFF000u);  // the tick count wraps during the playback
+    const std::uint32_t start = sim.Now();
+    const std::size_t before = sim.Played().size();
+    StartPlayback(Path("m"), nullptr, nullptr, c.speed);
+    sim.RunPlayback();
+    std::vector<std::uint32_t> at;
+    for (std::size_t i = before; i < sim.Played().size(); ++i) at.push_back(sim.Played()[i].at - start);
+    EXPECT_EQ(at, c.at);
+  }
+}
+
+TEST(ScaledTime, IsRoundedAndWrapsLikeTheTickCountWithoutOverflow) {
+  EXPECT_EQ(ScaledTime(1234, 1000), 1234u);
+  EXPECT_EQ(ScaledTime(3, 2000), 2u) << "1.5 rounds up";
+  EXPECT_EQ(ScaledTime(0xFFFFFFFFu, 500), 0xFFFFFFFEu) << "twice as long, modulo 2^32";
+  EXPECT_EQ(ScaledTime(0xFFFFFFFFu, 100), static_cast<std::uint32_t>(0xFFFFFFFFull * 10));
+  EXPECT_EQ(ScaledTime(0xFFFFFFFFu, 10000), 429496730u);
+}
+
 TEST_F(PlayerTest, RepeatedGetNextReturnsZeroAndHandsOutTheSameEvent) {
   WriteEvents(Path("m.mcr"), EventsAt({0, 300}));
   sim.SetExtraGetNext(2);

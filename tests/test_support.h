@@ -57,6 +57,14 @@ class SimDesk : public sim::SimSystem, public IDialogs {
     yesNoTexts.push_back(text);
     return Take(yesNoAnswers).value_or(TModalResult::No);
   }
+  bool ChooseSpeed(const std::vector<std::string>& choices, std::string& text) override {
+    speedChoices = choices;
+    speedShown.push_back(text);
+    const auto answer = Take(speedAnswers);
+    if (!answer || !*answer) return false;
+    text = **answer;
+    return true;
+  }
   bool OpenFiles(const TOpenDialogOptions& options, std::vector<std::string>& files) override {
     openDialogs.push_back(options);
     const auto answer = Take(openAnswers);
@@ -80,6 +88,10 @@ class SimDesk : public sim::SimSystem, public IDialogs {
   std::deque<std::optional<std::string>> inputAnswers;
   std::deque<TModalResult> yesNoAnswers;
   std::deque<std::optional<std::vector<std::string>>> openAnswers;
+  // The speed dialog: what is chosen or typed, or nothing for Cancel (an
+  // empty queue cancels); what it offered and showed at first.
+  std::deque<std::optional<std::string>> speedAnswers;
+  std::vector<std::string> speedChoices, speedShown;
   // The person in front of the association dialog; by default presses OK.
   std::function<void(TfmFileAss&)> associationPerson;
   // Texts of the Yes/No boxes and options of the open-file dialogs shown.

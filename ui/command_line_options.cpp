@@ -1,6 +1,7 @@
 #include "ui/command_line_options.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdint>
 #include <exception>
 
@@ -34,6 +35,15 @@ bool TryReadSpeed(const std::string& text, double& speed) {
   if (!(value >= kMinSpeed - 1e-9 && value <= kMaxSpeed + 1e-9)) return false;
   speed = value;
   return true;
+}
+
+std::string FormatSpeed(double speed) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", speed);
+  std::string result = text;
+  while (result.back() == '0') result.pop_back();
+  if (result.back() == '.') result.pop_back();
+  return result;
 }
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {

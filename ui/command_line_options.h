@@ -49,4 +49,10 @@ inline constexpr double kMinSpeed = 0.1, kMaxSpeed = 10.0;
 // a number within the limits.
 bool TryReadSpeed(const std::string& text, double& speed);
 
+// A speed as people write it: "2", "0.25", "1.5".
+std::string FormatSpeed(double speed);
+
+// The speeds offered to choose from.
+inline const std::vector<std::string> kSpeedChoices = {"0.25", "0.5", "1", "2", "4", "8"};
+
 }  // namespace kestrow

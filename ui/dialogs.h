@@ -46,6 +46,11 @@ class IDialogs {
   // that closed it (other results are possible, e.g. a closed box).
   virtual TModalResult AskYesNo(const std::string& text) = 0;
 
+  // The playback speed: a small dialog that offers `choices` and takes a
+  // value typed as well, starting with `text`. True when OK was pressed;
+  // `text` then holds what was chosen or typed.
+  virtual bool ChooseSpeed(const std::vector<std::string>& choices, std::string& text) = 0;
+
   // The open-file dialog. True when files were chosen; `files` then holds
   // their full paths in the order the dialog lists them.
   virtual bool OpenFiles(const TOpenDialogOptions& options, std::vector<std::string>& files) = 0;

@@ -6,6 +6,7 @@
 #include "engine/macro_file.h"
 #include "llib/long_path.h"
 #include "platform/platform.h"
+#include "ui/command_line_options.h"
 #include "ui/dialogs.h"
 #include "ui/text_conv.h"
 
@@ -48,7 +49,7 @@ void TSpinEdit::SetValue(std::int32_t value) {
 }
 
 TForm1::TForm1() : StringGrid1(4, 8, 1, kRowSelectMode) {
-  Speed1.Enabled = false;
+  SetSpeed(1.0);
   StringGrid1.OnSelectCell = [this](int col, int row, bool& canSelect) { StringGrid1SelectCell(col, row, canSelect); };
   StringGrid1.OnKeyDown = [this](std::uint16_t& key) { StringGrid1KeyDown(key); };
   SetWarningDialog([](const std::string& text) { ui::Dialogs().ShowMessageOk(text, TMsgDlgType::Warning); });
@@ -115,8 +116,10 @@ void TForm1::FormCreate() {
 
   SetButtons(0, 0, 0);
   FGestrel = std::make_unique<TGestrel>();
+  FGestrel->SetSpeed(Speed);
   // The start-point marker window is never shown; it is left out.
   CountStart();
+  ReadSpeed();
   if (RunCount <= 1) ShowAssociationDialog();
   LoadCommandLine();
   WarnAboutWayland();
@@ -146,9 +149,9 @@ void TForm1::CountStart() {
     if (i > 0) platform::Files().CreateFolder(userFolder);
     const std::int32_t start = StartValue(platform::Profile().ReadString(fileName, "Stat", "Start").value_or(""));
     RunCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(start) + 1u);  // wraps like the counter it is
+    SettingsFileName = fileName;
     try {
       platform::Profile().WriteString(fileName, "Stat", "Start", std::to_string(RunCount));
-      SettingsFileName = fileName;
       return;
     } catch (const Exception&) {
       if (i + 1 == places.size()) throw;
@@ -157,6 +160,35 @@ void TForm1::CountStart() {
 }
 
 void TForm1::Exit1Click() { platform::Desktop().CloseMainWindow(); }
+
+// ---- Playback speed
+
+void TForm1::SetSpeed(double speed) {
+  Speed = speed;
+  Speed1.Caption = "Speed (" + FormatSpeed(speed) + "\xC3\x97)\xE2\x80\xA6";  // "Speed (2×)…"
+  if (FGestrel) FGestrel->SetSpeed(speed);
+}
+
+void TForm1::ReadSpeed() {
+  double speed = 1.0;
+  if (const auto text = platform::Profile().ReadString(SettingsFileName, kSpeedSection, kSpeedKey))
+    if (!TryReadSpeed(*text, speed)) speed = 1.0;
+  SetSpeed(speed);
+}
+
+void TForm1::Speed1Click() {
+  std::string text = FormatSpeed(Speed);
+  double speed = Speed;
+  for (;;) {
+    if (!ui::Dialogs().ChooseSpeed(kSpeedChoices, text)) return;
+    if (TryReadSpeed(text, speed)) break;
+    ui::Dialogs().ShowMessageOk("\"" + text + "\" is no speed: give a number from 0.1 to 10 (times as fast as recorded).",
+                                TMsgDlgType::Warning);
+  }
+  SetSpeed(speed);
+  Changed();
+  platform::Profile().WriteString(SettingsFileName, kSpeedSection, kSpeedKey, FormatSpeed(speed));
+}
 
 // ---- Playlist grid
 

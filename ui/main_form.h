@@ -18,6 +18,11 @@ struct TControlState {
   bool Enabled = true;
 };
 
+struct TMenuItem {
+  bool Enabled = true;
+  std::string Caption;  // UTF-8
+};
+
 // The loop counter: an integer edit from 1 to 1000.
 class TSpinEdit {
  public:
@@ -41,6 +46,8 @@ class TForm1 {
  public:
   static constexpr const char* kCaption = "Kestrow 1.00";
   static constexpr const char* kSettingsFileName = "kestrow.ini";
+  static constexpr const char* kSpeedSection = "Playback";
+  static constexpr const char* kSpeedKey = "Speed";
   static constexpr const char* kWaylandWarning =
       "This is a Wayland session. Kestrow records and plays input through X11, so it sees and drives only the "
       "programs that run under XWayland: what you do in other windows is not recorded, and a playback cannot "
@@ -80,12 +87,15 @@ class TForm1 {
   void StopButtonClick();
 
   void LoadCommandLine();
+  // View, Speed: asks for the playback speed and keeps it in the settings.
+  void Speed1Click();
+  void ReadSpeed();
   // In a Wayland session, says what the program cannot see there, unless
   // the person asked not to be told again.
   void WarnAboutWayland();
 
   // Shared state of the main window's handlers.
-  std::string SettingsFileName;  // the settings file in use, once the start is counted
+  std::string SettingsFileName;  // the settings file in use (or the last one tried)
   TPoint ParkPoint;
   std::int32_t RunCount = 0;
   std::int32_t MinRows = 8;
@@ -95,7 +105,10 @@ class TForm1 {
   std::int32_t PlayRow = 0;
 
   // Controls whose state the logic sets; the others are always enabled.
-  TControlState RecordButton, StopButton, PlayButton, Speed1;
+  TControlState RecordButton, StopButton, PlayButton;
+  TMenuItem Speed1;
+  // How many times as fast as recorded the playlist plays.
+  double Speed = 1.0;
   TSpinEdit SpinEdit1;
   TStringGrid StringGrid1;
   bool Visible() const { return visible_; }
@@ -116,6 +129,7 @@ class TForm1 {
   void EndRun();
   bool RowHoldsEntry(int row) const;
   void Changed();
+  void SetSpeed(double speed);
 
   std::unique_ptr<TGestrel> FGestrel;
   bool visible_ = true;

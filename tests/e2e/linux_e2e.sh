@@ -123,6 +123,13 @@ xdotool key ctrl+Pause
 check "Ctrl+Break writes the macro file without Stop" wait_file "$work/recorded.mcr" 5
 exit_kestrow
 
+echo "== the command-line player"
+run_player() { "$app" "$@"; }
+player_path() { echo "$1"; }
+PLAYER_STARTS_AT_ONCE=1 player_scenarios "$work" "$work/typed.txt"
+check "--play without a display ends with 1 and says so" \
+  bash -c "out=\$(env -u DISPLAY -u WAYLAND_DISPLAY '$app' --play '$work/ab.mcr' 2>&1); [ \$? -eq 1 ] && echo \"\$out\" | grep -q 'Cannot open the X display'"
+
 if [ -n "$windowsMacro" ] && [ -f "$windowsMacro" ]; then
   echo "== a macro recorded by the Windows program"
   : >"$work/typed.txt"

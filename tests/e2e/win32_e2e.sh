@@ -115,6 +115,11 @@ for key in "11 ext" "12 ext" "27 ext" "x1" "x2"; do
   check "pressed and let go of again: $key" bash -c "grep -qx 'down $key' '$work/typed.txt.keys' && grep -qx 'up $key' '$work/typed.txt.keys'"
 done
 exit_kestrow
+echo "== the command-line player"
+run_player() { wine "$app/kestrow.exe" "$@" 2>&1 | tr -d "\r"; return "${PIPESTATUS[0]}"; }
+player_path() { winpath "$1"; }
+player_scenarios "$work" "$work/typed.txt"
+
 wineserver -k 2>/dev/null
 
 summary "windows end-to-end"

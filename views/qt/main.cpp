@@ -1,4 +1,6 @@
 // The Linux program's entry.
+#include <poll.h>
+
 #include <QApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -16,6 +18,7 @@
 #include "platform/x11/x11_system.h"
 #include "platform/x11/xdg_file_types.h"
 #include "ui/command_line_options.h"
+#include "ui/command_line_player.h"
 #include "ui/dialogs.h"
 #include "views/qt/main_window.h"
 #include "views/qt/qt_dialogs.h"
@@ -64,12 +67,49 @@ int RunWithoutWindow(const TCommandLine& line) {
   return code;
 }
 
+// kestrow --play: the machine's loop without a window until the player is
+// done.
+int Play(const TCommandLine& line) {
+  auto err = [](const std::string& text) { std::fputs(text.c_str(), stderr); };
+  std::unique_ptr<x11::X11InputHooks> input;
+  try {
+    input = std::make_unique<x11::X11InputHooks>();
+  } catch (const std::exception& e) {
+    err(std::string("kestrow: ") + e.what() + "\n");
+    return TCommandLinePlayer::kError;
+  }
+  x11::PosixEnvironment environment({});
+  posix::PosixFileSystem files;
+  platform::Services services;
+  services.hooks = input.get();
+  services.environment = &environment;
+  services.files = &files;
+  services.pathStyle = PathStyle::Posix;
+  platform::Install(services);
+  int code = 0;
+  {
+    TCommandLinePlayer player(line, err);
+    input->onError = [&](const std::string& message) { player.Fail(message); };
+    player.Start();
+    std::vector<pollfd> fds;
+    for (int fd : input->FileDescriptors()) fds.push_back({fd, POLLIN, 0});
+    while (!player.Done()) {
+      poll(fds.data(), fds.size(), 1000);
+      input->Process();
+    }
+    code = player.ExitCode();
+  }
+  platform::Install({});
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const TCommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!line.error.empty() || (line.action != TCommandLine::Action::Window && line.action != TCommandLine::Action::Play))
     return RunWithoutWindow(line);
+  if (line.action == TCommandLine::Action::Play) return Play(line);
 
   std::unique_ptr<x11::X11InputHooks> input;
   std::string failure;

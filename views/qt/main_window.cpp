@@ -61,7 +61,7 @@ MainWindow::MainWindow() : form_(std::make_unique<TForm1>()) {
   file->addAction(layout::kExitItem, this, [this, &f] { Run([&] { f.Exit1Click(); }); });
   QMenu* view = menuBar()->addMenu(layout::kViewMenu);
   view->addAction(layout::kPlaylistItem);
-  speed_ = view->addAction(layout::kSpeedItem);
+  speed_ = view->addAction(layout::kSpeedItem, this, [this, &f] { Run([&] { f.Speed1Click(); }); });
 
   layout()->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border
   move(layout::kMainLeft, layout::kMainTop);
@@ -86,6 +86,7 @@ void MainWindow::Sync() {
   stop_->setEnabled(f.StopButton.Enabled);
   play_->setEnabled(f.PlayButton.Enabled);
   speed_->setEnabled(f.Speed1.Enabled);
+  speed_->setText(QString::fromUtf8(f.Speed1.Caption.c_str()));
   spin_->Refresh();
   grid_->Refresh();
   syncing_ = false;

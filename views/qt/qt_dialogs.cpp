@@ -150,6 +150,21 @@ TModalResult QtDialogs::AskYesNo(const std::string& text) {
   }
 }
 
+bool QtDialogs::ChooseSpeed(const std::vector<std::string>& choices, std::string& text) {
+  QStringList items;
+  for (const std::string& choice : choices) items << QString::fromStdString(choice);
+  int current = static_cast<int>(items.indexOf(QString::fromStdString(text)));
+  if (current < 0) {
+    items.prepend(QString::fromStdString(text));
+    current = 0;
+  }
+  bool ok = false;
+  const QString chosen = QInputDialog::getItem(Visible(owner), "Playback speed", "Times as fast as recorded (0.1 to 10):",
+                                               items, current, true, &ok);
+  if (ok) text = chosen.toStdString();
+  return ok;
+}
+
 bool QtDialogs::OpenFiles(const TOpenDialogOptions& options, std::vector<std::string>& files) {
   QFileDialog dialog(Visible(owner));
   dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -119,6 +119,16 @@ bool InputBoxKey(HWND dialog, const MSG& msg) {
 }  // namespace
 
 bool Win32Dialogs::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  return InputBox(caption, prompt, value, nullptr);
+}
+
+bool Win32Dialogs::ChooseSpeed(const std::vector<std::string>& choices, std::string& text) {
+  return InputBox("Playback speed", "Times as fast as recorded (0.1 to 10):", text, &choices);
+}
+
+// A text field, or with `choices` a drop-down list that takes typing too.
+bool Win32Dialogs::InputBox(const std::string& caption, const std::string& prompt, std::string& value,
+                            const std::vector<std::string>* choices) {
   static bool registered = false;
   if (!registered) {
     WNDCLASSA wc{};
@@ -139,13 +149,23 @@ bool Win32Dialogs::InputQuery(const std::string& caption, const std::string& pro
                                 nullptr, GetModuleHandleA(nullptr), &state);
   HFONT font = DialogFont(11);
   Control(dialog, "STATIC", prompt, 0, 8, 8, 257, 13, kIdPrompt, font);
-  HWND edit = Control(dialog, "EDIT", value, WS_TABSTOP | ES_AUTOHSCROLL, 8, 26, 257, 21, kIdEdit, font,
-                      WS_EX_CLIENTEDGE);
+  HWND edit = choices == nullptr
+                  ? Control(dialog, "EDIT", value, WS_TABSTOP | ES_AUTOHSCROLL, 8, 26, 257, 21, kIdEdit, font,
+                            WS_EX_CLIENTEDGE)
+                  : Control(dialog, "COMBOBOX", "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 8, 26,
+                            257, 160, kIdEdit, font);
+  if (choices != nullptr) {
+    for (const std::string& choice : *choices) SendMessageA(edit, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice.c_str()));
+    SetWindowTextA(edit, value.c_str());
+  }
   Control(dialog, "BUTTON", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 104, 62, 75, 25, IDOK, font);
   Control(dialog, "BUTTON", "Cancel", WS_TABSTOP, 190, 62, 75, 25, IDCANCEL, font);
   ShowWindow(dialog, SW_SHOW);
   SetFocus(edit);
-  SendMessageA(edit, EM_SETSEL, 0, -1);
+  if (choices == nullptr)
+    SendMessageA(edit, EM_SETSEL, 0, -1);
+  else
+    SendMessageA(edit, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
   RunModal(dialog, owner, state.done, InputBoxKey);
   DestroyWindow(dialog);
   DeleteObject(font);

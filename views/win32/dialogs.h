@@ -20,10 +20,15 @@ class Win32Dialogs : public IDialogs {
   bool ShowWarningOnce(const std::string& text) override;
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
   TModalResult AskYesNo(const std::string& text) override;
+  bool ChooseSpeed(const std::vector<std::string>& choices, std::string& text) override;
   bool OpenFiles(const TOpenDialogOptions& options, std::vector<std::string>& files) override;
   TModalResult ShowModal(TfmFileAss& form) override;
 
   HWND owner = nullptr;  // the main window once it is shown
+
+ private:
+  bool InputBox(const std::string& caption, const std::string& prompt, std::string& value,
+                const std::vector<std::string>* choices);
 };
 
 // The file association dialog, modal, as the form model asks.

@@ -9,6 +9,7 @@
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_system.h"
 #include "ui/command_line_options.h"
+#include "ui/command_line_player.h"
 #include "ui/dialogs.h"
 #include "views/win32/console.h"
 #include "views/win32/dialogs.h"
@@ -34,12 +35,39 @@ int RunWithoutWindow(const TCommandLine& line) {
   return code;
 }
 
+// kestrow --play: the message loop without a window until the player is
+// done.
+int Play(const TCommandLine& line) {
+  win32::Win32InputHooks input;
+  win32::Win32Environment environment(std::vector<std::string>{});
+  win32::Win32FileSystem files;
+  platform::Services services;
+  services.hooks = &input;
+  services.environment = &environment;
+  services.files = &files;
+  services.pathStyle = PathStyle::Windows;
+  platform::Install(services);
+  int code = 0;
+  {
+    TCommandLinePlayer player(line, win32::WriteErr);
+    win32::SetErrorBox([&](const std::string& message) { player.Fail(message); });
+    player.Start();
+    while (!player.Done() && win32::PumpOnce(&input, 1000)) {
+    }
+    code = player.Done() ? player.ExitCode() : TCommandLinePlayer::kError;
+    win32::SetErrorBox(nullptr);
+  }
+  platform::Install({});
+  return code;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const TCommandLine line = ParseCommandLine(win32::Win32Environment::ProcessArguments());
   if (!line.error.empty() || (line.action != TCommandLine::Action::Window && line.action != TCommandLine::Action::Play))
     return RunWithoutWindow(line);
+  if (line.action == TCommandLine::Action::Play) return Play(line);
 
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_UPDOWN_CLASS | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);

@@ -33,6 +33,14 @@ void AddTooltip(HWND tooltip, HWND parent, HWND control, const char* text) {
   SendMessageA(tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
 }
 
+// UTF-8 text as the W functions take it.
+std::wstring Widen(const std::string& text) {
+  std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0)), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+  if (!wide.empty()) wide.pop_back();
+  return wide;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(Win32Desktop& desktop, Win32Dialogs& dialogs)
@@ -54,7 +62,7 @@ MainWindow::MainWindow(Win32Desktop& desktop, Win32Dialogs& dialogs)
   AppendMenuA(file, MF_STRING, kIdExit, layout::kExitItem);
   HMENU view = CreatePopupMenu();
   AppendMenuA(view, MF_STRING, kIdPlaylist, layout::kPlaylistItem);
-  AppendMenuA(view, MF_STRING | MF_GRAYED, kIdSpeed, layout::kSpeedItem);
+  AppendMenuA(view, MF_STRING, kIdSpeed, layout::kSpeedItem);
   AppendMenuA(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(file), layout::kFileMenu);
   AppendMenuA(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(view), layout::kViewMenu);
 
@@ -121,6 +129,11 @@ void MainWindow::Sync() {
   HWND focus = GetFocus();
   if (GetActiveWindow() == hwnd_ && (focus == nullptr || !IsWindowEnabled(focus))) SetFocus(hwnd_);
   EnableMenuItem(menu_, kIdSpeed, MF_BYCOMMAND | (f.Speed1.Enabled ? MF_ENABLED : MF_GRAYED));
+  if (f.Speed1.Caption != speedCaption_) {
+    speedCaption_ = f.Speed1.Caption;
+    const std::wstring caption = Widen(speedCaption_);
+    ModifyMenuW(menu_, kIdSpeed, MF_BYCOMMAND | MF_STRING, kIdSpeed, caption.c_str());
+  }
   char text[64];
   GetWindowTextA(spinEdit_, text, sizeof text);
   if (f.SpinEdit1.Text() != text) SetWindowTextA(spinEdit_, f.SpinEdit1.Text().c_str());
@@ -156,6 +169,7 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         case kIdNew: Run([&] { f.New1Click(); }); return 0;
         case kIdOpen: Run([&] { f.Open1Click(); }); return 0;
         case kIdExit: Run([&] { f.Exit1Click(); }); return 0;
+        case kIdSpeed: Run([&] { f.Speed1Click(); }); return 0;
         case kIdSpinEdit:
           if (HIWORD(wParam) == EN_CHANGE && !syncing_) {
             char text[64];

@@ -47,6 +47,7 @@ class MainWindow {
   HMENU menu_ = nullptr;
   std::unique_ptr<GridControl> grid_;
   bool syncing_ = false;
+  std::string speedCaption_;
 };
 
 }  // namespace kestrow::win32

@@ -1,0 +1,48 @@
+// `kestrow --play`: plays macro files without a window, for scripts,
+// scheduled tasks and shortcuts. The files play in order, the whole list as
+// often as asked, at the speed asked; the exit code tells how it went.
+//
+// The program's loop runs the machine until Done(); everything else (no
+// window, no start counted, no association dialog) follows from not
+// creating the main window at all.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "component/gestrel.h"
+#include "ui/command_line_options.h"
+
+namespace kestrow {
+
+class TCommandLinePlayer {
+ public:
+  static constexpr int kFinished = 0, kError = 1, kCancelled = 2;
+
+  // Messages go to `err`.
+  TCommandLinePlayer(const TCommandLine& line, TWriteText err);
+
+  // Checks that every file is there, then starts the first playback.
+  void Start();
+  // An error from the machine's loop ends the run.
+  void Fail(const std::string& message);
+
+  bool Done() const { return done_; }
+  int ExitCode() const { return exitCode_; }
+
+ private:
+  void PlayCurrent();
+  void PlayEnded();
+  void Finish(int code, const std::string& message = {});
+
+  std::vector<std::string> files_;
+  int repeat_;
+  TWriteText err_;
+  TGestrel gestrel_;
+  std::size_t index_ = 0;
+  int pass_ = 1;
+  bool done_ = false;
+  int exitCode_ = kFinished;
+};
+
+}  // namespace kestrow
