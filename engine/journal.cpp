@@ -185,6 +185,20 @@ void StopRecording() {
   ClearSession();
 }
 
+void CancelPlayback() {
+  if (S.Session == JournalSession::Playback) EndPlayback(S.PlayCancelledNotify);
+}
+
+std::int32_t SaveRecordingOfLostMachine() {
+  if (S.Session != JournalSession::Recording) return -1;
+  S.IsRecording = false;
+  S.JournalHook = S.WatchHook = 0;
+  const std::int32_t count = S.EventIndex;
+  WriteMacroFile(S.MacroFile, S.EventBuffer.get(), static_cast<std::size_t>(count));
+  ClearSession();
+  return count;
+}
+
 void DropStopClick() {
   if (S.Session != JournalSession::Recording || S.JournalHook == 0) return;
   platform::Hooks().FlushInput();  // the click may still be on its way

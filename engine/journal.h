@@ -54,6 +54,17 @@ void StopRecording();
 // whatever lies beneath. Does nothing unless a recording is taking events.
 void DropStopClick();
 
+// Ends a running playback as cancelled (the session is ending): its
+// cancelled-notification is called, and whatever it holds pressed is let go.
+// Does nothing without a playback.
+void CancelPlayback();
+
+// The machine is gone (the display closed under the program): the events of
+// a running recording are written to its file at once, without a word to
+// the hooks, which went with the machine. Returns the number of events
+// saved, or -1 when no recording was running. Throws EInOutError.
+std::int32_t SaveRecordingOfLostMachine();
+
 // Loads the whole macro file and starts playing it, `speed` times as fast
 // as it was recorded: the first event at once, every later one at the start
 // plus its stored time divided by the speed. Throws ENoSuchMacro ("File not

@@ -398,6 +398,15 @@ void TForm1::StopButtonClick() {
   Changed();
 }
 
+void TForm1::SessionEnding() {
+  if (JournalState().Session == JournalSession::Recording) {
+    FGestrel->Stop();
+    SetButtons(-1, 0, 1);
+  }
+  CancelPlayback();
+  Changed();
+}
+
 // ---- Command line
 
 void TForm1::LoadCommandLine() {

@@ -87,6 +87,9 @@ class TForm1 {
   void StopButtonClick();
 
   void LoadCommandLine();
+  // The session is ending: a recording is stopped and written, a playback
+  // ends as cancelled, letting go of what it holds.
+  void SessionEnding();
   // View, Speed: asks for the playback speed and keeps it in the settings.
   void Speed1Click();
   void ReadSpeed();

@@ -62,7 +62,19 @@ std::uint32_t Card32(const unsigned char* p) {
   return v;
 }
 
+DisplayLostHandler displayLost = nullptr;
+
+int OnIoError(Display*) {
+  if (displayLost != nullptr) displayLost();
+  std::_Exit(1);
+}
+
 }  // namespace
+
+void SetDisplayLostHandler(DisplayLostHandler handler) {
+  displayLost = handler;
+  XSetIOErrorHandler(handler != nullptr ? OnIoError : nullptr);
+}
 
 X11InputHooks::X11InputHooks(const char* displayName) : journal_(*this, kJournalBase) {
   const char* name = displayName != nullptr ? displayName : std::getenv("DISPLAY");

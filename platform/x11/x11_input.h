@@ -30,6 +30,11 @@ typedef struct _XDisplay Display;
 
 namespace kestrow::x11 {
 
+// Called when the connection to the X display is lost; it must not return
+// (the X library ends the program if it does).
+using DisplayLostHandler = void (*)();
+void SetDisplayLostHandler(DisplayLostHandler handler);
+
 class X11InputHooks : public IInputHooks, private IInjector {
  public:
   // Opens the display (nullptr: $DISPLAY). Throws kestrow::Exception with a

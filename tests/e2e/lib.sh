@@ -70,6 +70,7 @@ pointer_on_main() { xdotool mousemove $(client_point "$1" 200 60); sleep 0.2; }
 exit_kestrow() {  # File, Exit
   local w
   w=$(wait_window "Kestrow 1.00") || return 1
+  xdotool windowactivate --sync "$w" 2>/dev/null
   pointer_on_main "$w"
   xdotool key alt+f
   sleep 0.4

@@ -123,6 +123,50 @@ xdotool key ctrl+Pause
 check "Ctrl+Break writes the macro file without Stop" wait_file "$work/recorded.mcr" 5
 exit_kestrow
 
+echo "== the session ends during a recording"
+rm -f "$work/ending.mcr"
+start_kestrow "$work/ending.mcr"
+main=$(wait_window "Kestrow 1.00")
+record_typed_no_stop() {  # Record, a click into the target, x y z typed
+  click_main "$1" 568 10
+  xdotool mousemove 750 675 click 1
+  sleep 0.3
+  xdotool type --delay 120 xyz
+  sleep 0.5
+}
+record_typed_no_stop "$main"
+pkill -TERM -f "^$app $work/ending.mcr"
+wait_gone "Kestrow 1.00" 10
+check "the recording is written when the session ends" python3 "$here/check_typed.py" "$work/ending.mcr"
+
+echo "== the display goes away during a recording"
+rm -f "$work/lost.mcr"
+(
+  export DISPLAY=:${KESTROW_LOST_DISPLAY:-79}
+  Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  "$app" "$work/lost.mcr" >"$work/lost.log" 2>&1 &
+  kestrow=$!
+  main=$(wait_window "Kestrow 1.00")
+  click_main "$main" 568 10  # Record
+  xdotool mousemove 700 700 type --delay 100 xyz
+  sleep 0.5
+  kill "$xvfb"
+  wait "$kestrow"
+  echo "exit $?" >>"$work/lost.log"
+)
+echo "the program said: $(cat "$work/lost.log")"
+check "the program ends with a clear message when the display goes" \
+  grep -q "^kestrow: .*; the [0-9]* events recorded so far were saved to $work/lost.mcr$" "$work/lost.log"
+check "... having written the keys recorded so far" \
+  python3 -c "
+import struct, sys
+d = open('$work/lost.mcr', 'rb').read()
+keys = [struct.unpack('<5I', d[i:i + 20])[1] & 0xFF for i in range(0, len(d) - 19, 20) if struct.unpack('<5I', d[i:i + 20])[0] == 0x100]
+print('key downs:', [chr(k) for k in keys])
+sys.exit(0 if keys == [0x58, 0x59, 0x5A] else 1)"
+
 echo "== the command-line player"
 run_player() { "$app" "$@"; }
 player_path() { echo "$1"; }

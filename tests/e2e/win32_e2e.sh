@@ -12,7 +12,7 @@ mkdir -p "$SHOTS"
 app="$work/Kestrow App"
 mkdir -p "$app" "$work/My Macros"
 cp "$build/kestrow.exe" "$app/"
-cp "$build/kestrow_target.exe" "$work/"
+cp "$build/kestrow_target.exe" "$build/end_session.exe" "$work/"
 cd "$work"
 wine wineboot -i >/dev/null 2>&1
 winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
@@ -115,6 +115,30 @@ for key in "11 ext" "12 ext" "27 ext" "x1" "x2"; do
   check "pressed and let go of again: $key" bash -c "grep -qx 'down $key' '$work/typed.txt.keys' && grep -qx 'up $key' '$work/typed.txt.keys'"
 done
 exit_kestrow
+echo "== the session ends during a recording, and during a playback"
+rm -f "$work/ending.mcr"
+start_kestrow "$(winpath "$work/ending.mcr")"
+main=$(wait_window "Kestrow 1.00")
+click_main "$main" 568 10  # Record
+xdotool mousemove 750 675 click 1
+sleep 0.3
+xdotool type --delay 120 xyz
+sleep 0.5
+check "the program lets the session end" wine "$work/end_session.exe" "Kestrow 1.00"
+check "... having written the recording first" python3 "$here/check_typed.py" "$work/ending.mcr"
+exit_kestrow
+rm -f "$work/typed.txt.keys"
+start_kestrow "$(winpath "$work/held.mcr")"
+main=$(wait_window "Kestrow 1.00")
+click_main "$main" 567 52  # Play
+sleep 1.5
+wine "$work/end_session.exe" "Kestrow 1.00" >/dev/null 2>&1
+sleep 0.5
+echo "keys seen by the target: $(tr '\n' ',' <"$work/typed.txt.keys" 2>/dev/null)"
+check "... and lets go of what a playback held" \
+  bash -c "grep -qx 'up 11 ext' '$work/typed.txt.keys' && grep -qx 'up x2' '$work/typed.txt.keys'"
+exit_kestrow
+
 echo "== the command-line player"
 run_player() { wine "$app/kestrow.exe" "$@" 2>&1 | tr -d "\r"; return "${PIPESTATUS[0]}"; }
 player_path() { winpath "$1"; }

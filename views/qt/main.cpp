@@ -1,5 +1,10 @@
 // The Linux program's entry.
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QIcon>
@@ -26,6 +31,50 @@
 using namespace kestrow;
 
 namespace {
+
+// ---- The display or the session going away
+
+// The display closed under the program: what a recording holds is written at
+// once (there is nothing left to let go of), then the program ends.
+[[noreturn]] void DisplayLost(const char* why) {
+  std::string message = std::string("kestrow: ") + why;
+  const std::string file = JournalState().MacroFile;
+  try {
+    const std::int32_t saved = SaveRecordingOfLostMachine();
+    if (saved >= 0) message += "; the " + std::to_string(saved) + " events recorded so far were saved to " + file;
+  } catch (const std::exception& e) {
+    message += std::string("; the recording could not be saved: ") + e.what();
+  }
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::_Exit(1);
+}
+
+[[noreturn]] void OnDisplayLost() { DisplayLost("the connection to the X display was lost"); }
+
+// The toolkit ends the program itself when its own connection breaks.
+void SaveAtExit() {
+  if (JournalState().Session != JournalSession::Recording) return;
+  DisplayLost("the program is ending during a recording (the display or the session went away)");
+}
+
+// The session ends (SIGTERM, SIGHUP) or the program is interrupted: the
+// loop hears of it through a pipe.
+int sessionEndPipe[2] = {-1, -1};
+
+void OnSessionEnd(int) {
+  const char c = 1;
+  [[maybe_unused]] auto written = write(sessionEndPipe[1], &c, 1);
+}
+
+int WatchSessionEnd() {
+  if (pipe2(sessionEndPipe, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+  struct sigaction action {};
+  action.sa_handler = OnSessionEnd;
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) sigaction(signal, &action, nullptr);
+  x11::SetDisplayLostHandler(OnDisplayLost);
+  std::atexit(SaveAtExit);
+  return sessionEndPipe[0];
+}
 
 // The loop's message hook: Ctrl+Break on one of the program's windows
 // reaches it as a key-down of the Cancel key, as it does on Windows.
@@ -93,8 +142,12 @@ int Play(const TCommandLine& line) {
     player.Start();
     std::vector<pollfd> fds;
     for (int fd : input->FileDescriptors()) fds.push_back({fd, POLLIN, 0});
+    const int sessionEnd = WatchSessionEnd();
+    fds.push_back({sessionEnd, POLLIN, 0});
     while (!player.Done()) {
       poll(fds.data(), fds.size(), 1000);
+      char c;
+      if (read(sessionEnd, &c, 1) == 1) CancelPlayback();  // let go of what it holds, and end as cancelled
       input->Process();
     }
     code = player.ExitCode();
@@ -181,6 +234,15 @@ int main(int argc, char** argv) {
     }
     CtrlBreakFilter ctrlBreak(*input);
     app.installEventFilter(&ctrlBreak);
+    // The session ends: the recording is written, the playback lets go.
+    QSocketNotifier sessionEnd(WatchSessionEnd(), QSocketNotifier::Read);
+    QObject::connect(&sessionEnd, &QSocketNotifier::activated, &window, [&] {
+      char c;
+      while (read(sessionEndPipe[0], &c, 1) == 1) {
+      }
+      window.Run([&] { window.Form().SessionEnding(); });
+      QApplication::quit();
+    });
 
     window.Start();
     dialogs.owner = &window;

@@ -192,6 +192,14 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       break;
     }
+    case WM_QUERYENDSESSION:
+      // Nothing recorded is lost, and nothing stays pressed, when the
+      // session ends: both are done before the session is let go.
+      Run([&] { f.SessionEnding(); });
+      return TRUE;
+    case WM_ENDSESSION:
+      if (wParam != FALSE) Run([&] { f.SessionEnding(); });
+      return 0;
     case WM_CLOSE:
       DestroyWindow(hwnd_);
       return 0;
