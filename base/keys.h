@@ -10,7 +10,6 @@ namespace kestrow {
 
 // Message numbers: what a record or a retrieved message is.
 namespace wm {
-inline constexpr std::uint32_t Null = 0x0000;
 inline constexpr std::uint32_t CancelJournal = 0x004B;  // the system cancelled the journal
 inline constexpr std::uint32_t KeyDown = 0x0100;
 inline constexpr std::uint32_t KeyUp = 0x0101;
@@ -72,8 +71,6 @@ inline constexpr std::uint8_t Down = 0x28;
 inline constexpr std::uint8_t Snapshot = 0x2C;  // Print Screen
 inline constexpr std::uint8_t Insert = 0x2D;
 inline constexpr std::uint8_t Delete = 0x2E;
-inline constexpr std::uint8_t Key0 = 0x30;  // '0'..'9' follow
-inline constexpr std::uint8_t KeyA = 0x41;  // 'A'..'Z' follow
 inline constexpr std::uint8_t LWin = 0x5B;
 inline constexpr std::uint8_t RWin = 0x5C;
 inline constexpr std::uint8_t Apps = 0x5D;
