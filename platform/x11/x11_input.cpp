@@ -177,6 +177,7 @@ void X11InputHooks::StopRecordContext() {
   XSync(control_, False);
   recordContext_ = 0;
   recordEnabled_ = false;
+  recorded_.clear();  // what came after the recording ended
 }
 
 HookHandle X11InputHooks::InstallJournal(JournalKind kind, IJournalProcs& procs) {
@@ -215,8 +216,24 @@ void X11InputHooks::MessageBeep(unsigned) {
 
 // What the server has reported on the RECORD connection and the loop has not
 // read yet.
-void X11InputHooks::FlushInput() {
+void X11InputHooks::FlushInput() { TakeRecorded(); }
+
+// RECORD's replies are read here and their events handed to the journal
+// afterwards, outside the X library's own call: the engine may end the
+// recording on one of them (the capacity stop), which needs the data
+// connection and shows a dialog.
+void X11InputHooks::TakeRecorded() {
   if (recordEnabled_) XRecordProcessReplies(data_);
+  std::vector<TEventMsg> events;
+  events.swap(recorded_);
+  for (const TEventMsg& event : events) {
+    if (!journal_.Recording()) break;  // ended on the way: the rest is not its
+    try {
+      journal_.Captured(event);
+    } catch (const std::exception& e) {
+      Report(e);
+    }
+  }
 }
 
 void X11InputHooks::PostCancelJournal() {
@@ -232,7 +249,7 @@ void X11InputHooks::Report(const std::exception& e) {
 void X11InputHooks::Process() {
   try {
     ProcessControlEvents();
-    if (recordEnabled_) XRecordProcessReplies(data_);
+    TakeRecorded();
     std::uint64_t n = 0;
     if (read(timerFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) journal_.OnTimer();
     if (read(postFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) DeliverPosted();
@@ -336,11 +353,7 @@ void X11InputHooks::OnRecorded(const unsigned char* x) {
                  Card16(x + 28), Card32(x + 12), event))
     return;
   event.time = static_cast<std::uint32_t>(static_cast<std::int64_t>(Card32(x + 4)) + serverOffset_);
-  try {
-    journal_.Captured(event);
-  } catch (const std::exception& e) {
-    Report(e);
-  }
+  recorded_.push_back(event);
 }
 
 void X11InputHooks::ArmTimer(std::int64_t delayMs) {

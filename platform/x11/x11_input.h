@@ -65,7 +65,8 @@ class X11InputHooks : public IInputHooks, private IInjector {
 
   Display* ControlDisplay() const { return control_; }
 
-  // For the RECORD callback: one intercepted core event.
+  // For the RECORD callback: one intercepted core event, queued for the
+  // journal.
   void OnRecorded(const unsigned char* xEvent);
   void OnRecordEnded() { recordEnded_ = true; }
 
@@ -84,6 +85,7 @@ class X11InputHooks : public IInputHooks, private IInjector {
 
   std::optional<unsigned> KeycodeOf(const TEventMsg& keyEvent) const;
   void ProcessControlEvents();
+  void TakeRecorded();
   void DeliverPosted();
   void Watch(const TMsg& msg);
   void Report(const std::exception& e);
@@ -104,6 +106,7 @@ class X11InputHooks : public IInputHooks, private IInjector {
   std::int64_t serverOffset_ = 0;  // our tick count minus the server's time
 
   EmulatedJournal journal_;
+  std::vector<TEventMsg> recorded_;  // read from RECORD, not yet handed to the journal
   IJournalProcs* watcher_ = nullptr;
   std::deque<TMsg> posted_;
 };

@@ -26,11 +26,16 @@
 // Last: Xlib's macros (None, ...) clash with names above.
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/record.h>
 #include <X11/keysym.h>
 
 namespace kestrow::x11 {
 namespace {
+
+// The toolkit switches the X library's locking on before anything else; the
+// backend must work that way.
+[[maybe_unused]] const Status threadsInitialised = XInitThreads();
 
 namespace fs = std::filesystem;
 
@@ -287,6 +292,27 @@ TEST_F(X11Test, RecordsKeysPointerAndWheelWithTimesFromTheStart) {
       "104 3812 1",   "104 2d58 1",  "105 3812 1", "101 2d58 1",  // alt+x: system keys while Alt is down
       "wheel 120"};
   EXPECT_EQ(seen, expected);
+}
+
+TEST_F(X11Test, TheCapacityStopWritesTheFileAndWarnsOutsideTheXLibrary) {
+  const fs::path file = Scratch("capacity") / "full";
+  std::vector<std::string> warnings;
+  SetWarningDialog([&](const std::string& text) { warnings.push_back(text); });
+  bool ended = false;
+  StartRecording(file.string(), [&] { ended = true; }, nullptr);
+  Display* sender = XOpenDisplay(nullptr);
+  for (int i = 0; i < kMaxRecordedEvents + 50; ++i) {
+    XTestFakeMotionEvent(sender, -1, 10 + i % 500, 10 + (i / 500) % 400, CurrentTime);
+    if (i % 500 == 0) XFlush(sender);
+  }
+  XSync(sender, False);
+  XCloseDisplay(sender);
+  Pump(30000, [&] { return ended; });
+  SetWarningDialog(nullptr);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(fs::file_size(file.string() + ".mcr"), 2000000u);
+  EXPECT_NE(JournalState().Session, JournalSession::Recording);
 }
 
 TEST_F(X11Test, PlaybackIsSeenByAnotherClientAsTheSameEventsInOrder) {
