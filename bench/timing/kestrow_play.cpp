@@ -1,9 +1,12 @@
 // Plays a macro file through Kestrow's X11 backend and journal engine, as
-// the program does, and returns when it has ended.
-// usage: kestrow_play FILE.mcr
+// the program does, and returns when it has ended. The harness plays through
+// the program itself (kestrow --play); this is the same without the command
+// line, for looking into the engine and the backend alone.
+// usage: kestrow_play FILE.mcr [SPEED]
 #include <poll.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/journal.h"
@@ -21,7 +24,8 @@ int main(int argc, char** argv) {
   services.files = &files;
   platform::Install(services);
   bool ended = false;
-  StartPlayback(argv[1], [&] { ended = true; }, [&] { ended = true; });
+  const double speed = argc > 2 ? std::atof(argv[2]) : 1.0;
+  StartPlayback(argv[1], [&] { ended = true; }, [&] { ended = true; }, speed > 0 ? speed : 1.0);
   std::vector<pollfd> fds;
   for (int fd : input.FileDescriptors()) fds.push_back({fd, POLLIN, 0});
   while (!ended) {

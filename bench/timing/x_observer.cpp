@@ -2,11 +2,13 @@
 // motion the X server processes, "x y server-milliseconds" (the server's
 // own time stamp: RECORD hands its data over in batches, so the time of
 // arrival here would say more about RECORD than about the player), until it
-// has seen `count` distinct positions or `seconds` have passed.
+// has seen `count` distinct positions, `seconds` have passed or it is told
+// to stop (SIGTERM, SIGINT), and then prints what it has.
 // usage: x_observer COUNT SECONDS
 #include <X11/Xlib.h>
 #include <X11/extensions/record.h>
 #include <poll.h>
+#include <signal.h>
 #include <time.h>
 
 #include <cstdio>
@@ -17,6 +19,9 @@
 
 namespace {
 std::set<std::pair<int, int>> seen;
+volatile sig_atomic_t stop = 0;
+
+void OnStop(int) { stop = 1; }
 
 long long NowMicros() {
   timespec t{};
@@ -40,6 +45,10 @@ void Callback(XPointer, XRecordInterceptData* d) {
 int main(int argc, char** argv) {
   const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 2000;
   const long long seconds = argc > 2 ? std::atoll(argv[2]) : 180;
+  struct sigaction action {};
+  action.sa_handler = OnStop;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
   Display* control = XOpenDisplay(nullptr);
   Display* data = XOpenDisplay(nullptr);
   if (control == nullptr || data == nullptr) return 1;
@@ -54,7 +63,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "observing\n");
   const long long end = NowMicros() + seconds * 1000000LL;
   pollfd fd{ConnectionNumber(data), POLLIN, 0};
-  while (seen.size() < count && NowMicros() < end) {
+  while (seen.size() < count && NowMicros() < end && !stop) {
     poll(&fd, 1, 100);
     XRecordProcessReplies(data);
   }

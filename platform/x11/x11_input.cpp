@@ -126,8 +126,8 @@ X11InputHooks::~X11InputHooks() {
 std::uint32_t X11InputHooks::GetTickCount() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
-                                    static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
+  lastTick_ = static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  return static_cast<std::uint32_t>(lastTick_);
 }
 
 // The server's clock, read through a property change on our own window.
@@ -356,13 +356,25 @@ void X11InputHooks::OnRecorded(const unsigned char* x) {
   recorded_.push_back(event);
 }
 
+// The engine's wait is a number of whole ticks, counted from the tick count it
+// has just read: the event is due when GetTickCount() has gone up by that
+// many, at the start of that millisecond. The timer is set for that instant
+// (an absolute CLOCK_MONOTONIC deadline, the clock GetTickCount() reads),
+// counted from the very tick the engine read. A relative timer would fire
+// late by however far into the current tick it was armed, up to a
+// millisecond, and more if the thread was preempted in between.
 void X11InputHooks::ArmTimer(std::int64_t delayMs) {
   itimerspec due{};
-  if (delayMs >= 0) {
-    due.it_value.tv_sec = delayMs / 1000;
-    due.it_value.tv_nsec = delayMs > 0 ? (delayMs % 1000) * 1000000 : 1;  // 0 would disarm
+  int flags = 0;
+  if (delayMs == 0) {
+    due.it_value.tv_nsec = 1;  // at once (0 would disarm)
+  } else if (delayMs > 0) {
+    const std::int64_t tick = lastTick_ + delayMs;
+    due.it_value.tv_sec = static_cast<time_t>(tick / 1000);
+    due.it_value.tv_nsec = static_cast<long>(tick % 1000) * 1000000;
+    flags = TFD_TIMER_ABSTIME;
   }
-  timerfd_settime(timerFd_, 0, &due, nullptr);
+  timerfd_settime(timerFd_, flags, &due, nullptr);
 }
 
 // Replay goes by scan code; a record without a usable one by its virtual key.

@@ -103,6 +103,7 @@ class X11InputHooks : public IInputHooks, private IInjector {
   int timerFd_ = -1;
   int postFd_ = -1;
   unsigned long timeWindow_ = 0;
+  std::int64_t lastTick_ = 0;      // CLOCK_MONOTONIC ms at the last GetTickCount()
   std::int64_t serverOffset_ = 0;  // our tick count minus the server's time
 
   EmulatedJournal journal_;
