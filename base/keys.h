@@ -37,6 +37,24 @@ inline constexpr bool IsKeyMessage(std::uint32_t m) {
 inline constexpr bool IsKeyDownMessage(std::uint32_t m) { return m == wm::KeyDown || m == wm::SysKeyDown; }
 inline constexpr bool IsMouseMessage(std::uint32_t m) { return m >= wm::MouseFirst && m <= wm::MouseLast; }
 
+// The mouse button a record of `message` presses or releases: 1 left,
+// 2 middle, 3 right, 4 and 5 the first and second extra button (`extra`, the
+// record's hwnd field: 1 or 2); 0 for other records. `down` tells which.
+inline constexpr int MouseButtonOf(std::uint32_t message, std::uint32_t extra, bool& down) {
+  down = true;
+  switch (message) {
+    case wm::LButtonUp: down = false; [[fallthrough]];
+    case wm::LButtonDown: return 1;
+    case wm::MButtonUp: down = false; [[fallthrough]];
+    case wm::MButtonDown: return 2;
+    case wm::RButtonUp: down = false; [[fallthrough]];
+    case wm::RButtonDown: return 3;
+    case wm::XButtonUp: down = false; [[fallthrough]];
+    case wm::XButtonDown: return extra == 2 ? 5 : 4;
+    default: return 0;
+  }
+}
+
 // In a key record: paramL holds the virtual key in bits 0-7 and the scan
 // code in bits 8-15; paramH holds the repeat count and, in bit 15, the
 // extended-key flag.

@@ -11,23 +11,6 @@ namespace {
 // (a backend that cannot observe its own keys).
 constexpr std::size_t kMaxInjectedKeys = 4096;
 
-// The mouse button a record presses or releases: 1 left, 2 middle, 3 right,
-// 4 and 5 the extra buttons; 0 for other records.
-int ButtonOf(const TEventMsg& event, bool& down) {
-  down = true;
-  switch (event.message) {
-    case wm::LButtonUp: down = false; [[fallthrough]];
-    case wm::LButtonDown: return 1;
-    case wm::MButtonUp: down = false; [[fallthrough]];
-    case wm::MButtonDown: return 2;
-    case wm::RButtonUp: down = false; [[fallthrough]];
-    case wm::RButtonDown: return 3;
-    case wm::XButtonUp: down = false; [[fallthrough]];
-    case wm::XButtonDown: return event.hwnd == 2 ? 5 : 4;
-    default: return 0;
-  }
-}
-
 }  // namespace
 
 HookHandle EmulatedJournal::Install(JournalKind kind, IJournalProcs& procs) {
@@ -126,7 +109,7 @@ void EmulatedJournal::Deliver(const TEventMsg& event) {
     return;
   }
   bool down = false;
-  const int button = ButtonOf(event, down);
+  const int button = MouseButtonOf(event.message, event.hwnd, down);
   if (button == 0) return;
   const auto held = std::find_if(pressed_.begin(), pressed_.end(), [&](const Pressed& p) { return p.button == button; });
   if (down && held == pressed_.end()) pressed_.push_back({event, std::nullopt, button});

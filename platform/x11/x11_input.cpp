@@ -27,21 +27,11 @@ constexpr HookHandle kJournalBase = 0x100;
 constexpr unsigned kPauseKeycode = 119 + 8;  // X key code: evdev code + 8
 constexpr std::int64_t kMaxWheelNotches = 100;
 
-// The X button a mouse record presses or releases; 0 for none.
+// The X button a mouse record presses or releases; 0 for none. The extra
+// buttons are X's 8 and 9 (4 to 7 are the wheels).
 unsigned ButtonOf(const TEventMsg& event, bool& down) {
-  const auto extra = static_cast<std::int32_t>(event.hwnd);
-  down = true;
-  switch (event.message) {
-    case wm::LButtonUp: down = false; [[fallthrough]];
-    case wm::LButtonDown: return 1;
-    case wm::MButtonUp: down = false; [[fallthrough]];
-    case wm::MButtonDown: return 2;
-    case wm::RButtonUp: down = false; [[fallthrough]];
-    case wm::RButtonDown: return 3;
-    case wm::XButtonUp: down = false; [[fallthrough]];
-    case wm::XButtonDown: return extra == 2 ? 9 : 8;
-    default: return 0;
-  }
+  const int button = MouseButtonOf(event.message, event.hwnd, down);
+  return static_cast<unsigned>(button >= 4 ? button + 4 : button);
 }
 
 void RecordCallback(XPointer closure, XRecordInterceptData* data) {
