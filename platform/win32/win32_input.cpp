@@ -1,5 +1,7 @@
 #include "platform/win32/win32_input.h"
 
+#include <algorithm>
+
 #include "base/keys.h"
 #include "platform/win32/journal_codes.h"
 #include "platform/win32/message_loop.h"
@@ -108,11 +110,17 @@ VirtualScreen Win32InputHooks::CurrentVirtualScreen() {
                        GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
-std::uint32_t Win32InputHooks::GetTickCount() {
+// The performance counter in the given units per second, without overflow.
+std::int64_t Win32InputHooks::Counter(std::int64_t perSecond) const {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
-  return static_cast<std::uint32_t>(now.QuadPart / frequency_.QuadPart * 1000 +
-                                    now.QuadPart % frequency_.QuadPart * 1000 / frequency_.QuadPart);
+  const std::int64_t f = frequency_.QuadPart;
+  return now.QuadPart / f * perSecond + now.QuadPart % f * perSecond / f;
+}
+
+std::uint32_t Win32InputHooks::GetTickCount() {
+  lastTick_ = Counter(1000);
+  return static_cast<std::uint32_t>(lastTick_);
 }
 
 // The system stamps journal events with its own tick count.
@@ -199,8 +207,14 @@ void Win32InputHooks::ArmTimer(std::int64_t delayMs) {
     CancelWaitableTimer(timer_);
     return;
   }
+  // The engine's wait counts whole ticks from the tick it has just read: the
+  // event is due at the start of tick lastTick_ + delayMs. The timer runs
+  // until that instant, not for delayMs from now, which would be late by
+  // however far into the tick it is armed.
+  std::int64_t wait = 1;  // 100 ns units; at once
+  if (delayMs > 0) wait = std::max<std::int64_t>(1, (lastTick_ + delayMs) * 10000 - Counter(10000000));
   LARGE_INTEGER due;
-  due.QuadPart = -(delayMs > 0 ? delayMs * 10000 : 1);  // relative, 100 ns units
+  due.QuadPart = -wait;  // negative: relative
   SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE);
 }
 

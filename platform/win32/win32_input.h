@@ -77,12 +77,14 @@ class Win32InputHooks : public IInputHooks, private IInjector {
 
   bool UseJournalHooks() const;
   HHOOK SetJournalHook(int type, HOOKPROC proc);
+  std::int64_t Counter(std::int64_t perSecond) const;
   std::uint32_t ToSystemTicks(std::uint32_t precise);
   std::uint32_t FromSystemTicks(std::uint32_t system);
 
   InputPath path_;
   HANDLE timer_ = nullptr;
   LARGE_INTEGER frequency_{};
+  std::int64_t lastTick_ = 0;  // the performance counter in ms at the last GetTickCount()
   DWORD ownerThread_ = 0;
 
   // Native hooks and the engine procedures they drive.
