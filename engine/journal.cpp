@@ -53,14 +53,19 @@ void EndPlayback(const TMacroNotification& notification) {
   if (call) call();
 }
 
-void StoreEvent(const TEventMsg& event) {
+// Puts the event in the next slot; false when that is the spare slot after
+// the last one (the buffer is full, and the event is not kept).
+bool Store(const TEventMsg& event) {
   TEventMsg& slot = S.EventBuffer[static_cast<std::size_t>(S.EventIndex)];
   std::memcpy(&slot, &event, sizeof slot);
   slot.time -= S.StartTicks;
-  if (S.EventIndex < kMaxRecordedEvents) {
-    ++S.EventIndex;
-    return;
-  }
+  if (S.EventIndex == kMaxRecordedEvents) return false;
+  ++S.EventIndex;
+  return true;
+}
+
+void StoreEvent(const TEventMsg& event) {
+  if (Store(event)) return;
   // The 100,001st event, in the spare slot: capacity stop. It is not saved.
   TMacroNotification ended = S.RecordEndedNotify;
   platform::Hooks().MessageBeep(0);
@@ -189,8 +194,11 @@ void CancelPlayback() {
   if (S.Session == JournalSession::Playback) EndPlayback(S.PlayCancelledNotify);
 }
 
-std::int32_t SaveRecordingOfLostMachine() {
+std::int32_t SaveRecordingOfLostMachine(const std::vector<TEventMsg>& unread) {
   if (S.Session != JournalSession::Recording) return -1;
+  if (S.IsRecording)
+    for (const TEventMsg& event : unread)
+      if (!Store(event)) break;  // full: the rest would have stopped it
   S.IsRecording = false;
   S.JournalHook = S.WatchHook = 0;
   const std::int32_t count = S.EventIndex;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/macro_event.h"
@@ -60,10 +61,12 @@ void DropStopClick();
 void CancelPlayback();
 
 // The machine is gone (the display closed under the program): the events of
-// a running recording are written to its file at once, without a word to
-// the hooks, which went with the machine. Returns the number of events
-// saved, or -1 when no recording was running. Throws EInOutError.
-std::int32_t SaveRecordingOfLostMachine();
+// a running recording, with `unread` (what the machine had reported and the
+// hooks had not handed over yet) after them as far as the buffer holds, are
+// written to its file at once, without a word to the hooks, which went with
+// the machine. Returns the number of events saved, or -1 when no recording
+// was running. Throws EInOutError.
+std::int32_t SaveRecordingOfLostMachine(const std::vector<TEventMsg>& unread = {});
 
 // Loads the whole macro file and starts playing it, `speed` times as fast
 // as it was recorded: the first event at once, every later one at the start

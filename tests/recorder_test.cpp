@@ -91,6 +91,31 @@ TEST_F(RecorderTest, TheEventAfterCapacityStopsWithBeepFileWarningThenEnded) {
   EXPECT_EQ(JournalState().Session, JournalSession::None);
 }
 
+// The display went away: what was recorded is written at once, with the
+// events the backend had read and not handed over yet, as far as the buffer
+// holds them, and no hook, beep, dialog or notification is involved.
+TEST_F(RecorderTest, ALostMachineSavesTheRecordingWithTheEventsNotYetHandedOver) {
+  EXPECT_EQ(SaveRecordingOfLostMachine({}), -1) << "no recording";
+  sim.SetTickCount(1000);
+  Start();
+  sim.Advance(10);
+  sim.Input(wm::KeyDown, 0x1E41, 1);
+  EXPECT_EQ(SaveRecordingOfLostMachine({TEventMsg{wm::KeyUp, 0x1E41, 1, 1030, 0}}), 2);
+  auto events = Saved();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1], (TEventMsg{wm::KeyUp, 0x1E41, 1, 30, 0})) << "its time counted from the start";
+  EXPECT_EQ(JournalState().Session, JournalSession::None);
+
+  Start();
+  for (int i = 0; i < kMaxRecordedEvents - 1; ++i) sim.Input(wm::MouseMove, static_cast<std::uint32_t>(i), 0);
+  const std::vector<TEventMsg> unread(3, TEventMsg{wm::MouseMove, 7, 7, sim.GetTickCount(), 0});
+  EXPECT_EQ(SaveRecordingOfLostMachine(unread), kMaxRecordedEvents) << "only as many as fit";
+  EXPECT_EQ(std::filesystem::file_size(Path("rec.mcr")), 2000000u);
+  EXPECT_TRUE(sim.Dialogs().empty());
+  EXPECT_TRUE(sim.Beeps().empty());
+  EXPECT_TRUE(log.empty());
+}
+
 TEST_F(RecorderTest, CtrlBreakOnTheProgramEndsTheRecording) {
   Start();
   sim.Input(wm::KeyDown, 0x41, 1);

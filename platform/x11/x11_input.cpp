@@ -53,9 +53,13 @@ std::uint32_t Card32(const unsigned char* p) {
 }
 
 DisplayLostHandler displayLost = nullptr;
+std::vector<X11InputHooks*> liveHooks;  // those whose connections are open
 
-int OnIoError(Display*) {
-  if (displayLost != nullptr) displayLost();
+int OnIoError(Display* display) {
+  std::vector<TEventMsg> unread;
+  for (X11InputHooks* hooks : liveHooks)
+    if (hooks->Owns(display)) unread = hooks->TakeUnread();
+  if (displayLost != nullptr) displayLost(unread);
   std::_Exit(1);
 }
 
@@ -102,9 +106,11 @@ X11InputHooks::X11InputHooks(const char* displayName) : journal_(*this, kJournal
   XFlush(control_);
   timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   postFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  liveHooks.push_back(this);
 }
 
 X11InputHooks::~X11InputHooks() {
+  std::erase(liveHooks, this);
   if (control_ != nullptr) journal_.ReleasePressed();
   StopRecordContext();
   if (timerFd_ >= 0) close(timerFd_);

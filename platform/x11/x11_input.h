@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/macro_event.h"
@@ -30,9 +31,10 @@ typedef struct _XDisplay Display;
 
 namespace kestrow::x11 {
 
-// Called when the connection to the X display is lost; it must not return
-// (the X library ends the program if it does).
-using DisplayLostHandler = void (*)();
+// Called when the connection to the X display is lost, with the input events
+// the server had reported and the journal had not been handed yet; it must
+// not return (the X library ends the program if it does).
+using DisplayLostHandler = void (*)(const std::vector<TEventMsg>& unread);
 void SetDisplayLostHandler(DisplayLostHandler handler);
 
 class X11InputHooks : public IInputHooks, private IInjector {
@@ -64,6 +66,9 @@ class X11InputHooks : public IInputHooks, private IInjector {
   std::function<void(const std::string&)> onError;
 
   Display* ControlDisplay() const { return control_; }
+  bool Owns(const Display* display) const { return display == control_ || display == data_; }
+  // The events read from the server and not handed to the journal yet.
+  std::vector<TEventMsg> TakeUnread() { return std::exchange(recorded_, {}); }
 
   // For the RECORD callback: one intercepted core event, queued for the
   // journal.

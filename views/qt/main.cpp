@@ -36,11 +36,11 @@ namespace {
 
 // The display closed under the program: what a recording holds is written at
 // once (there is nothing left to let go of), then the program ends.
-[[noreturn]] void DisplayLost(const char* why) {
+[[noreturn]] void DisplayLost(const char* why, const std::vector<TEventMsg>& unread = {}) {
   std::string message = std::string("kestrow: ") + why;
   const std::string file = JournalState().MacroFile;
   try {
-    const std::int32_t saved = SaveRecordingOfLostMachine();
+    const std::int32_t saved = SaveRecordingOfLostMachine(unread);
     if (saved >= 0) message += "; the " + std::to_string(saved) + " events recorded so far were saved to " + file;
   } catch (const std::exception& e) {
     message += std::string("; the recording could not be saved: ") + e.what();
@@ -49,7 +49,9 @@ namespace {
   std::_Exit(1);
 }
 
-[[noreturn]] void OnDisplayLost() { DisplayLost("the connection to the X display was lost"); }
+[[noreturn]] void OnDisplayLost(const std::vector<TEventMsg>& unread) {
+  DisplayLost("the connection to the X display was lost", unread);
+}
 
 // The toolkit ends the program itself when its own connection breaks.
 void SaveAtExit() {
