@@ -56,6 +56,10 @@ bool Win32Registry::UserMayWrite(const std::string& path) const {
          !KeyExists(HKEY_CLASSES_ROOT, path);
 }
 
+bool Win32Registry::Refused(const std::string& path, RegistryRoot root) const {
+  return access_ == Access::StandardUser && root == RegistryRoot::Classes && !UserMayWrite(path);
+}
+
 // As a standard user, HKEY_CLASSES_ROOT writes where the user's own classes
 // hold the key (or its parent) and is refused everywhere else.
 std::pair<HKEY, std::string> Win32Registry::Where(const std::string& path, RegistryRoot root) const {
@@ -66,7 +70,7 @@ std::pair<HKEY, std::string> Win32Registry::Where(const std::string& path, Regis
 
 bool Win32Registry::OpenKeyCreate(const std::string& path, RegistryRoot root) {
   CloseKey();
-  if (access_ == Access::StandardUser && root == RegistryRoot::Classes && !UserMayWrite(path)) return false;
+  if (Refused(path, root)) return false;
   const auto [hive, full] = Where(path, root);
   HKEY key = nullptr;
   if (RegCreateKeyExA(hive, full.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
@@ -80,9 +84,8 @@ bool Win32Registry::OpenKeyCreate(const std::string& path, RegistryRoot root) {
 bool Win32Registry::OpenKeyExisting(const std::string& path, RegistryRoot root) {
   CloseKey();
   const auto [hive, full] = Where(path, root);
-  const bool writable = !(access_ == Access::StandardUser && root == RegistryRoot::Classes && !UserMayWrite(path));
   HKEY key = nullptr;
-  if ((!writable || RegOpenKeyExA(hive, full.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) &&
+  if ((Refused(path, root) || RegOpenKeyExA(hive, full.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) &&
       RegOpenKeyExA(hive, full.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
     return false;
   key_ = key;

@@ -37,6 +37,8 @@ class Win32Registry : public IRegistry {
   // Whether a standard user could write this key of HKEY_CLASSES_ROOT: it,
   // or for a new key its parent, is among the user's own classes.
   bool UserMayWrite(const std::string& path) const;
+  // As a standard user, HKEY_CLASSES_ROOT refuses to write this key.
+  bool Refused(const std::string& path, RegistryRoot root) const;
   std::pair<HKEY, std::string> Where(const std::string& path, RegistryRoot root) const;
 
   Access access_;
