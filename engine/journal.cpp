@@ -1,6 +1,7 @@
 #include "engine/journal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <utility>
@@ -102,7 +103,7 @@ class EngineProcs final : public IJournalProcs {
     if (!S.IsPlaying) return 0;
     std::memcpy(&event, &S.EventBuffer[static_cast<std::size_t>(S.EventIndex)], sizeof event);
     // The tick count at which the event is due, counted from the start.
-    event.time = S.StartTicks + ScaledTime(event.time, S.SpeedThousandths);
+    event.time = S.StartTicks + ScaledTime(event.time, S.Speed);
     if (!S.DelayPending) return 0;
     S.DelayPending = false;
     const auto wait = static_cast<std::int32_t>(event.time - platform::Hooks().GetTickCount());
@@ -231,10 +232,11 @@ void DropStopClick() {
   drop(down);
 }
 
-std::uint32_t ScaledTime(std::uint32_t stored, std::uint32_t speedThousandths) {
-  if (speedThousandths == 1000 || speedThousandths == 0) return stored;
-  const std::uint64_t scaled = (std::uint64_t{stored} * 1000 + speedThousandths / 2) / speedThousandths;
-  return static_cast<std::uint32_t>(scaled);
+std::uint32_t ScaledTime(std::uint32_t stored, double speed) {
+  if (speed == 1.0 || !(speed > 0)) return stored;
+  // At most 2^32 / 0.001 = 2^42: exact in a double, and in 64 bits.
+  const double scaled = std::floor(static_cast<double>(stored) / speed + 0.5);
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(scaled));
 }
 
 void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacroNotification cancelled, double speed) {
@@ -250,8 +252,8 @@ void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacro
   S.EventsLoaded = block.count;
   S.EventIndex = 0;
   S.DelayPending = false;
-  // Thousandths: every speed a person can give (0.1 to 10) exactly enough.
-  S.SpeedThousandths = static_cast<std::uint32_t>(std::clamp(speed, 0.001, 1000.0) * 1000 + 0.5);
+  // The speed as given: 0.1234 plays at 0.1234, not at a rounded 0.123.
+  S.Speed = std::clamp(speed, 0.001, 1000.0);
   S.PlayEndedNotify = std::move(ended);
   S.PlayCancelledNotify = std::move(cancelled);
   S.IsPlaying = true;

@@ -76,10 +76,10 @@ std::int32_t SaveRecordingOfLostMachine(const std::vector<TEventMsg>& unread = {
 void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacroNotification cancelled,
                    double speed = 1.0);
 
-// A stored time, in milliseconds from the start, as played at a speed given
-// in thousandths (2000: twice as fast): rounded to the nearest millisecond,
-// modulo 2^32 as the tick count is.
-std::uint32_t ScaledTime(std::uint32_t stored, std::uint32_t speedThousandths);
+// A stored time, in milliseconds from the start, as played at `speed` (2:
+// twice as fast), the speed exactly as given: rounded to the nearest
+// millisecond, modulo 2^32 as the tick count is.
+std::uint32_t ScaledTime(std::uint32_t stored, double speed);
 
 // Frees the event buffer. A recording still running is stopped first (and
 // its file written); a playback still running is ended without notification,
@@ -108,7 +108,7 @@ struct TJournalState {
   bool IsPlaying = false;
   bool DelayPending = false;
   std::uint32_t StartTicks = 0;
-  std::uint32_t SpeedThousandths = 1000;  // the playback's speed: 1000 as recorded
+  double Speed = 1.0;  // the playback's speed: 1 as recorded
   std::unique_ptr<TEventMsg[]> EventBuffer;
   std::int32_t EventIndex = 0;
   std::int32_t EventsLoaded = 0;

@@ -76,6 +76,16 @@ TEST(CommandLine, SpeedsAsPeopleTypeThem) {
   }
 }
 
+TEST(CommandLine, ASpeedIsShownAndKeptExactlyAsGiven) {
+  for (const char* text : {"1", "2", "0.25", "0.1234", "9.999", "0.1"}) {
+    double speed = 0, again = 0;
+    ASSERT_TRUE(TryReadSpeed(text, speed)) << text;
+    EXPECT_EQ(FormatSpeed(speed), text);
+    ASSERT_TRUE(TryReadSpeed(FormatSpeed(speed), again));
+    EXPECT_EQ(again, speed) << text;
+  }
+}
+
 class CommandLineRunTest : public testing::EngineTest {};
 
 TEST_F(CommandLineRunTest, HelpVersionUnregisterAndErrorsNeedNoWindow) {

@@ -94,11 +94,13 @@ TEST_F(PlayerTest, AtAnotherSpeedEveryEventIsDueAtTheStartPlusItsScaledTime) {
 }
 
 TEST(ScaledTime, IsRoundedAndWrapsLikeTheTickCountWithoutOverflow) {
-  EXPECT_EQ(ScaledTime(1234, 1000), 1234u);
-  EXPECT_EQ(ScaledTime(3, 2000), 2u) << "1.5 rounds up";
-  EXPECT_EQ(ScaledTime(0xFFFFFFFFu, 500), 0xFFFFFFFEu) << "twice as long, modulo 2^32";
-  EXPECT_EQ(ScaledTime(0xFFFFFFFFu, 100), static_cast<std::uint32_t>(0xFFFFFFFFull * 10));
-  EXPECT_EQ(ScaledTime(0xFFFFFFFFu, 10000), 429496730u);
+  EXPECT_EQ(ScaledTime(1234, 1), 1234u);
+  EXPECT_EQ(ScaledTime(3, 2), 2u) << "1.5 rounds up";
+  EXPECT_EQ(ScaledTime(0xFFFFFFFFu, 0.5), 0xFFFFFFFEu) << "twice as long, modulo 2^32";
+  EXPECT_EQ(ScaledTime(0xFFFFFFFFu, 0.1), static_cast<std::uint32_t>(0xFFFFFFFFull * 10));
+  EXPECT_EQ(ScaledTime(0xFFFFFFFFu, 10), 429496730u);
+  // The speed as given, not rounded to thousandths (0.123 would be 26 s later).
+  EXPECT_EQ(ScaledTime(1000000, 0.1234), 8103728u);
 }
 
 TEST_F(PlayerTest, RepeatedGetNextReturnsZeroAndHandsOutTheSameEvent) {

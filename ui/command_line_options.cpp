@@ -38,12 +38,12 @@ bool TryReadSpeed(const std::string& text, double& speed) {
 }
 
 std::string FormatSpeed(double speed) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f", speed);
-  std::string result = text;
-  while (result.back() == '0') result.pop_back();
-  if (result.back() == '.') result.pop_back();
-  return result;
+  // The shortest text that reads back as the very same number: the menu,
+  // the settings file and the schedule all hold the speed as given.
+  char text[64];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, speed, std::chars_format::fixed);
+  if (ec != std::errc()) return "1";
+  return std::string(text, end);
 }
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
