@@ -15,6 +15,46 @@ namespace {
 
 TJournalState S;
 TWarningDialog warningDialog;
+std::uint32_t minimumHold = kDefaultMinimumHold;
+
+// Which key or button a record presses or releases (0: neither), and whether
+// it presses it.
+std::uint32_t PressTarget(const TEventMsg& event, bool& down) {
+  if (IsKeyMessage(event.message)) {
+    down = IsKeyDownMessage(event.message);
+    return 0x10000u | (event.paramL & 0xFFFFu) | ((event.paramH & kExtendedKeyFlag) << 2);
+  }
+  return static_cast<std::uint32_t>(MouseButtonOf(event.message, event.hwnd, down));
+}
+
+// The event the playback has just sent: what it holds pressed now.
+void NoteSent(const TEventMsg& event, std::uint32_t now) {
+  bool down = false;
+  const std::uint32_t what = PressTarget(event, down);
+  if (what == 0) return;
+  auto held = std::find_if(S.HeldDown.begin(), S.HeldDown.end(), [&](const auto& h) { return h.what == what; });
+  if (!down) {
+    if (held != S.HeldDown.end()) S.HeldDown.erase(held);
+  } else if (held == S.HeldDown.end()) {
+    S.HeldDown.push_back({what, event, now});
+  } else {
+    held->at = now;  // pressed again (a repeat): held from now
+  }
+}
+
+// The tick at which `event`, due at `due`, may go: a release no earlier
+// than the minimum hold after its press.
+std::uint32_t HeldLongEnough(const TEventMsg& event, std::uint32_t due) {
+  bool down = false;
+  const std::uint32_t what = PressTarget(event, down);
+  if (what == 0 || down || minimumHold == 0) return due;
+  for (const auto& h : S.HeldDown)
+    if (h.what == what) {
+      const std::uint32_t earliest = h.at + minimumHold;
+      return static_cast<std::int32_t>(earliest - due) > 0 ? earliest : due;
+    }
+  return due;
+}
 
 void RemoveHooks() {
   auto& hooks = platform::Hooks();
@@ -28,6 +68,9 @@ void RemoveHooks() {
 void ClearSession() {
   S.IsRecording = false;
   S.IsPlaying = false;
+  S.Paused = false;
+  S.HeldDown.clear();
+  S.PressAgain.clear();
   S.EventBuffer.reset();
   S.Session = JournalSession::None;
 }
@@ -101,9 +144,15 @@ class EngineProcs final : public IJournalProcs {
 
   std::uint32_t GetNext(TEventMsg& event) override {
     if (!S.IsPlaying) return 0;
+    if (!S.PressAgain.empty()) {
+      // After a pause: the keys held when it came, at once.
+      event = S.PressAgain.front();
+      event.time = platform::Hooks().GetTickCount();
+      return 0;
+    }
     std::memcpy(&event, &S.EventBuffer[static_cast<std::size_t>(S.EventIndex)], sizeof event);
     // The tick count at which the event is due, counted from the start.
-    event.time = S.StartTicks + ScaledTime(event.time, S.Speed);
+    event.time = HeldLongEnough(event, S.StartTicks + ScaledTime(event.time, S.Speed));
     if (!S.DelayPending) return 0;
     S.DelayPending = false;
     const auto wait = static_cast<std::int32_t>(event.time - platform::Hooks().GetTickCount());
@@ -118,6 +167,15 @@ class EngineProcs final : public IJournalProcs {
       EndPlayback(S.PlayCancelledNotify);
       return;
     }
+    if (!S.PressAgain.empty()) {
+      NoteSent(S.PressAgain.front(), platform::Hooks().GetTickCount());
+      S.PressAgain.erase(S.PressAgain.begin());
+      S.DelayPending = true;
+      return;
+    }
+    const TEventMsg& sent = S.EventBuffer[static_cast<std::size_t>(S.EventIndex)];
+    bool down = false;
+    if (PressTarget(sent, down) != 0) NoteSent(sent, platform::Hooks().GetTickCount());
     ++S.EventIndex;
     S.DelayPending = true;
     if (S.EventIndex > S.EventsLoaded - 1) EndPlayback(S.PlayEndedNotify);
@@ -161,7 +219,10 @@ void SetWarningDialog(TWarningDialog show) { warningDialog = std::move(show); }
 
 const TJournalState& JournalState() { return S; }
 
-void ResetJournalState() { S = TJournalState{}; }
+void ResetJournalState() {
+  S = TJournalState{};
+  minimumHold = kDefaultMinimumHold;
+}
 
 void StartRecording(const std::string& FileName, TMacroNotification ended, TMacroNotification cancelled) {
   if (S.Session != JournalSession::None) throw Exception("A recording or playback is already running.");
@@ -193,6 +254,41 @@ void StopRecording() {
 
 void CancelPlayback() {
   if (S.Session == JournalSession::Playback) EndPlayback(S.PlayCancelledNotify);
+}
+
+void SetMinimumHold(std::uint32_t ms) { minimumHold = ms; }
+
+bool PlaybackPaused() { return S.Session == JournalSession::Playback && S.Paused; }
+
+void PausePlayback() {
+  if (S.Session != JournalSession::Playback || S.Paused || S.JournalHook == 0) return;
+  auto& hooks = platform::Hooks();
+  S.Paused = true;
+  S.PausedAt = hooks.GetTickCount();
+  // The journal goes, and with it everything it held pressed; the watcher
+  // stays, so that a cancel still ends the paused playback.
+  hooks.Remove(S.JournalHook);
+  S.JournalHook = 0;
+}
+
+void ResumePlayback() {
+  if (!PlaybackPaused()) return;
+  auto& hooks = platform::Hooks();
+  S.StartTicks += hooks.GetTickCount() - S.PausedAt;
+  S.Paused = false;
+  S.PressAgain.clear();
+  for (const auto& held : S.HeldDown)
+    if (IsKeyMessage(held.press.message)) S.PressAgain.push_back(held.press);
+  // The buttons were let go with the journal; pressed again they would land
+  // wherever the pointer is now.
+  std::erase_if(S.HeldDown, [](const auto& held) { return !IsKeyMessage(held.press.message); });
+  // The event that was waiting is asked for afresh, its wait counted anew.
+  S.DelayPending = true;
+  S.JournalHook = hooks.InstallJournal(JournalKind::Playback, JournalProcs());
+  if (S.JournalHook == 0) {
+    EndPlayback(S.PlayCancelledNotify);
+    throw EHookFailed("The input hook could not be installed: playback cannot resume.");
+  }
 }
 
 std::int32_t SaveRecordingOfLostMachine(const std::vector<TEventMsg>& unread) {

@@ -81,6 +81,26 @@ void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacro
 // millisecond, modulo 2^32 as the tick count is.
 std::uint32_t ScaledTime(std::uint32_t stored, double speed);
 
+// How long a key or mouse button a playback presses is held at least before
+// its release, in milliseconds (8 unless set; 0: as scheduled). At high
+// speed a press can otherwise become too short for a program to see (30 ms
+// at 10 times is 3 ms). A release that comes too early waits; the events
+// after it keep their own due times, so they come as soon as the order
+// allows, and the schedule does not drift.
+inline constexpr std::uint32_t kDefaultMinimumHold = 8;
+void SetMinimumHold(std::uint32_t ms);
+
+// Pauses a running playback: the playback's journal goes, so whatever it
+// holds pressed is let go as at a cancel, and nothing plays. Resume goes on
+// with the next event. The schedule stays absolute, counted from a start
+// moved on by the time spent paused; the keys the playback held when it was
+// paused are pressed again first. Each does nothing when it does not
+// apply. Resume throws EHookFailed when the system refuses the journal
+// again; the playback then ends as cancelled.
+void PausePlayback();
+void ResumePlayback();
+bool PlaybackPaused();
+
 // Frees the event buffer. A recording still running is stopped first (and
 // its file written); a playback still running is ended without notification,
 // its hooks removed before the buffer goes.
@@ -114,6 +134,16 @@ struct TJournalState {
   std::int32_t EventsLoaded = 0;
   HookHandle JournalHook = 0;
   HookHandle WatchHook = 0;
+  // What the playback holds pressed: the press, and the tick it was sent.
+  struct Held {
+    std::uint32_t what;  // a key (scan code, virtual key, extended flag) or a button
+    TEventMsg press;
+    std::uint32_t at;
+  };
+  std::vector<Held> HeldDown;
+  bool Paused = false;
+  std::uint32_t PausedAt = 0;
+  std::vector<TEventMsg> PressAgain;  // on resume, before the next event
   std::string MacroFile;
   TMacroNotification RecordEndedNotify, RecordCancelledNotify;
   TMacroNotification PlayEndedNotify, PlayCancelledNotify;

@@ -250,5 +250,73 @@ TEST_F(PlayerTest, ReleaseMacroBuffersEndsARunningPlaybackSilently) {
   EXPECT_TRUE(log.empty());
 }
 
+TEST_F(PlayerTest, APressIsHeldTheMinimumTimeAndLaterEventsKeepTheirDueTimes) {
+  // At 10 times a 30 ms press would last 3 ms.
+  const TEventMsg a{wm::KeyDown, 0x1E41, 0, 0, 0}, aUp{wm::KeyUp, 0x1E41, 0, 30, 0};
+  const TEventMsg click{wm::LButtonDown, 5, 5, 100, 0}, clickUp{wm::LButtonUp, 5, 5, 120, 0};
+  const TEventMsg move{wm::MouseMove, 9, 9, 40, 0}, late{wm::MouseMove, 1, 1, 1000, 0};
+  const struct {
+    std::uint32_t hold;
+    std::vector<std::uint32_t> at;  // after the start
+  } cases[] = {
+      {8, {0, 8, 8, 10, 18, 100}},  // each release waits; what follows comes as soon as the order allows
+      {0, {0, 3, 4, 10, 12, 100}},  // as scheduled
+      {2, {0, 3, 4, 10, 12, 100}},  // long enough already
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hold);
+    SetMinimumHold(c.hold);
+    WriteEvents(Path("m.mcr"), {a, aUp, move, click, clickUp, late});
+    const std::uint32_t start = sim.Now();
+    const std::size_t before = sim.Played().size();
+    StartPlayback(Path("m"), nullptr, nullptr, 10);
+    sim.RunPlayback();
+    std::vector<std::uint32_t> at;
+    for (std::size_t i = before; i < sim.Played().size(); ++i) at.push_back(sim.Played()[i].at - start);
+    EXPECT_EQ(at, c.at);
+  }
+}
+
+TEST_F(PlayerTest, PauseAndResumeMoveTheScheduleByThePauseAndPressHeldKeysAgain) {
+  const TEventMsg shift{wm::KeyDown, 0x2A10, 0, 0, 0}, a{wm::KeyDown, 0x1E41, 0, 100, 0};
+  const TEventMsg aUp{wm::KeyUp, 0x1E41, 0, 150, 0}, click{wm::LButtonDown, 3, 3, 200, 0};
+  const TEventMsg clickUp{wm::LButtonUp, 3, 3, 400, 0}, shiftUp{wm::KeyUp, 0x2A10, 0, 500, 0};
+  WriteEvents(Path("m.mcr"), {shift, a, aUp, click, clickUp, shiftUp});
+  const std::uint32_t start = sim.Now();
+  Play();
+  ASSERT_EQ(sim.RunPlayback(4), 4);  // up to the click: Shift and the button held
+  sim.Advance(50);
+  PausePlayback();
+  EXPECT_TRUE(PlaybackPaused());
+  EXPECT_EQ(sim.RunPlayback(), 0) << "nothing plays while paused";
+  sim.Advance(1000);
+  ResumePlayback();
+  EXPECT_FALSE(PlaybackPaused());
+  sim.RunPlayback();
+  ASSERT_EQ(sim.Played().size(), 7u);
+  EXPECT_EQ(sim.Played()[4].event.paramL, shift.paramL) << "Shift is pressed again first";
+  EXPECT_EQ(sim.Played()[4].event.message, wm::KeyDown);
+  EXPECT_EQ(sim.Played()[4].at, start + 250 + 1000);
+  // The rest keeps its place in the schedule, a second later: no burst.
+  EXPECT_EQ(sim.Played()[5].event, (TEventMsg{clickUp.message, 3, 3, start + 1400, 0}));
+  EXPECT_EQ(sim.Played()[6].at, start + 1500);
+  EXPECT_EQ(log, std::vector<std::string>{"ended"});
+}
+
+TEST_F(PlayerTest, PauseAndResumeDoNothingOutsideAPlaybackAndACancelEndsAPausedOne) {
+  PausePlayback();
+  ResumePlayback();
+  EXPECT_FALSE(PlaybackPaused());
+  WriteEvents(Path("m.mcr"), EventsAt({0, 100}));
+  Play();
+  PausePlayback();
+  PausePlayback();
+  EXPECT_EQ(sim.InstalledCount(), 1u) << "the watcher stays";
+  CancelPlayback();
+  EXPECT_EQ(log, std::vector<std::string>{"cancelled"});
+  EXPECT_FALSE(PlaybackPaused());
+  EXPECT_EQ(sim.InstalledCount(), 0u);
+}
+
 }  // namespace
 }  // namespace kestrow

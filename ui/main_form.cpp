@@ -174,6 +174,13 @@ void TForm1::ReadSpeed() {
   if (const auto text = platform::Profile().ReadString(SettingsFileName, kSpeedSection, kSpeedKey))
     if (!TryReadSpeed(*text, speed)) speed = 1.0;
   SetSpeed(speed);
+  // How long a played press lasts at least, in milliseconds (0 to 1000).
+  std::uint32_t hold = kDefaultMinimumHold;
+  if (const auto text = platform::Profile().ReadString(SettingsFileName, kSpeedSection, kMinimumHoldKey)) {
+    std::int32_t ms = 0;
+    if (TryStrToInt(*text, ms) && ms >= 0 && ms <= 1000) hold = static_cast<std::uint32_t>(ms);
+  }
+  SetMinimumHold(hold);
 }
 
 void TForm1::Speed1Click() {

@@ -48,6 +48,7 @@ class TForm1 {
   static constexpr const char* kSettingsFileName = "kestrow.ini";
   static constexpr const char* kSpeedSection = "Playback";
   static constexpr const char* kSpeedKey = "Speed";
+  static constexpr const char* kMinimumHoldKey = "MinimumHold";
   static constexpr const char* kWaylandWarning =
       "This is a Wayland session. Kestrow records and plays input through X11, so it sees and drives only the "
       "programs that run under XWayland: what you do in other windows is not recorded, and a playback cannot "
