@@ -199,6 +199,8 @@ class EngineProcs final : public IJournalProcs {
         // one paused by a system-modal dialog. Never passed on.
         if (msg.wParam == vk::Cancel && S.Session == JournalSession::Recording) {
           TMacroNotification ended = S.RecordEndedNotify;
+          // Played back, the chord would cancel the playback it ends.
+          DropStopKeys({vk::Control, vk::Cancel, vk::Pause});
           StopRecording();
           if (ended) ended();
         }
@@ -326,6 +328,33 @@ void DropStopClick() {
   };
   if (up >= 0) drop(up);
   drop(down);
+}
+
+void DropStopKeys(const std::vector<std::uint8_t>& keys) {
+  if (S.Session != JournalSession::Recording || S.JournalHook == 0) return;
+  platform::Hooks().FlushInput();  // the keys may still be on their way
+  // Left and right modifiers count as the modifier.
+  auto family = [](std::uint8_t key) -> std::uint8_t {
+    if (IsControlKey(key)) return vk::Control;
+    if (key == vk::LMenu || key == vk::RMenu) return vk::Menu;
+    if (key == vk::LShift || key == vk::RShift) return vk::Shift;
+    return key;
+  };
+  auto isStopKey = [&](std::uint8_t key) {
+    return std::any_of(keys.begin(), keys.end(), [&](std::uint8_t k) { return family(k) == family(key); });
+  };
+  TEventMsg* events = S.EventBuffer.get();
+  std::int32_t i = S.EventIndex - 1;
+  for (; i >= 0; --i) {
+    const TEventMsg& event = events[i];
+    if (event.message == wm::MouseMove) continue;
+    if (!IsKeyMessage(event.message) || !isStopKey(VirtualKeyOfRecord(event.paramL))) break;
+  }
+  // Everything after i: the stop keys go, the moves among them stay.
+  std::int32_t kept = i + 1;
+  for (std::int32_t j = i + 1; j < S.EventIndex; ++j)
+    if (events[j].message == wm::MouseMove) std::memmove(&events[kept++], &events[j], sizeof(TEventMsg));
+  S.EventIndex = kept;
 }
 
 std::uint32_t ScaledTime(std::uint32_t stored, double speed) {

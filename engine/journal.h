@@ -55,6 +55,15 @@ void StopRecording();
 // whatever lies beneath. Does nothing unless a recording is taking events.
 void DropStopClick();
 
+// Takes the keys that ended the running recording out of it: from the end,
+// every record of a key among `keys` (left and right Ctrl, Alt or Shift
+// count as the modifier), over the
+// pointer moves between them, up to the first other key, button or wheel.
+// The moves stay. Ctrl+Break ending a recording does this itself; the view
+// calls it with a hotkey's keys, or the Space or Enter that worked the Stop
+// button. Does nothing unless a recording is taking events.
+void DropStopKeys(const std::vector<std::uint8_t>& keys);
+
 // Ends a running playback as cancelled (the session is ending): its
 // cancelled-notification is called, and whatever it holds pressed is let go.
 // Does nothing without a playback.

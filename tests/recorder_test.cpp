@@ -123,12 +123,48 @@ TEST_F(RecorderTest, CtrlBreakOnTheProgramEndsTheRecording) {
   sim.PumpMessages();
   EXPECT_TRUE(JournalState().IsRecording);
 
+  sim.Input(wm::KeyDown, 0x1D00 | vk::LControl, 1);
+  sim.Input(wm::KeyDown, 0x4600 | vk::Cancel, 1);
   sim.CtrlBreak(true);
   sim.PumpMessages();
   EXPECT_EQ(log, std::vector<std::string>{"ended"});
-  EXPECT_EQ(Saved().size(), 1u);
+  EXPECT_EQ(Saved().size(), 1u) << "the chord is not saved";
   EXPECT_EQ(sim.InstalledCount(), 0u);
   EXPECT_EQ(sim.PassedOnCount(), 0) << "a key-down is never passed on";
+}
+
+TEST_F(RecorderTest, TheKeysThatStopARecordingAreNotSaved) {
+  const std::uint32_t a = 0x1E41, ctrl = 0x1D00 | vk::LControl, alt = 0x3800 | vk::LMenu, r = 0x1352;
+  const std::uint32_t brk = 0x4600 | vk::Cancel, space = 0x3900 | vk::Space;
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> tail;  // message, paramL after "a" down and up
+    std::vector<std::uint8_t> keys;
+    std::vector<std::uint32_t> kept;  // the messages of the records after "a"
+  } cases[] = {
+      {"Ctrl+Break", {{wm::KeyDown, ctrl}, {wm::MouseMove, 0}, {wm::KeyDown, brk}}, {vk::Control, vk::Cancel},
+       {wm::MouseMove}},
+      {"a hotkey, with Ctrl repeating", {{wm::KeyDown, ctrl}, {wm::KeyDown, ctrl}, {wm::SysKeyDown, alt}, {wm::SysKeyDown, r}},
+       {vk::Control, vk::Menu, vk::Shift, 'R'}, {}},
+      {"Space on the Stop button", {{wm::KeyDown, space}, {wm::KeyUp, space}}, {vk::Space}, {}},
+      {"a click before the chord stays", {{wm::LButtonDown, 0}, {wm::KeyDown, ctrl}, {wm::KeyDown, brk}},
+       {vk::Control, vk::Cancel}, {wm::LButtonDown}},
+      {"other keys are no chord", {{wm::KeyDown, space}}, {vk::Control, vk::Cancel}, {wm::KeyDown}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start();
+    sim.Input(wm::KeyDown, a, 1);
+    sim.Input(wm::KeyUp, a, 1);
+    for (const auto& [message, paramL] : c.tail) sim.Input(message, paramL, 1);
+    DropStopKeys(c.keys);
+    StopRecording();
+    std::vector<std::uint32_t> kept;
+    const auto saved = Saved();
+    for (std::size_t i = 2; i < saved.size(); ++i) kept.push_back(saved[i].message);
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(saved.size() >= 2 ? saved[1].message : 0u, wm::KeyUp) << "what came before stays";
+  }
 }
 
 TEST_F(RecorderTest, SystemCancellationBeepsWritesAndReportsCancelled) {
