@@ -366,7 +366,7 @@ TEST_F(MainFormTest, PlaylistRunPlaysRepeatsAndPassesWithTheWindowHidden) {
   Add({Macro("a.mcr", 0xA), Macro("b.mcr", 0xB), Macro("c.mcr", 0xC)});
   Grid().SetCells(2, 1, "2");
   Grid().SetCells(2, 2, "0");
-  Grid().SetCells(3, 2, "12:00");  // the time plays no part
+  Grid().SetCells(3, 2, "12:00");  // an entry that does not play waits for nothing
   f.SpinEdit1.SetValue(3);
   f.PlayButtonClick();
   EXPECT_FALSE(f.Visible());
@@ -383,6 +383,75 @@ TEST_F(MainFormTest, PlaylistRunPlaysRepeatsAndPassesWithTheWindowHidden) {
   EXPECT_EQ(Buttons(), "R-P");
   EXPECT_EQ(Grid().Row(), 3) << "the current row follows the entry played";
   EXPECT_TRUE(sim.ErrorBox().empty());
+}
+
+// The view's timer, fired by hand.
+struct ManualTimer : IRunTimer {
+  void Start(std::uint32_t ms, std::function<void()> due) override {
+    started.push_back(ms);
+    pending = std::move(due);
+  }
+  void Stop() override { pending = nullptr; }
+  void Fire() {
+    auto due = std::move(pending);
+    pending = nullptr;
+    if (due) due();
+  }
+  std::vector<std::uint32_t> started;
+  std::function<void()> pending;
+};
+
+TEST_F(MainFormTest, ARowWithATimeWaitsForItAndTheTrayLineTellsTheRun) {
+  TForm1& f = Start();
+  ManualTimer timer;
+  f.RunTimer = &timer;
+  std::int32_t now = 14 * 3600 + 29 * 60 + 30;  // 14:29:30
+  f.SecondsOfDay = [&] { return now; };
+  Add({Macro("a.mcr", 0xA), Macro("b.mcr", 0xB)});
+  Grid().SetCells(2, 1, "2");
+  Grid().SetCells(3, 2, "14:30");
+  f.SpinEdit1.SetValue(2);
+  f.PlayButtonClick();
+  EXPECT_EQ(f.RunStatusText(), "Playing entry 1 of 2 (a.mcr), repeat 1 of 2, loop 1 of 2");
+  sim.RunPlayback();
+  EXPECT_EQ(PlayedTags(), (std::vector<std::uint32_t>{0xA, 0xA})) << "b waits for its time";
+  EXPECT_TRUE(f.Waiting());
+  EXPECT_EQ(timer.started, std::vector<std::uint32_t>{30000});
+  EXPECT_EQ(f.RunStatusText(), "Waiting until 14:30 to play entry 2 of 2 (b.mcr), loop 1 of 2");
+  EXPECT_FALSE(f.Visible());
+  now = 14 * 3600 + 30 * 60;
+  timer.Fire();
+  sim.RunPlayback();
+  // The second pass comes after 14:30 today: it waits until tomorrow.
+  EXPECT_EQ(PlayedTags(), (std::vector<std::uint32_t>{0xA, 0xA, 0xB, 0xA, 0xA}));
+  EXPECT_EQ(timer.started.back(), 24u * 3600 * 1000);
+  f.StopRunClick();  // a cancel ends the wait
+  EXPECT_FALSE(f.Running());
+  EXPECT_TRUE(f.Visible());
+  EXPECT_EQ(Buttons(), "R-P");
+  timer.Fire();
+  EXPECT_EQ(PlayedTags().size(), 5u) << "a stopped wait plays nothing";
+}
+
+TEST_F(MainFormTest, PauseResumeAndStopReachThePlayback) {
+  TForm1& f = Start();
+  WriteEvents(Path("long.mcr"), EventsAt({0, 100, 200}));
+  Add({Path("long.mcr")});
+  f.PauseResumeClick();  // no run: nothing
+  f.PlayButtonClick();
+  sim.RunPlayback(1);
+  f.PauseResumeClick();
+  EXPECT_TRUE(f.Paused());
+  EXPECT_EQ(f.RunStatusText(), "Paused at entry 1 of 1 (long.mcr), repeat 1 of 1, loop 1 of 1");
+  EXPECT_EQ(sim.RunPlayback(), 0);
+  f.PauseResumeClick();
+  EXPECT_FALSE(f.Paused());
+  sim.RunPlayback(1);
+  f.StopRunClick();
+  EXPECT_FALSE(f.Running());
+  EXPECT_TRUE(f.Visible());
+  EXPECT_EQ(sim.Played().size(), 2u);
+  EXPECT_EQ(f.RunStatusText(), "");
 }
 
 TEST_F(MainFormTest, RepeatCellsAreReadAsTypedAtEachPass) {

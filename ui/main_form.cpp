@@ -1,5 +1,6 @@
 #include "ui/main_form.h"
 
+#include <ctime>
 #include <exception>
 
 #include "base/keys.h"
@@ -34,6 +35,22 @@ std::int32_t StartValue(const std::string& text) {
   if (first != std::string::npos && (text[first] == '$' || text[first] == 'x' || text[first] == 'X')) return 0;
   std::int32_t value = 0;
   return TryStrToInt(text, value) ? value : 0;
+}
+
+std::int32_t LocalSecondsOfDay() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}
+
+std::string BaseName(const std::string& path) {
+  const auto slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -284,6 +301,8 @@ void TForm1::StringGrid1KeyDown(std::uint16_t& Key) {
 // ---- Playlist playback
 
 void TForm1::PlayButtonClick() {
+  running_ = true;
+  loops_ = SpinEdit1.Value();
   StartPass();
   GestrelPlayEnded();
 }
@@ -296,6 +315,7 @@ void TForm1::StartPass() {
   }
   SetButtons(0, -1, 0);
   PlayRow = 1;
+  waitedRow_ = 0;
   FGestrel->OnPlayEnded = [this] { GestrelPlayEnded(); };
   // Every other end of a run brings the window back as well.
   FGestrel->OnPlayCancelled = [this] { GestrelPlayCancelled(); };
@@ -311,6 +331,11 @@ void TForm1::GestrelPlayEnded() {
     for (;;) {
       if (RowHoldsEntry(PlayRow)) {
         const std::intptr_t plays = StringGrid1.Objects(PlayRow);
+        if (plays > 0 && waitedRow_ != PlayRow && WaitForTimeOf(PlayRow)) {
+          StringGrid1.SetRow(PlayRow);
+          Changed();
+          return;
+        }
         StringGrid1.SetObjects(PlayRow, plays - 1);
         if (plays > 0) {
           FGestrel->SetMacroName(StringGrid1.Cells(kColFile, PlayRow));
@@ -346,8 +371,65 @@ void TForm1::GestrelPlayCancelled() {
 }
 
 void TForm1::EndRun() {
+  if (waiting_ && RunTimer) RunTimer->Stop();
+  waiting_ = false;
+  running_ = false;
   SetButtons(1, -1, 1);
   SetVisible(true);
+}
+
+bool TForm1::WaitForTimeOf(int row) {
+  waitedRow_ = row;  // once a pass
+  TTime time;
+  const std::string text = TrimControl(StringGrid1.Cells(kColTime, row));
+  if (RunTimer == nullptr || text.empty() || !TryStrToTime(text, time, kTimeSeparator)) return false;
+  const std::int32_t now = SecondsOfDay ? SecondsOfDay() : LocalSecondsOfDay();
+  std::int32_t wait = time.hour * 3600 + time.minute * 60 - now;
+  if (wait <= 0) wait += 24 * 3600;  // passed today: tomorrow
+  waiting_ = true;
+  waitUntil_ = FormatHhNn(time, kTimeSeparator);
+  RunTimer->Start(static_cast<std::uint32_t>(wait) * 1000u, [this] {
+    Perform([this] {
+      if (!waiting_) return;
+      waiting_ = false;
+      GestrelPlayEnded();
+    });
+  });
+  return true;
+}
+
+bool TForm1::Paused() const { return running_ && PlaybackPaused(); }
+
+void TForm1::PauseResumeClick() {
+  if (!running_ || JournalState().Session != JournalSession::Playback) return;
+  if (PlaybackPaused())
+    ResumePlayback();
+  else
+    PausePlayback();
+  Changed();
+}
+
+void TForm1::StopRunClick() {
+  if (!running_) return;
+  if (JournalState().Session == JournalSession::Playback) {
+    CancelPlayback();  // its cancelled-notification ends the run
+    return;
+  }
+  EndRun();
+  Changed();
+}
+
+std::string TForm1::RunStatusText() const {
+  if (!running_) return {};
+  const std::string entry = "entry " + std::to_string(PlayRow) + " of " + std::to_string(FileCount) + " (" +
+                            BaseName(StringGrid1.Cells(kColFile, PlayRow)) + ")";
+  const std::string loop = "loop " + std::to_string(loops_ - SpinEdit1.Value() + 1) + " of " + std::to_string(loops_);
+  if (waiting_) return "Waiting until " + waitUntil_ + " to play " + entry + ", " + loop;
+  std::int32_t repeats = 0;
+  TryStrToInt(StringGrid1.Cells(kColRepeat, PlayRow), repeats);
+  const auto left = static_cast<std::int32_t>(StringGrid1.Objects(PlayRow));
+  const std::string repeat = "repeat " + std::to_string(repeats - left) + " of " + std::to_string(repeats);
+  return std::string(Paused() ? "Paused at " : "Playing ") + entry + ", " + repeat + ", " + loop;
 }
 
 // ---- Macro file commands

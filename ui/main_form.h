@@ -42,6 +42,15 @@ class TSpinEdit {
   std::string text_ = "1";
 };
 
+// Calls back once after a delay, on the program's thread; the view gives
+// one with its toolkit's timer. Start replaces a pending call.
+class IRunTimer {
+ public:
+  virtual ~IRunTimer() = default;
+  virtual void Start(std::uint32_t ms, std::function<void()> due) = 0;
+  virtual void Stop() = 0;
+};
+
 class TForm1 {
  public:
   static constexpr const char* kCaption = "Kestrow 1.00";
@@ -81,6 +90,25 @@ class TForm1 {
   void PlayButtonClick();
   void GestrelPlayEnded();
   void GestrelPlayCancelled();
+
+  // A run of the playlist, from Play until the window comes back, also
+  // while it waits for an entry's time of day or is paused.
+  bool Running() const { return running_; }
+  bool Paused() const;
+  bool Waiting() const { return waiting_; }
+  // What the run is doing, in a line for the notification area: which
+  // entry, which repeat, which loop; paused or waiting. Empty without a run.
+  std::string RunStatusText() const;
+  // Pauses the playback, or resumes it (the tray menu, the hotkey).
+  void PauseResumeClick();
+  // Ends the run as a cancel does: a playback is cancelled, a wait ends.
+  void StopRunClick();
+  // Seconds since local midnight, for the Time column; the C library's
+  // clock unless a test gives another.
+  std::function<std::int32_t()> SecondsOfDay;
+  // The view's timer for the Time column's waits; without one, times are
+  // not waited for.
+  IRunTimer* RunTimer = nullptr;
 
   void New1Click();
   void Open1Click();
@@ -136,8 +164,16 @@ class TForm1 {
   void SetSpeed(double speed);
 
   std::unique_ptr<TGestrel> FGestrel;
+  // Waits for the Time of `row` when it lies ahead: true when waiting.
+  bool WaitForTimeOf(int row);
+
   bool visible_ = true;
   bool playStarted_ = false;
+  bool running_ = false;
+  bool waiting_ = false;
+  std::string waitUntil_;
+  int waitedRow_ = 0;     // the row of this pass whose time has come
+  std::int32_t loops_ = 1;  // the loop counter when the run started
 };
 
 }  // namespace kestrow
