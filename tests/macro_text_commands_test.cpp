@@ -121,6 +121,14 @@ TEST_F(MacroTextCommands, ErrorsWriteNothingAndLeaveAnOldOutputAsItWas) {
   EXPECT_EQ(MacroRecords(Get("in.mcr")), CompileMacro(kMacro));
 }
 
+TEST_F(MacroTextCommands, AMacroOfMoreThan100000EventsIsRefused) {
+  Put("big.mcr", std::string((kMaxMacroEvents + 1) * kEventSize, '\0'));
+  EXPECT_EQ(Run({"--dump", Path("big.mcr")}), 1);
+  EXPECT_NE(err.find("has more than 100,000 events"), std::string::npos) << err;
+  EXPECT_EQ(Run({"--edit", "--cut", "0-1", Path("big.mcr"), Path("out.mcr")}), 1);
+  EXPECT_EQ(Files(), std::vector<std::string>{"big.mcr"});
+}
+
 TEST_F(MacroTextCommands, OnlyItsOwnModesAndTheirHelp) {
   EXPECT_EQ(Run({}), kNotATextCommand);
   EXPECT_EQ(Run({"--play", "--dump"}), kNotATextCommand);
