@@ -344,7 +344,7 @@ std::vector<TEventMsg> CompileMacro(std::string_view text) {
     if (tokens.empty()) continue;
     LineReader in(lineNumber, std::move(tokens));
     if (events.size() == kMaxMacroEvents)
-      in.Fail("more than " + std::string("100,000") + " events, the most a macro holds");
+      in.Fail("more than 100,000 events, the most a macro holds");
     const std::uint32_t time = Time(in, previous);
     TEventMsg event = ReadEvent(in);
     event.time = previous = time;
