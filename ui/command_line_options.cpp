@@ -98,6 +98,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 std::string CommandLineUsage() {
   return "Usage: kestrow [FILE...]\n"
          "       kestrow --play [--speed X] [--repeat N] FILE...\n"
+         "       kestrow --dump FILE.mcr | --compile TEXT OUT.mcr\n"
+         "       kestrow --edit [EDITS] IN.mcr OUT.mcr    (kestrow --edit --help tells them)\n"
          "       kestrow --unregister | --help | --version\n"
          "\n"
          "Without options Kestrow opens its window with the files in its playlist.\n"

@@ -2,6 +2,7 @@
 //
 //   kestrow [FILE...]                                  the window, files in its playlist
 //   kestrow --play [--speed X] [--repeat N] FILE...    play without a window, then end
+//   kestrow --dump | --compile | --edit ...            macro text and edits (ui/macro_text_commands.h)
 //   kestrow --unregister | --help | --version
 //
 // Options stand before the files and "--" ends them. An argument that does

@@ -25,6 +25,7 @@
 #include "ui/command_line_options.h"
 #include "ui/command_line_player.h"
 #include "ui/dialogs.h"
+#include "ui/macro_text_commands.h"
 #include "views/qt/main_window.h"
 #include "views/qt/qt_dialogs.h"
 
@@ -161,6 +162,7 @@ int Play(const TCommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const int code = RunMacroTextCommand({argv + 1, argv + argc}); code != kNotATextCommand) return code;
   const TCommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!line.error.empty() || (line.action != TCommandLine::Action::Window && line.action != TCommandLine::Action::Play))
     return RunWithoutWindow(line);

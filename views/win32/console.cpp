@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/command_line.h"
+
 namespace kestrow::win32 {
 namespace {
 
@@ -35,5 +37,18 @@ void Write(DWORD which, const std::string& text) {
 
 void WriteOut(const std::string& text) { Write(STD_OUTPUT_HANDLE, text); }
 void WriteErr(const std::string& text) { Write(STD_ERROR_HANDLE, text); }
+
+std::vector<std::string> Utf8Arguments() {
+  const wchar_t* line = GetCommandLineW();
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, line, -1, nullptr, 0, nullptr, nullptr);
+  std::string utf8(bytes > 0 ? static_cast<std::size_t>(bytes) : 0, '\0');
+  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, line, -1, utf8.data(), bytes, nullptr, nullptr);
+  if (!utf8.empty()) utf8.pop_back();  // the terminating zero
+  // UTF-8 keeps every byte of a non-ASCII character above the blanks and
+  // quotes the splitting looks for.
+  std::vector<std::string> arguments = SplitCommandLine(utf8);
+  if (!arguments.empty()) arguments.erase(arguments.begin());
+  return arguments;
+}
 
 }  // namespace kestrow::win32

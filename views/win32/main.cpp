@@ -11,6 +11,7 @@
 #include "ui/command_line_options.h"
 #include "ui/command_line_player.h"
 #include "ui/dialogs.h"
+#include "ui/macro_text_commands.h"
 #include "views/win32/console.h"
 #include "views/win32/dialogs.h"
 #include "views/win32/main_window.h"
@@ -64,6 +65,8 @@ int Play(const TCommandLine& line) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  if (const int code = RunMacroTextCommand(win32::Utf8Arguments(), win32::WriteOut, win32::WriteErr); code != kNotATextCommand)
+    return code;
   const TCommandLine line = ParseCommandLine(win32::Win32Environment::ProcessArguments());
   if (!line.error.empty() || (line.action != TCommandLine::Action::Window && line.action != TCommandLine::Action::Play))
     return RunWithoutWindow(line);

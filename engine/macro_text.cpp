@@ -1,0 +1,356 @@
+#include "engine/macro_text.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "base/key_names.h"
+#include "base/keys.h"
+
+namespace kestrow {
+namespace {
+
+constexpr std::uint32_t kRepeatMask = 0x7FFF;  // paramH below the extended flag
+
+// ---- Writing
+
+std::string Hex(std::uint32_t value, int digits = 1) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
+  return text;
+}
+
+std::string Signed(std::uint32_t value) { return std::to_string(static_cast<std::int32_t>(value)); }
+
+std::string Position(const TEventMsg& e) { return " " + Signed(e.paramL) + " " + Signed(e.paramH); }
+
+const char* ButtonName(std::uint32_t message, std::uint32_t extra) {
+  if (message == wm::LButtonDblClk) return "left";
+  bool down = false;
+  switch (MouseButtonOf(message, extra, down)) {
+    case 1: return "left";
+    case 2: return "middle";
+    case 3: return "right";
+    case 4: return "x1";
+    default: return "x2";
+  }
+}
+
+// The window field a button's words imply: the extra buttons keep their
+// number there.
+std::uint32_t ImpliedExtra(std::string_view button) { return button == "x1" ? 1 : button == "x2" ? 2 : 0; }
+
+std::string KeyText(const TEventMsg& e) {
+  const bool down = IsKeyDownMessage(e.message);
+  const bool sys = e.message == wm::SysKeyDown || e.message == wm::SysKeyUp;
+  const std::uint8_t key = VirtualKeyOfRecord(e.paramL), scan = ScanCodeOfRecord(e.paramL);
+  const bool extended = (e.paramH & kExtendedKeyFlag) != 0;
+  const TKeyName* name = KeyNameOf(key, scan, extended);
+  std::string text = std::string(sys ? "syskey " : "key ") + (down ? "down " : "up ") + (name ? name->name : Hex(key, 2));
+  if ((e.paramL >> 16) != 0)
+    text += " l=" + Hex(e.paramL);
+  else if (scan != (name ? name->scanCode : 0))
+    text += " sc=" + Hex(scan, 2);
+  if ((e.paramH >> 16) != 0) {
+    text += " h=" + Hex(e.paramH);
+  } else {
+    if (extended != (name ? name->extended : false)) text += extended ? " ext" : " ext=0";
+    if ((e.paramH & kRepeatMask) != 1) text += " rep=" + std::to_string(e.paramH & kRepeatMask);
+  }
+  return text;
+}
+
+// ---- Reading
+
+using Tokens = std::vector<std::string_view>;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+Tokens Split(std::string_view line) {
+  Tokens tokens;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && !IsBlank(line[i])) ++i;
+    if (i > start) tokens.push_back(line.substr(start, i - start));
+  }
+  return tokens;
+}
+
+// A whole number, decimal or 0x hexadecimal, with an optional minus.
+std::optional<std::int64_t> Number(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && text.front() == '-') {
+    negative = true;
+    text.remove_prefix(1);
+  }
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (ec != std::errc() || end != text.data() + text.size() || value > 0xFFFFFFFFull) return std::nullopt;
+  return negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+}
+
+class LineReader {
+ public:
+  LineReader(int line, Tokens tokens) : line_(line), tokens_(std::move(tokens)) {}
+
+  [[noreturn]] void Fail(const std::string& what) const { throw EMacroText(line_, what); }
+
+  bool More() const { return next_ < tokens_.size(); }
+  std::string_view Peek() const { return More() ? tokens_[next_] : std::string_view(); }
+
+  std::string_view Word(const char* what) {
+    if (!More()) Fail("missing " + std::string(what));
+    return tokens_[next_++];
+  }
+
+  // A 32-bit field value: unsigned, or negative in two's complement.
+  std::uint32_t Value(const char* what) { return ValueOf(Word(what), what); }
+
+  std::uint32_t ValueOf(std::string_view text, const std::string& what) const {
+    const std::optional<std::int64_t> n = Number(text);
+    if (!n) Fail(what + " must be a number, not \"" + std::string(text) + "\"");
+    if (*n < INT32_MIN) Fail(what + " is out of range: " + std::string(text));
+    return static_cast<std::uint32_t>(*n);
+  }
+
+ private:
+  int line_;
+  Tokens tokens_;
+  std::size_t next_ = 0;
+};
+
+std::uint32_t Time(LineReader& in, std::uint32_t previous) {
+  std::string_view text = in.Word("time");
+  const bool relative = text.front() == '+';
+  if (relative) text.remove_prefix(1);
+  const std::optional<std::int64_t> n = text.empty() || text.front() == '-' ? std::nullopt : Number(text);
+  if (!n)
+    in.Fail("a line starts with its time in ms (or +ms after the line before), not \"" + std::string(relative ? "+" : "") +
+            std::string(text) + "\"");
+  const std::int64_t time = relative ? previous + *n : *n;
+  if (time > 0xFFFFFFFFll) in.Fail("the time is past 4294967295 ms");
+  return static_cast<std::uint32_t>(time);
+}
+
+std::uint32_t KeyMessage(LineReader& in, bool sys) {
+  const std::string_view state = in.Word("down or up");
+  if (state == "down") return sys ? wm::SysKeyDown : wm::KeyDown;
+  if (state == "up") return sys ? wm::SysKeyUp : wm::KeyUp;
+  in.Fail("a key goes down or up, not \"" + std::string(state) + "\"");
+}
+
+void ReadKey(LineReader& in, TEventMsg& e) {
+  const std::string_view name = in.Word("key name");
+  const TKeyName* key = FindKeyName(name);
+  if (key != nullptr) {
+    e.paramL = key->key | static_cast<std::uint32_t>(key->scanCode) << 8;
+    e.paramH = 1 | (key->extended ? kExtendedKeyFlag : 0);
+    return;
+  }
+  const std::optional<std::int64_t> code = name.size() > 2 && name[0] == '0' ? Number(name) : std::nullopt;
+  if (!code || *code < 0 || *code > 0xFF) in.Fail("unknown key name \"" + std::string(name) + "\"");
+  e.paramL = static_cast<std::uint32_t>(*code);
+  e.paramH = 1;
+}
+
+std::uint32_t ButtonMessage(LineReader& in, std::string_view& button) {
+  const std::string_view state = in.Word("down, up or double");
+  button = in.Word("button (left, right, middle, x1 or x2)");
+  struct Button {
+    const char* name;
+    std::uint32_t down, up, dbl;
+  };
+  constexpr Button kButtons[] = {{"left", wm::LButtonDown, wm::LButtonUp, wm::LButtonDblClk},
+                                 {"right", wm::RButtonDown, wm::RButtonUp, 0},
+                                 {"middle", wm::MButtonDown, wm::MButtonUp, 0},
+                                 {"x1", wm::XButtonDown, wm::XButtonUp, 0},
+                                 {"x2", wm::XButtonDown, wm::XButtonUp, 0}};
+  for (const Button& b : kButtons) {
+    if (button != b.name) continue;
+    if (state == "down") return b.down;
+    if (state == "up") return b.up;
+    if (state == "double" && b.dbl != 0) return b.dbl;
+    if (state == "double") in.Fail("only the left button has a double-click record");
+    in.Fail("a button goes down or up, not \"" + std::string(state) + "\"");
+  }
+  in.Fail("unknown button \"" + std::string(button) + "\" (left, right, middle, x1 or x2)");
+}
+
+void ReadPosition(LineReader& in, TEventMsg& e) {
+  e.paramL = in.Value("x");
+  e.paramH = in.Value("y");
+}
+
+// The fields after the words, in the order written.
+void ReadFields(LineReader& in, TEventMsg& e, bool isKey) {
+  while (in.More()) {
+    const std::string_view field = in.Word("field");
+    const std::size_t eq = field.find('=');
+    const std::string_view name = field.substr(0, eq);
+    const std::string_view value = eq == std::string_view::npos ? std::string_view() : field.substr(eq + 1);
+    const bool keyField = name == "sc" || name == "ext" || name == "rep";
+    if (keyField && !isKey) in.Fail(std::string(name) + " is for keys");
+    if (name == "ext" && eq == std::string_view::npos) {
+      e.paramH |= kExtendedKeyFlag;
+      continue;
+    }
+    if (eq == std::string_view::npos) {
+      in.Fail("unexpected \"" + std::string(field) + "\" (fields are written name=value; a comment starts with #)");
+    }
+    const std::uint32_t n = in.ValueOf(value, std::string(name));
+    if (name == "sc") {
+      if (n > 0xFF) in.Fail("sc is a scan code from 0 to 0xFF");
+      e.paramL = (e.paramL & ~0xFF00u) | n << 8;
+    } else if (name == "ext") {
+      if (n > 1) in.Fail("ext is 0 or 1");
+      e.paramH = n != 0 ? e.paramH | kExtendedKeyFlag : e.paramH & ~kExtendedKeyFlag;
+    } else if (name == "rep") {
+      if (n > kRepeatMask) in.Fail("rep is a repeat count from 0 to 32767");
+      e.paramH = (e.paramH & ~kRepeatMask) | n;
+    } else if (name == "l") {
+      e.paramL = n;
+    } else if (name == "h") {
+      e.paramH = n;
+    } else if (name == "hwnd") {
+      e.hwnd = n;
+    } else {
+      in.Fail("unknown field \"" + std::string(name) + "\" (sc, ext, rep, l, h or hwnd)");
+    }
+  }
+}
+
+TEventMsg ReadEvent(LineReader& in) {
+  TEventMsg e;
+  const std::string_view word = in.Word("event");
+  bool isKey = false;
+  if (word == "key" || word == "syskey") {
+    e.message = KeyMessage(in, word == "syskey");
+    ReadKey(in, e);
+    isKey = true;
+  } else if (word == "move") {
+    e.message = wm::MouseMove;
+    ReadPosition(in, e);
+  } else if (word == "button") {
+    std::string_view button;
+    e.message = ButtonMessage(in, button);
+    e.hwnd = ImpliedExtra(button);
+    ReadPosition(in, e);
+  } else if (word == "wheel" || word == "hwheel") {
+    e.message = word == "wheel" ? wm::MouseWheel : wm::MouseHWheel;
+    e.hwnd = in.Value("distance");
+    ReadPosition(in, e);
+  } else if (word == "message") {
+    e.message = in.Value("message number");
+  } else {
+    in.Fail("unknown event \"" + std::string(word) + "\" (key, syskey, move, button, wheel, hwheel or message)");
+  }
+  ReadFields(in, e, isKey);
+  return e;
+}
+
+}  // namespace
+
+std::vector<TEventMsg> MacroRecords(std::string_view bytes, std::size_t* trailingBytes) {
+  std::vector<TEventMsg> events(bytes.size() / kEventSize);
+  if (!events.empty()) std::memcpy(events.data(), bytes.data(), events.size() * kEventSize);
+  if (trailingBytes != nullptr) *trailingBytes = bytes.size() % kEventSize;
+  return events;
+}
+
+std::string MacroBytes(const std::vector<TEventMsg>& events) {
+  std::string bytes(events.size() * kEventSize, '\0');
+  if (!events.empty()) std::memcpy(bytes.data(), events.data(), bytes.size());
+  return bytes;
+}
+
+std::string EventText(const TEventMsg& e) {
+  std::string text;
+  std::uint32_t impliedExtra = 0;
+  switch (e.message) {
+    case wm::KeyDown:
+    case wm::KeyUp:
+    case wm::SysKeyDown:
+    case wm::SysKeyUp:
+      text = KeyText(e);
+      break;
+    case wm::MouseMove:
+      text = "move" + Position(e);
+      break;
+    case wm::LButtonDown:
+    case wm::RButtonDown:
+    case wm::MButtonDown:
+    case wm::XButtonDown:
+    case wm::LButtonUp:
+    case wm::RButtonUp:
+    case wm::MButtonUp:
+    case wm::XButtonUp:
+    case wm::LButtonDblClk: {
+      bool down = false;
+      MouseButtonOf(e.message, e.hwnd, down);
+      const char* button = ButtonName(e.message, e.hwnd);
+      impliedExtra = ImpliedExtra(button);
+      text = std::string("button ") + (e.message == wm::LButtonDblClk ? "double " : down ? "down " : "up ") + button +
+             Position(e);
+      break;
+    }
+    case wm::MouseWheel:
+    case wm::MouseHWheel:
+      return (e.message == wm::MouseWheel ? "wheel " : "hwheel ") + Signed(e.hwnd) + Position(e);
+    default:
+      text = "message " + Hex(e.message, 4);
+      if (e.paramL != 0) text += " l=" + Hex(e.paramL);
+      if (e.paramH != 0) text += " h=" + Hex(e.paramH);
+  }
+  if (e.hwnd != impliedExtra) text += " hwnd=" + Hex(e.hwnd);
+  return text;
+}
+
+std::string DumpMacro(const std::vector<TEventMsg>& events, std::size_t trailingBytes) {
+  std::string text = "# Kestrow macro, " + std::to_string(events.size()) + (events.size() == 1 ? " event" : " events") +
+                     ". One a line: the time in ms from the start, then what happened.\n";
+  for (const TEventMsg& e : events) {
+    char time[16];
+    std::snprintf(time, sizeof time, "%-7u ", static_cast<unsigned>(e.time));
+    text += time + EventText(e) + "\n";
+  }
+  if (trailingBytes != 0)
+    text += "# The file has " + std::to_string(trailingBytes) +
+            (trailingBytes == 1 ? " byte" : " bytes") + " after its last whole record; they are not part of the macro.\n";
+  return text;
+}
+
+std::vector<TEventMsg> CompileMacro(std::string_view text) {
+  // A byte-order mark as some editors write it.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::vector<TEventMsg> events;
+  std::uint32_t previous = 0;
+  int lineNumber = 0;
+  while (!text.empty()) {
+    ++lineNumber;
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    Tokens tokens = Split(line);
+    if (tokens.empty()) continue;
+    LineReader in(lineNumber, std::move(tokens));
+    if (events.size() == kMaxMacroEvents)
+      in.Fail("more than 100,000 events, the most a macro holds");
+    const std::uint32_t time = Time(in, previous);
+    TEventMsg event = ReadEvent(in);
+    event.time = previous = time;
+    events.push_back(event);
+  }
+  return events;
+}
+
+}  // namespace kestrow

@@ -1,0 +1,61 @@
+// Macro text: the dump of any records compiles back to them; any text
+// compiles or is refused with its line, never a crash; and --compile of any
+// text writes the whole macro or nothing, leaving an old output file as it
+// was.
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/macro_text.h"
+#include "ui/macro_text_commands.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Get(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kestrow;
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+
+  // The bytes as records.
+  const std::vector<TEventMsg> records = MacroRecords(bytes);
+  if (CompileMacro(DumpMacro(records, size % kEventSize)) != records) __builtin_trap();
+
+  // The bytes as text.
+  std::vector<TEventMsg> compiled;
+  bool good = true;
+  try {
+    compiled = CompileMacro(bytes);
+  } catch (const EMacroText& e) {
+    if (e.Line < 1) __builtin_trap();
+    good = false;
+  }
+  if (good && CompileMacro(DumpMacro(compiled)) != compiled) __builtin_trap();
+
+  // The same text through the command line, over an old output file; for
+  // every fourth length only, as files are slow to fuzz through.
+  if (size % 4 != 0) return 0;
+  static const fs::path dir = fs::temp_directory_path() / ("kestrow-text-fuzz-" + std::to_string(getpid()));
+  static const bool made = fs::create_directories(dir) || fs::is_directory(dir);
+  (void)made;
+  const fs::path text = dir / "in.txt", out = dir / "out.mcr";
+  std::ofstream(text, std::ios::binary) << bytes;
+  std::ofstream(out, std::ios::binary) << "old";
+  auto quiet = [](const std::string&) {};
+  const int code = RunMacroTextCommand({"--compile", text.string(), out.string()}, quiet, quiet);
+  if (code != (good ? 0 : 1)) __builtin_trap();
+  if (Get(out) != (good ? MacroBytes(compiled) : std::string("old"))) __builtin_trap();
+  if (std::distance(fs::directory_iterator(dir), fs::directory_iterator()) != 2) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,142 @@
+// kestrow --dump, --compile and --edit on real files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "engine/macro_text.h"
+#include "ui/macro_text_commands.h"
+
+namespace kestrow {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MacroTextCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("kestrow-text-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                        "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  void Put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string Get(const std::string& name) const {
+    std::ifstream file(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  int Run(std::vector<std::string> arguments) {
+    out.clear();
+    err.clear();
+    return RunMacroTextCommand(
+        arguments, [this](const std::string& t) { out += t; }, [this](const std::string& t) { err += t; });
+  }
+
+  fs::path dir_;
+  std::string out, err;
+};
+
+const char* const kMacro =
+    "0 move 10 10\n+100 button down left 10 10\n+80 button up left 10 10\n"
+    "5000 key down A hwnd=0x30\n+60 key up A hwnd=0x30\n";
+
+TEST_F(MacroTextCommands, DumpThenCompileGivesBackTheBytes) {
+  const std::string bytes = MacroBytes(CompileMacro(kMacro));
+  Put("in.mcr", bytes + "xy");  // a partial record at the end is not part of the macro
+  ASSERT_EQ(Run({"--dump", Path("in")}), 0) << err;  // the name rule as everywhere
+  EXPECT_NE(out.find("5000    key down A hwnd=0x30\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("2 bytes after its last whole record"), std::string::npos) << out;
+  Put("in.txt", out);
+  ASSERT_EQ(Run({"--compile", Path("in.txt"), Path("out")}), 0) << err;
+  EXPECT_EQ(Get("out.mcr"), bytes);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"in.mcr", "in.txt", "out.mcr"}));
+}
+
+TEST_F(MacroTextCommands, EditWritesANewFileAndReplacesAnOldOne) {
+  Put("in.mcr", MacroBytes(CompileMacro(kMacro)));
+  Put("out.mcr", "old");
+  ASSERT_EQ(Run({"--edit", "--max-pause", "500", "--trim", "--", Path("in.mcr"), Path("out.mcr")}), 0) << err;
+  EXPECT_EQ(CompileMacro(kMacro), MacroRecords(Get("in.mcr")));
+  EXPECT_EQ(MacroRecords(Get("out.mcr")),
+            CompileMacro("0 move 10 10\n+100 button down left 10 10\n+80 button up left 10 10\n"
+                         "680 key down A hwnd=0x30\n+60 key up A hwnd=0x30\n"));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"in.mcr", "out.mcr"}));
+}
+
+TEST_F(MacroTextCommands, ErrorsWriteNothingAndLeaveAnOldOutputAsItWas) {
+  Put("in.mcr", MacroBytes(CompileMacro(kMacro)));
+  Put("out.mcr", "old");
+  Put("bad.txt", "0 move 1 1\n10 key down Nope\n");
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"--dump"}, "--dump needs one macro file"},
+      {{"--dump", "missing"}, "File not found: "},
+      {{"--dump", "--speed", "in"}, "Unknown option for --dump: --speed"},
+      {{"--compile", "bad.txt", "out.mcr"}, "bad.txt, line 2: unknown key name \"Nope\""},
+      {{"--compile", "missing.txt", "out.mcr"}, "File not found: "},
+      {{"--compile", "in.mcr", "out.mcr"}, "line 1: "},
+      {{"--compile", "bad.txt"}, "--compile needs the text to read and the macro file to write"},
+      {{"--edit", "--max-pause", "soon", "in.mcr", "out.mcr"}, "--max-pause takes a whole number"},
+      {{"--edit", "--thin-moves", "in.mcr", "out.mcr"}, "--thin-moves takes a whole number"},
+      {{"--edit", "--cut", "500-100", "in.mcr", "out.mcr"}, "--cut takes two times"},
+      {{"--edit", "--fit", "1920x1080", "in.mcr", "out.mcr"}, "--fit takes two screen sizes"},
+      {{"--edit", "--fit", "0x1080:1x1", "in.mcr", "out.mcr"}, "--fit takes two screen sizes"},
+      {{"--edit", "--trim", "--trim", "in.mcr", "out.mcr"}, "--trim is given twice"},
+      {{"--edit", "--slower", "in.mcr", "out.mcr"}, "Unknown edit: --slower"},
+      {{"--edit", "--trim", "in.mcr"}, "--edit needs the macro file to edit and the file to write"},
+      {{"--edit", "in.mcr", "--trim", "out.mcr"}, "Options stand before the files"},
+      {{"--edit", "--trim", "missing.mcr", "out.mcr"}, "File not found: "},
+      {{"--edit", "--trim", "in.mcr", "in"}, "keeps the original"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments;
+    std::string shown;
+    for (const std::string& a : c.arguments) {
+      const bool file = a.find('.') != std::string::npos || a == "missing" || a == "in";
+      arguments.push_back(file ? Path(a) : a);
+      shown += a + " ";
+    }
+    SCOPED_TRACE(shown);
+    EXPECT_EQ(Run(arguments), 1);
+    EXPECT_EQ(err.rfind("kestrow: ", 0), 0u) << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(Get("out.mcr"), "old");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"bad.txt", "in.mcr", "out.mcr"}));
+  }
+  EXPECT_EQ(MacroRecords(Get("in.mcr")), CompileMacro(kMacro));
+}
+
+TEST_F(MacroTextCommands, AMacroOfMoreThan100000EventsIsRefused) {
+  Put("big.mcr", std::string((kMaxMacroEvents + 1) * kEventSize, '\0'));
+  EXPECT_EQ(Run({"--dump", Path("big.mcr")}), 1);
+  EXPECT_NE(err.find("has more than 100,000 events"), std::string::npos) << err;
+  EXPECT_EQ(Run({"--edit", "--cut", "0-1", Path("big.mcr"), Path("out.mcr")}), 1);
+  EXPECT_EQ(Files(), std::vector<std::string>{"big.mcr"});
+}
+
+TEST_F(MacroTextCommands, OnlyItsOwnModesAndTheirHelp) {
+  EXPECT_EQ(Run({}), kNotATextCommand);
+  EXPECT_EQ(Run({"--play", "--dump"}), kNotATextCommand);
+  EXPECT_EQ(Run({"a.mcr", "--edit"}), kNotATextCommand);
+  EXPECT_EQ(Run({"--edit", "--help"}), 0);
+  EXPECT_NE(out.find("kestrow --edit [--cut FROM-TO] [--max-pause MS] [--thin-moves MS] [--trim]"), std::string::npos) << out;
+  EXPECT_EQ(err, "");
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -1,0 +1,183 @@
+// Macro text: every kind of record as a line and back, times, comments,
+// wrong text, and the round trip of any records.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "base/keys.h"
+#include "engine/macro_text.h"
+
+namespace kestrow {
+namespace {
+
+constexpr std::uint32_t Neg(std::int32_t v) { return static_cast<std::uint32_t>(v); }
+
+TEST(MacroText, EveryKindOfRecordIsALineAndBack) {
+  const struct {
+    const char* line;
+    TEventMsg record;  // time 0
+  } cases[] = {
+      {"key down A", {wm::KeyDown, 0x1E41, 1, 0, 0}},
+      {"key up Enter", {wm::KeyUp, 0x1C0D, 1, 0, 0}},
+      {"key down NumEnter", {wm::KeyDown, 0x1C0D, 0x8001, 0, 0}},
+      {"syskey down F10", {wm::SysKeyDown, 0x4479, 1, 0, 0}},
+      {"syskey up Alt", {wm::SysKeyUp, 0x3812, 1, 0, 0}},
+      {"key down RCtrl", {wm::KeyDown, 0x1DA3, 0x8001, 0, 0}},
+      {"key down Left", {wm::KeyDown, 0x4B25, 0x8001, 0, 0}},
+      // What the name does not imply is spelt out.
+      {"key down Ctrl ext", {wm::KeyDown, 0x1D11, 0x8001, 0, 0}},
+      {"key down Home ext=0", {wm::KeyDown, 0x4724, 1, 0, 0}},
+      {"key down Shift sc=0x36", {wm::KeyDown, 0x3610, 1, 0, 0}},
+      {"key down A rep=3", {wm::KeyDown, 0x1E41, 3, 0, 0}},
+      {"key down 0xE7", {wm::KeyDown, 0xE7, 1, 0, 0}},
+      {"key up 0x00 sc=0x59", {wm::KeyUp, 0x5900, 1, 0, 0}},
+      {"key down A l=0x10001E41", {wm::KeyDown, 0x10001E41, 1, 0, 0}},
+      {"key down A h=0x40001", {wm::KeyDown, 0x1E41, 0x40001, 0, 0}},
+      {"key down A hwnd=0x1234", {wm::KeyDown, 0x1E41, 1, 0, 0x1234}},
+      {"move 640 400", {wm::MouseMove, 640, 400, 0, 0}},
+      {"move -1920 -5", {wm::MouseMove, Neg(-1920), Neg(-5), 0, 0}},
+      {"move 10 20 hwnd=0xA0B0C", {wm::MouseMove, 10, 20, 0, 0xA0B0C}},
+      {"button down left 1 2", {wm::LButtonDown, 1, 2, 0, 0}},
+      {"button up left 1 2", {wm::LButtonUp, 1, 2, 0, 0}},
+      {"button down right 1 2", {wm::RButtonDown, 1, 2, 0, 0}},
+      {"button up right 1 2", {wm::RButtonUp, 1, 2, 0, 0}},
+      {"button down middle 1 2", {wm::MButtonDown, 1, 2, 0, 0}},
+      {"button up middle 1 2", {wm::MButtonUp, 1, 2, 0, 0}},
+      {"button down x1 3 4", {wm::XButtonDown, 3, 4, 0, 1}},
+      {"button up x2 3 4", {wm::XButtonUp, 3, 4, 0, 2}},
+      {"button down x1 3 4 hwnd=0x7", {wm::XButtonDown, 3, 4, 0, 7}},
+      {"button double left 5 6", {wm::LButtonDblClk, 5, 6, 0, 0}},
+      {"button down left 1 2 hwnd=0x10", {wm::LButtonDown, 1, 2, 0, 0x10}},
+      {"wheel -120 5 6", {wm::MouseWheel, 5, 6, 0, Neg(-120)}},
+      {"hwheel 240 5 6", {wm::MouseHWheel, 5, 6, 0, 240}},
+      {"message 0x004B", {wm::CancelJournal, 0, 0, 0, 0}},
+      {"message 0x0206 l=0x5 h=0x6 hwnd=0x7", {0x206, 5, 6, 0, 7}},
+      {"message 0xFFFFFFFF l=0xFFFFFFFF", {0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(EventText(c.record), c.line);
+    const std::vector<TEventMsg> compiled = CompileMacro(std::string("0 ") + c.line);
+    ASSERT_EQ(compiled.size(), 1u);
+    EXPECT_EQ(compiled[0], c.record);
+  }
+}
+
+TEST(MacroText, HandWrittenSpellingsTimesAndComments) {
+  const std::vector<TEventMsg> events = CompileMacro(
+      "\xEF\xBB\xBF# typed by hand\r\n"
+      "\n"
+      "  +100\tkey down return   # after the start\r\n"
+      "+50 key up ENTER\n"
+      "1000 key down ; sc=39\n"
+      "+0x10 move 0x10 -0x10\n"
+      "20 key down esc\n"  // taken as written, even before the line above
+      "+5 key up escape");
+  const std::vector<TEventMsg> expected = {
+      {wm::KeyDown, 0x1C0D, 1, 100, 0},       {wm::KeyUp, 0x1C0D, 1, 150, 0},
+      {wm::KeyDown, 0x27BA, 1, 1000, 0},      {wm::MouseMove, 16, Neg(-16), 1016, 0},
+      {wm::KeyDown, 0x011B, 1, 20, 0},        {wm::KeyUp, 0x011B, 1, 25, 0},
+  };
+  EXPECT_EQ(events, expected);
+  EXPECT_TRUE(CompileMacro("# nothing but a comment\n\n").empty());
+}
+
+TEST(MacroText, WrongTextNamesTheLineAndWhatIsWrong) {
+  const struct {
+    const char* text;
+    int line;
+    const char* what;
+  } cases[] = {
+      {"key down A", 1, "starts with its time"},
+      {"-5 move 1 2", 1, "starts with its time"},
+      {"+ move 1 2", 1, "starts with its time"},
+      {"# fine\n\n10 key down Nope", 3, "unknown key name \"Nope\""},
+      {"10 key down 0x100", 1, "unknown key name"},
+      {"10 key press A", 1, "down or up"},
+      {"10 jump 1 2", 1, "unknown event \"jump\""},
+      {"10 move 1", 1, "missing y"},
+      {"10 move 1 two", 1, "y must be a number"},
+      {"10 move 1 99999999999", 1, "y must be a number"},
+      {"10 move 1 -2147483649", 1, "out of range"},
+      {"10 move 1 2 sc=3", 1, "sc is for keys"},
+      {"10 move 1 2 ext", 1, "ext is for keys"},
+      {"10 key down A sc=0x100", 1, "scan code"},
+      {"10 key down A ext=2", 1, "ext is 0 or 1"},
+      {"10 key down A rep=40000", 1, "repeat count"},
+      {"10 key down A now", 1, "unexpected \"now\""},
+      {"10 key down A zz=1", 1, "unknown field \"zz\""},
+      {"10 button down left", 1, "missing x"},
+      {"10 button down thumb 1 2", 1, "unknown button"},
+      {"10 button double right 1 2", 1, "only the left button"},
+      {"10 wheel 1 2", 1, "missing y"},
+      {"10 message", 1, "missing message number"},
+      {"4294967295 key down A\n+1 key up A", 2, "past 4294967295"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      CompileMacro(c.text);
+      ADD_FAILURE() << "compiled";
+    } catch (const EMacroText& e) {
+      EXPECT_EQ(e.Line, c.line);
+      EXPECT_EQ(std::string(e.what()).rfind("line " + std::to_string(c.line) + ": ", 0), 0u) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(MacroText, AMacroHoldsAtMost100000Events) {
+  std::string text = "# many\n";
+  for (std::size_t i = 0; i < kMaxMacroEvents; ++i) text += "+1 move 1 2\n";
+  EXPECT_EQ(CompileMacro(text).size(), kMaxMacroEvents);
+  text += "\n+1 move 1 2\n";
+  try {
+    CompileMacro(text);
+    ADD_FAILURE() << "compiled";
+  } catch (const EMacroText& e) {
+    EXPECT_EQ(e.Line, 100003);
+    EXPECT_NE(std::string(e.what()).find("more than 100,000 events"), std::string::npos);
+  }
+}
+
+TEST(MacroText, TheDumpOfAnyRecordsCompilesBackToThem) {
+  // Fields that mean something for the message, and fields that do not.
+  const std::uint32_t messages[] = {wm::KeyDown,     wm::KeyUp,       wm::SysKeyDown,  wm::SysKeyUp,    wm::MouseMove,
+                                    wm::LButtonDown, wm::LButtonUp,   wm::LButtonDblClk, wm::RButtonDown, wm::RButtonUp,
+                                    wm::MButtonDown, wm::MButtonUp,   wm::MouseWheel,  wm::XButtonDown, wm::XButtonUp,
+                                    wm::MouseHWheel, wm::CancelJournal, 0x206,         0};
+  std::mt19937 random(22);
+  auto any = [&] {
+    switch (random() % 4) {
+      case 0: return std::uint32_t{0};
+      case 1: return static_cast<std::uint32_t>(random() % 256);
+      case 2: return static_cast<std::uint32_t>(random() % 0x10000);
+      default: return static_cast<std::uint32_t>(random());
+    }
+  };
+  std::vector<TEventMsg> events;
+  for (int i = 0; i < 5000; ++i) {
+    TEventMsg e{messages[random() % std::size(messages)], any(), any(), any(), any()};
+    if (IsKeyMessage(e.message) && random() % 2 == 0) {
+      e.paramL = (e.paramL & 0xFFFF);  // the usual: no bits above the scan code
+      e.paramH = (e.paramH & 0x8000) | 1;
+    }
+    events.push_back(e);
+  }
+  EXPECT_EQ(CompileMacro(DumpMacro(events)), events);
+}
+
+TEST(MacroText, BytesAfterTheLastRecordAreToldAndNotPartOfTheMacro) {
+  const TEventMsg event{wm::MouseMove, 1, 2, 3, 0};
+  std::string bytes = MacroBytes({event}) + "abc";
+  std::size_t trailing = 0;
+  const std::vector<TEventMsg> events = MacroRecords(bytes, &trailing);
+  EXPECT_EQ(events, std::vector<TEventMsg>{event});
+  EXPECT_EQ(trailing, 3u);
+  const std::string text = DumpMacro(events, trailing);
+  EXPECT_NE(text.find("# The file has 3 bytes after its last whole record"), std::string::npos) << text;
+  EXPECT_EQ(CompileMacro(text), events);
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -1,0 +1,279 @@
+#include "ui/macro_text_commands.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <system_error>
+
+#include "base/errors.h"
+#include "engine/macro_edit.h"
+#include "engine/macro_file.h"
+#include "engine/macro_text.h"
+
+namespace kestrow {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- Files by any name
+
+fs::path PathOf(const std::string& name) {
+#ifdef _WIN32
+  // UTF-8 to the system's wide names; a narrow path would go through the
+  // ANSI code page and lose what it cannot spell.
+  return fs::path(std::u8string(name.begin(), name.end()));
+#else
+  return fs::path(name);
+#endif
+}
+
+std::string SystemReason() {
+  const int code = errno;
+  return code != 0 ? std::string(": ") + std::strerror(code) : std::string();
+}
+
+std::string ReadWholeFile(const std::string& name, std::uintmax_t limit, const std::string& tooBig) {
+  const fs::path path = PathOf(name);
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (!fs::exists(status)) throw Exception("File not found: " + name);
+  if (fs::is_directory(status)) throw Exception("\"" + name + "\" is a folder, not a file");
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (!ec && size > limit) throw Exception("\"" + name + "\" " + tooBig);
+  errno = 0;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw Exception("Cannot open \"" + name + "\"" + SystemReason());
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) throw Exception("Cannot read \"" + name + "\"" + SystemReason());
+  return bytes;
+}
+
+// Writes the bytes to a new file beside `name`, then gives it the name: a
+// reader never sees half a file, and a failure leaves any old file whole.
+void WriteFileWhole(const std::string& name, const std::string& bytes) {
+  const fs::path path = PathOf(name);
+  std::random_device random;
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
+  fs::path temporary = path;
+  temporary += suffix;
+  std::error_code ignored;
+  try {
+    errno = 0;
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    if (!file) throw Exception("Cannot create \"" + name + "\"" + SystemReason());
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    if (!file) throw Exception("Cannot write \"" + name + "\"" + SystemReason());
+    std::error_code ec;
+    fs::rename(temporary, path, ec);
+    if (ec) throw Exception("Cannot write \"" + name + "\": " + ec.message());
+  } catch (...) {
+    fs::remove(temporary, ignored);
+    throw;
+  }
+}
+
+// True when both names lead to one existing file.
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return fs::equivalent(PathOf(a), PathOf(b), ec) && !ec;
+}
+
+std::string MacroName(const std::string& name) { return MacroFileName(name, kNativePathStyle); }
+
+constexpr std::uintmax_t kLargestMacroFile = kMaxMacroEvents * kEventSize + kEventSize - 1;
+const std::string kTooManyEvents = "has more than 100,000 events, the most a macro holds";
+
+std::vector<TEventMsg> ReadMacro(const std::string& name, std::size_t* trailingBytes = nullptr) {
+  return MacroRecords(ReadWholeFile(name, kLargestMacroFile, kTooManyEvents), trailingBytes);
+}
+
+void WriteMacro(const std::string& name, const std::vector<TEventMsg>& events) {
+  if (events.size() > kMaxMacroEvents) throw Exception("The result " + kTooManyEvents);
+  WriteFileWhole(name, MacroBytes(events));
+}
+
+// ---- The modes
+
+struct Failure {
+  std::string message;
+};
+
+bool ReadWhole(std::string_view text, std::uint32_t& value) {
+  const char* end = text.data() + text.size();
+  const auto [p, ec] = std::from_chars(text.data(), end, value);
+  return !text.empty() && ec == std::errc() && p == end;
+}
+
+// "1920x1080"
+bool ReadSize(std::string_view text, TScreenSize& size) {
+  const std::size_t x = text.find_first_of("xX");
+  return x != std::string_view::npos && ReadWhole(text.substr(0, x), size.width) &&
+         ReadWhole(text.substr(x + 1), size.height) && size.width >= 1 && size.height >= 1 && size.width <= 1000000 &&
+         size.height <= 1000000;
+}
+
+// The edits and the two files of --edit.
+TMacroEdits ReadEdits(const std::vector<std::string>& arguments, std::vector<std::string>& files) {
+  TMacroEdits edits;
+  bool options = true;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (!options || argument.rfind("--", 0) != 0) {
+      files.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      options = false;
+      continue;
+    }
+    if (!files.empty()) throw Failure{"Options stand before the files: " + argument};
+    if (argument == "--trim") {
+      if (edits.trim) throw Failure{"--trim is given twice"};
+      edits.trim = true;
+      continue;
+    }
+    if (argument != "--max-pause" && argument != "--thin-moves" && argument != "--fit" && argument != "--cut")
+      throw Failure{"Unknown edit: " + argument + " (kestrow --edit --help lists them)"};
+    if (i + 1 >= arguments.size()) throw Failure{argument + " needs a value"};
+    const std::string& value = arguments[++i];
+    const std::string bad = argument + " takes ";
+    const std::string given = ", not \"" + value + "\"";
+    if (argument == "--max-pause" || argument == "--thin-moves") {
+      std::optional<std::uint32_t>& ms = argument == "--max-pause" ? edits.maxPause : edits.thinMoves;
+      if (ms) throw Failure{argument + " is given twice"};
+      std::uint32_t n = 0;
+      if (!ReadWhole(value, n)) throw Failure{bad + "a whole number of milliseconds" + given};
+      ms = n;
+    } else if (argument == "--fit") {
+      if (edits.fit) throw Failure{"--fit is given twice"};
+      const std::size_t colon = value.find(':');
+      TScreenSize from, to;
+      if (colon == std::string::npos || !ReadSize(std::string_view(value).substr(0, colon), from) ||
+          !ReadSize(std::string_view(value).substr(colon + 1), to))
+        throw Failure{bad + "two screen sizes, recorded:wanted, such as 1920x1080:1280x720" + given};
+      edits.fit = std::pair(from, to);
+    } else {
+      if (edits.cut) throw Failure{"--cut is given twice"};
+      const std::size_t dash = value.find('-');
+      TMacroEdits::Span span;
+      if (dash == std::string::npos || !ReadWhole(std::string_view(value).substr(0, dash), span.from) ||
+          !ReadWhole(std::string_view(value).substr(dash + 1), span.to) || span.from >= span.to)
+        throw Failure{bad + "two times in ms, FROM-TO with FROM before TO, such as 1500-4000" + given};
+      edits.cut = span;
+    }
+  }
+  if (files.size() != 2) throw Failure{"--edit needs the macro file to edit and the file to write: IN.mcr OUT.mcr"};
+  return edits;
+}
+
+int Dump(const std::vector<std::string>& files, const TWriteText& out) {
+  if (files.size() != 1) throw Failure{"--dump needs one macro file"};
+  std::size_t trailing = 0;
+  const std::vector<TEventMsg> events = ReadMacro(MacroName(files[0]), &trailing);
+  out(DumpMacro(events, trailing));
+  return 0;
+}
+
+int Compile(const std::vector<std::string>& files) {
+  if (files.size() != 2) throw Failure{"--compile needs the text to read and the macro file to write: TEXT OUT.mcr"};
+  const std::string output = MacroName(files[1]);
+  if (SameFile(files[0], output)) throw Failure{"The macro file to write is the text itself: name another file"};
+  const std::string text = ReadWholeFile(files[0], std::uintmax_t{1} << 30, "is too large for a macro text");
+  std::vector<TEventMsg> events;
+  try {
+    events = CompileMacro(text);
+  } catch (const EMacroText& e) {
+    throw Failure{files[0] + ", " + e.what()};
+  }
+  WriteMacro(output, events);
+  return 0;
+}
+
+int Edit(const std::vector<std::string>& arguments) {
+  std::vector<std::string> files;
+  const TMacroEdits edits = ReadEdits(arguments, files);
+  const std::string input = MacroName(files[0]), output = MacroName(files[1]);
+  if (SameFile(input, output))
+    throw Failure{"An edit writes a new file and keeps the original: name another file than " + input};
+  WriteMacro(output, ApplyEdits(ReadMacro(input), edits));
+  return 0;
+}
+
+}  // namespace
+
+std::string MacroTextUsage() {
+  return "Usage: kestrow --dump FILE.mcr\n"
+         "       kestrow --compile TEXT OUT.mcr\n"
+         "       kestrow --edit [--cut FROM-TO] [--max-pause MS] [--thin-moves MS] [--trim]\n"
+         "                      [--fit WxH:WxH] IN.mcr OUT.mcr\n"
+         "\n"
+         "  --dump      writes the macro as text on standard output, one event a line\n"
+         "  --compile   writes the macro file that a text describes; the dump of a\n"
+         "              file compiles back to the same bytes\n"
+         "  --edit      writes an edited copy of IN.mcr to OUT.mcr; the edits are done\n"
+         "              in this order:\n"
+         "    --cut FROM-TO     removes the events from FROM up to TO (ms, as the dump\n"
+         "                      shows them); later events move earlier. A key or button\n"
+         "                      pressed before and released inside is released at the cut\n"
+         "    --max-pause MS    shortens every pause longer than MS to MS\n"
+         "    --thin-moves MS   drops pointer moves less than MS after the last kept one,\n"
+         "                      never the last move before a click or wheel turn, nor the\n"
+         "                      last move of the macro\n"
+         "    --trim            starts with the first event, and drops the pause at the end\n"
+         "                      (the pointer moves after the last key, button or wheel event\n"
+         "                      become the last of them, at once)\n"
+         "    --fit WxH:WxH     scales pointer positions from the screen recorded on to\n"
+         "                      another, such as 1920x1080:1280x720\n"
+         "\n"
+         "A file is written whole or not at all, and an edit never writes over its input.\n"
+         "A macro holds at most 100,000 events. Exit code: 0 done, 1 an error (said on\n"
+         "standard error, with the line of a text that is wrong).\n";
+}
+
+int RunMacroTextCommand(const std::vector<std::string>& arguments, const TWriteText& out, const TWriteText& err) {
+  if (arguments.empty()) return kNotATextCommand;
+  const std::string& mode = arguments[0];
+  if (mode != "--dump" && mode != "--compile" && mode != "--edit") return kNotATextCommand;
+  for (const std::string& argument : arguments) {
+    if (argument == "--") break;
+    if (argument == "--help") {
+      out(MacroTextUsage());
+      return 0;
+    }
+  }
+  try {
+    if (mode == "--edit") return Edit(arguments);
+    std::vector<std::string> files;
+    bool options = true;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+      if (options && arguments[i] == "--") {
+        options = false;
+      } else if (options && arguments[i].rfind("--", 0) == 0) {
+        throw Failure{"Unknown option for " + mode + ": " + arguments[i]};
+      } else {
+        files.push_back(arguments[i]);
+      }
+    }
+    return mode == "--dump" ? Dump(files, out) : Compile(files);
+  } catch (const Failure& f) {
+    err("kestrow: " + f.message + "\n");
+  } catch (const std::exception& e) {
+    err(std::string("kestrow: ") + e.what() + "\n");
+  }
+  return 1;
+}
+
+int RunMacroTextCommand(const std::vector<std::string>& arguments) {
+  return RunMacroTextCommand(
+      arguments, [](const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); },
+      [](const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); });
+}
+
+}  // namespace kestrow
