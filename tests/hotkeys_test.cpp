@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "base/keys.h"
+#include "test_support.h"
+#include "ui/hotkeys.h"
+
+namespace kestrow {
+namespace {
+
+TEST(Hotkeys, ChordsAsPeopleWriteThem) {
+  const struct {
+    const char* text;
+    bool ok;
+    THotkey chord;
+    const char* shown;  // as written back
+  } cases[] = {
+      {"Ctrl+Alt+Shift+R", true, {true, true, true, false, 'R'}, "Ctrl+Alt+Shift+R"},
+      {" shift + ctrl+alt+space ", true, {true, true, true, false, vk::Space}, "Ctrl+Alt+Shift+Space"},
+      {"Win+F9", true, {false, false, false, true, vk::F1 + 8}, "Win+F9"},
+      {"F9", true, {false, false, false, false, vk::F1 + 8}, "F9"},
+      {"Ctrl+Pause", true, {true, false, false, false, vk::Pause}, "Ctrl+Pause"},
+      {"Off", true, {}, "Off"},
+      {"", true, {}, "Off"},
+      {"R", false, {}, ""},             // a letter alone would take the letter from every program
+      {"Ctrl+Alt", false, {}, ""},      // modifiers alone
+      {"Ctrl+Ctrl+R", false, {}, ""},   // twice
+      {"Hyper+R", false, {}, ""},       // no such modifier
+      {"Ctrl+Nokey", false, {}, ""},
+      {"Ctrl+", false, {}, ""},
+  };
+  for (const auto& c : cases) {
+    THotkey chord{true, true, true, true, 0x42};
+    EXPECT_EQ(TryReadHotkey(c.text, chord), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(chord, c.chord) << c.text;
+    EXPECT_EQ(FormatHotkey(chord), c.shown);
+  }
+}
+
+// A host that holds what was registered, and refuses chords another
+// program has.
+struct FakeHost : IGlobalHotkeys {
+  bool Register(THotkeyAction action, const THotkey& hotkey) override {
+    held.erase(action);
+    if (hotkey.Off()) return true;
+    if (hotkey == takenElsewhere) return false;
+    held[action] = hotkey;
+    return true;
+  }
+  void UnregisterAll() override { held.clear(); }
+  std::map<THotkeyAction, THotkey> held;
+  THotkey takenElsewhere;
+};
+
+class HotkeySettingsTest : public testing::EngineTest {};
+
+TEST_F(HotkeySettingsTest, KeptInTheirOwnSectionWithDefaultsForWhatIsMissingOrUnreadable) {
+  const std::string ini = Path("kestrow.ini");
+  {
+    std::ofstream out(ini);
+    out << "[Hotkeys]\nPlay=Ctrl+F5\nPause=nonsense\nRecord=Off\n";
+  }
+  THotkeys keys = ReadHotkeys(ini);
+  EXPECT_TRUE(keys[0].Off());
+  EXPECT_EQ(FormatHotkey(keys[1]), "Ctrl+F5");
+  EXPECT_EQ(FormatHotkey(keys[2]), "Ctrl+Alt+Shift+Space") << "unreadable: the default";
+  EXPECT_EQ(ReadHotkeys(Path("none.ini")), DefaultHotkeys());
+
+  keys[2] = {false, true, false, false, 'Q'};
+  WriteHotkeys(ini, keys);
+  EXPECT_EQ(ReadHotkeys(ini), keys);
+}
+
+TEST_F(HotkeySettingsTest, AChordAnotherProgramHoldsIsNamedOnceAndTheRestWork) {
+  FakeHost host;
+  host.takenElsewhere = DefaultHotkeys()[1];
+  const std::string message = RegisterHotkeys(host, DefaultHotkeys());
+  EXPECT_EQ(message,
+            "Another program holds the hotkey Ctrl+Alt+Shift+P (Play/Stop), so it does not reach Kestrow. "
+            "Choose another in View > Hotkeys\xE2\x80\xA6");
+  EXPECT_EQ(host.held.size(), 2u);
+  THotkeys off = DefaultHotkeys();
+  off[1] = {};
+  EXPECT_EQ(RegisterHotkeys(host, off), "") << "an action turned off is no failure";
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -1,0 +1,143 @@
+#include "ui/hotkeys.h"
+
+#include <cctype>
+
+#include "base/key_names.h"
+#include "base/keys.h"
+#include "platform/platform.h"
+
+namespace kestrow {
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool IsModifierKey(std::uint8_t key) {
+  return IsControlKey(key) || key == vk::Menu || key == vk::LMenu || key == vk::RMenu || key == vk::Shift ||
+         key == vk::LShift || key == vk::RShift || key == vk::LWin || key == vk::RWin;
+}
+
+bool IsFunctionKey(std::uint8_t key) { return key >= vk::F1 && key < vk::F1 + 24; }
+
+}  // namespace
+
+THotkeys DefaultHotkeys() {
+  THotkeys keys;
+  keys[static_cast<int>(THotkeyAction::RecordStop)] = {true, true, true, false, 'R'};
+  keys[static_cast<int>(THotkeyAction::PlayStop)] = {true, true, true, false, 'P'};
+  keys[static_cast<int>(THotkeyAction::PauseResume)] = {true, true, true, false, vk::Space};
+  return keys;
+}
+
+const char* HotkeySettingsKey(THotkeyAction action) {
+  switch (action) {
+    case THotkeyAction::RecordStop: return "Record";
+    case THotkeyAction::PlayStop: return "Play";
+    case THotkeyAction::PauseResume: return "Pause";
+  }
+  return "";
+}
+
+const char* HotkeyActionName(THotkeyAction action) {
+  switch (action) {
+    case THotkeyAction::RecordStop: return "Record/Stop";
+    case THotkeyAction::PlayStop: return "Play/Stop";
+    case THotkeyAction::PauseResume: return "Pause/Resume";
+  }
+  return "";
+}
+
+bool TryReadHotkey(const std::string& text, THotkey& hotkey) {
+  const std::string whole = Trimmed(text);
+  if (whole.empty() || Lower(whole) == "off") {
+    hotkey = {};
+    return true;
+  }
+  THotkey chord;
+  std::size_t start = 0;
+  for (;;) {
+    // "+" is also a key's name: a part ends at a "+" that has text before it.
+    std::size_t plus = whole.find('+', start + 1);
+    const std::string part = Trimmed(whole.substr(start, plus == std::string::npos ? std::string::npos : plus - start));
+    const std::string word = Lower(part);
+    if (plus == std::string::npos) {
+      const TKeyName* name = FindKeyName(part);
+      if (name == nullptr || IsModifierKey(name->key) || name->key == 0) return false;
+      chord.key = name->key;
+      break;
+    }
+    bool* modifier = word == "ctrl" || word == "control" ? &chord.ctrl
+                     : word == "alt"                     ? &chord.alt
+                     : word == "shift"                   ? &chord.shift
+                     : word == "win" || word == "super" || word == "meta" ? &chord.win
+                                                                          : nullptr;
+    if (modifier == nullptr || *modifier) return false;  // unknown, or twice
+    *modifier = true;
+    start = plus + 1;
+  }
+  if (!chord.ctrl && !chord.alt && !chord.shift && !chord.win && !IsFunctionKey(chord.key)) return false;
+  hotkey = chord;
+  return true;
+}
+
+std::string FormatHotkey(const THotkey& hotkey) {
+  if (hotkey.Off()) return kHotkeyOff;
+  std::string text;
+  if (hotkey.ctrl) text += "Ctrl+";
+  if (hotkey.alt) text += "Alt+";
+  if (hotkey.shift) text += "Shift+";
+  if (hotkey.win) text += "Win+";
+  const TKeyName* name = KeyNameOf(hotkey.key, 0, false);
+  return text + (name != nullptr ? name->name : "?");
+}
+
+THotkeys ReadHotkeys(const std::string& settingsFile) {
+  THotkeys keys = DefaultHotkeys();
+  for (int i = 0; i < kHotkeyActionCount; ++i) {
+    const auto text = platform::Profile().ReadString(settingsFile, kHotkeysSection,
+                                                     HotkeySettingsKey(static_cast<THotkeyAction>(i)));
+    THotkey read;
+    if (text && TryReadHotkey(*text, read)) keys[static_cast<std::size_t>(i)] = read;
+  }
+  return keys;
+}
+
+void WriteHotkeys(const std::string& settingsFile, const THotkeys& hotkeys) {
+  for (int i = 0; i < kHotkeyActionCount; ++i)
+    platform::Profile().WriteString(settingsFile, kHotkeysSection, HotkeySettingsKey(static_cast<THotkeyAction>(i)),
+                                    FormatHotkey(hotkeys[static_cast<std::size_t>(i)]));
+}
+
+std::vector<std::uint8_t> HotkeyKeys(const THotkey& hotkey) {
+  std::vector<std::uint8_t> keys;
+  if (hotkey.Off()) return keys;
+  if (hotkey.ctrl) keys.push_back(vk::Control);
+  if (hotkey.alt) keys.push_back(vk::Menu);
+  if (hotkey.shift) keys.push_back(vk::Shift);
+  if (hotkey.win) keys.insert(keys.end(), {vk::LWin, vk::RWin});
+  keys.push_back(hotkey.key);
+  return keys;
+}
+
+std::string RegisterHotkeys(IGlobalHotkeys& host, const THotkeys& hotkeys) {
+  std::string taken;
+  for (int i = 0; i < kHotkeyActionCount; ++i) {
+    const auto action = static_cast<THotkeyAction>(i);
+    const THotkey& hotkey = hotkeys[static_cast<std::size_t>(i)];
+    if (host.Register(action, hotkey) || hotkey.Off()) continue;
+    taken += std::string(taken.empty() ? "" : ", ") + FormatHotkey(hotkey) + " (" + HotkeyActionName(action) + ")";
+  }
+  if (taken.empty()) return {};
+  return "Another program holds the hotkey " + taken +
+         ", so it does not reach Kestrow. Choose another in View > Hotkeys\xE2\x80\xA6";
+}
+
+}  // namespace kestrow
