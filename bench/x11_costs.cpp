@@ -15,7 +15,7 @@
 #include "base/keys.h"
 #include "engine/journal.h"
 #include "platform/platform.h"
-#include "platform/posix/posix_files.h"
+#include "platform/linux/linux_app.h"
 #include "platform/x11/x11_input.h"
 
 // Last: Xlib's macros (None, ...) clash with names above.
@@ -43,7 +43,7 @@ long PeakKilobytes() {
   return 0;
 }
 
-void Pump(x11::X11InputHooks& input, const std::function<bool()>& done, double maxSeconds) {
+void Pump(posix::IInputSystem& input, const std::function<bool()>& done, double maxSeconds) {
   std::vector<pollfd> fds;
   for (int fd : input.FileDescriptors()) fds.push_back({fd, POLLIN, 0});
   const auto start = Clock::now();
@@ -63,12 +63,12 @@ std::string WriteMacro(const std::string& name, const std::vector<TEventMsg>& ev
 }  // namespace
 
 int main() {
-  x11::X11InputHooks input;
-  posix::PosixFileSystem files;
-  platform::Services services;
-  services.hooks = &input;
-  services.files = &files;
-  platform::Install(services);
+  posix::LinuxApp app(posix::LinuxApp::Mode::Input);
+  if (!app.Ready()) {
+    std::fprintf(stderr, "x11_costs: %s\n", app.Failure().c_str());
+    return 1;
+  }
+  posix::IInputSystem& input = app.Input();
   std::printf("| what | figure |\n|---|---|\n");
 
   // A burst of 50,000 XTEST moves, sent from another connection as fast as
@@ -120,6 +120,5 @@ int main() {
     Pump(input, [&] { return ended; }, 20);
     std::printf("| CPU time while a playback waits 10 s | %.1f ms over %.2f s |\n", (CpuSeconds() - cpu) * 1000, Seconds(start));
   }
-  platform::Install({});
   return 0;
 }

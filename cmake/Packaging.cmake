@@ -64,7 +64,9 @@ if(UNIX AND NOT APPLE AND KESTROW_BUILD_LINUX_PROGRAM)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # The program registers macro files for the user with update-mime-database.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS shared-mime-info)
+  # The program registers macro files for the user with update-mime-database;
+  # its window is a native Wayland client in a Wayland session with Qt's
+  # Wayland plugin.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, qt6-wayland")
   include(CPack)
 endif()

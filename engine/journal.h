@@ -21,7 +21,7 @@
 
 #include "base/errors.h"
 #include "base/macro_event.h"
-#include "engine/journal_procs.h"
+#include "platform/journal_procs.h"
 #include "platform/input_hooks.h"
 
 namespace kestrow {

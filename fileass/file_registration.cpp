@@ -70,4 +70,8 @@ void RegisterFileType(bool Register, bool RemoveClass, const std::string& Extens
   reg.NotifyShell();
 }
 
+void RegisterMacroFileType(bool Register) {
+  platform::FileTypes().RegisterFileType(Register, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);
+}
+
 }  // namespace kestrow

@@ -22,6 +22,10 @@ inline constexpr const char* kUndoClassKey = "UndoClass_Quor";
 void RegisterFileType(bool Register, bool RemoveClass, const std::string& Extension, const std::string& ClassName,
                       const std::string& ContentType, const std::string& Description, std::int32_t IconIndex);
 
+// Binds macro files (".mcr") to the program, or takes the binding back,
+// through the platform's file type binding.
+void RegisterMacroFileType(bool Register);
+
 // The file type binding of Windows: RegisterFileType over the platform's
 // registry.
 class TRegistryFileTypes : public IFileTypeBinding {

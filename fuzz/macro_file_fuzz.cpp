@@ -9,7 +9,7 @@
 #include "base/errors.h"
 #include "engine/macro_file.h"
 #include "platform/platform.h"
-#include "platform/posix/posix_files.h"
+#include "platform/linux/posix_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static kestrow::posix::PosixFileSystem files;

@@ -44,8 +44,9 @@ class IEnvironment {
   // folder beside the program cannot be written (an installed program);
   // empty when the system has none. It may not exist yet.
   virtual std::string UserSettingsFolder() = 0;
-  // True in a Wayland session, where input goes through XWayland and only
-  // its programs are seen and driven.
+  // True in a Wayland session where the input system works through
+  // XWayland: only XWayland's programs are seen and driven. False in a
+  // Wayland session whose input system reaches every window.
   virtual bool WaylandSession() = 0;
 };
 

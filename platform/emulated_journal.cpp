@@ -13,7 +13,7 @@ constexpr std::size_t kMaxInjectedKeys = 4096;
 
 }  // namespace
 
-HookHandle EmulatedJournal::Install(JournalKind kind, IJournalProcs& procs) {
+HookHandle EmulatedJournal::InstallJournal(JournalKind kind, IJournalProcs& procs) {
   const HookHandle handle = handleBase_ + ++generation_;
   if (kind == JournalKind::Record) {
     recorder_ = &procs;
@@ -30,12 +30,24 @@ HookHandle EmulatedJournal::Install(JournalKind kind, IJournalProcs& procs) {
   player_ = &procs;
   playHandle_ = handle;
   UpdateCapture();
-  backend_.ArmTimer(0);
+  ArmAtOnce();
   return handle;
+}
+
+HookHandle EmulatedJournal::InstallWatcher(IJournalProcs& procs) {
+  // The journals' handles count from handleBase_ + 1.
+  watcher_ = &procs;
+  watchHandle_ = handleBase_;
+  return watchHandle_;
 }
 
 bool EmulatedJournal::Remove(HookHandle hook) {
   if (hook == 0) return false;
+  if (watcher_ != nullptr && hook == watchHandle_) {
+    watcher_ = nullptr;
+    watchHandle_ = 0;
+    return true;
+  }
   if (recorder_ != nullptr && hook == recordHandle_) {
     recorder_ = nullptr;
     recordHandle_ = 0;
@@ -51,7 +63,7 @@ bool EmulatedJournal::Remove(HookHandle hook) {
 void EmulatedJournal::DropPlayer() {
   player_ = nullptr;
   playHandle_ = 0;
-  backend_.ArmTimer(-1);
+  backend_.DisarmTimer();
   ReleasePressed();
 }
 
@@ -129,10 +141,21 @@ void EmulatedJournal::SystemCancel() {
   recordHandle_ = 0;
   if (player_ != nullptr) DropPlayer();
   UpdateCapture();
-  backend_.PostCancelJournal();
+  if (backend_.PostCancelJournal()) return;
+  posted_.push_back(TMsg{0, wm::CancelJournal, 0, 0});
+  ArmAtOnce();
+}
+
+void EmulatedJournal::Retrieved(const TMsg& msg) {
+  if (IJournalProcs* procs = watcher_) procs->Watch(msg);
 }
 
 void EmulatedJournal::OnTimer() {
+  while (!posted_.empty()) {
+    const TMsg msg = posted_.front();
+    posted_.pop_front();
+    Retrieved(msg);
+  }
   for (int n = 0; n < kEventsPerSlice; ++n) {
     IJournalProcs* procs = player_;
     if (procs == nullptr) return;
@@ -144,7 +167,12 @@ void EmulatedJournal::OnTimer() {
     const std::uint32_t wait = procs->GetNext(event);
     if (replaced()) return;
     if (wait > 0) {
-      backend_.ArmTimer(wait);  // asked again when due, and then answered with 0
+      // Asked again when due, and then answered with 0. The event's time is
+      // the tick it is due at: the timer is set for that very tick, read
+      // against the clock now (ticks wrap, the clock does not).
+      const std::int64_t now = clock_.Milliseconds();
+      const auto ahead = static_cast<std::int32_t>(event.time - static_cast<std::uint32_t>(now));
+      backend_.ArmTimerAt(now + ahead);
       return;
     }
     Deliver(event);
@@ -152,7 +180,7 @@ void EmulatedJournal::OnTimer() {
     procs->Skip();
     if (replaced()) return;
   }
-  backend_.ArmTimer(0);
+  ArmAtOnce();
 }
 
 }  // namespace kestrow

@@ -1,5 +1,6 @@
 // The journal protocol where the system does not provide it: Windows with
-// low-level hooks and SendInput, X11 with RECORD and XTEST.
+// low-level hooks and SendInput, X11 with RECORD and XTEST, and any other
+// backend that can inject input and observe it.
 //
 // The journal drives the engine's procedures the way the system drives
 // journal hooks: a recording gets every input event the backend captures; a
@@ -12,8 +13,12 @@
 // journal and tells the program's thread), and it tells the person's
 // Ctrl+Break from one the playback itself sent.
 //
-// A backend only translates and injects: it implements IInjector and feeds
-// the journal what it observes.
+// It is the whole IInputHooks of a backend without journal hooks: the
+// journals, the program's message hook (fed the messages the loop retrieves
+// and those the journal posts), the tick count, the person's Ctrl+Break. A
+// backend supplies only its injector, its clock and a source of events; its
+// loop calls Captured()/KeyObserved() with what it observes, OnTimer() when
+// the timer is due and Retrieved() with the messages it retrieves.
 //
 // No operating-system header may be included here.
 #pragma once
@@ -28,6 +33,7 @@
 
 namespace kestrow {
 
+// What the backend does for the journal.
 class IInjector {
  public:
   virtual ~IInjector() = default;
@@ -48,30 +54,58 @@ class IInjector {
   // the pointer. Returns the key's code as Inject does.
   virtual std::optional<unsigned> Release(const TEventMsg& pressed) = 0;
 
-  // Arms the playback's timer: a delay in milliseconds (0: at once), or -1
-  // to disarm it. When it fires, the backend calls OnTimer() on the
-  // program's thread.
-  virtual void ArmTimer(std::int64_t delayMs) = 0;
-  // Posts WM_CANCELJOURNAL to the program's thread, where its message hook
-  // sees it.
-  virtual void PostCancelJournal() = 0;
+  // Arms the playback's timer for the instant the clock reaches `due`
+  // milliseconds (an instant already past: at once), or disarms it. When it
+  // fires, the backend's loop calls OnTimer() on the program's thread.
+  virtual void ArmTimerAt(std::int64_t due) = 0;
+  virtual void DisarmTimer() = 0;
+
+  virtual void Beep(unsigned type) = 0;
+
+  // Where the system keeps a message queue for the program's thread, posts
+  // WM_CANCELJOURNAL there and returns true; false where it keeps none: the
+  // journal then hands the message to its own message hook from the loop.
+  virtual bool PostCancelJournal() { return false; }
 };
 
-class EmulatedJournal {
+// The backend's millisecond clock: monotonic, never wrapping.
+class IClock {
+ public:
+  virtual ~IClock() = default;
+  virtual std::int64_t Milliseconds() = 0;
+};
+
+// Where the backend's input events come from, for the loop.
+class IEventSource {
+ public:
+  virtual ~IEventSource() = default;
+  // Hands the journal whatever input the system has reported and the
+  // journal has not had yet.
+  virtual void Flush() = 0;
+};
+
+class EmulatedJournal : public IInputHooks {
  public:
   // Handles are `handleBase` plus a running number.
-  EmulatedJournal(IInjector& backend, HookHandle handleBase) : backend_(backend), handleBase_(handleBase) {}
+  EmulatedJournal(IInjector& backend, IClock& clock, IEventSource* events, HookHandle handleBase)
+      : backend_(backend), clock_(clock), events_(events), handleBase_(handleBase) {}
   EmulatedJournal(const EmulatedJournal&) = delete;
   EmulatedJournal& operator=(const EmulatedJournal&) = delete;
 
-  // IInputHooks' journal part. A recording is refused when the backend
-  // cannot capture; a playback runs even when it cannot watch the keys.
-  HookHandle Install(JournalKind kind, IJournalProcs& procs);
-  bool Remove(HookHandle hook);
+  // IInputHooks. A recording is refused when the backend cannot capture; a
+  // playback runs even when it cannot watch the keys.
+  HookHandle InstallJournal(JournalKind kind, IJournalProcs& procs) override;
+  HookHandle InstallWatcher(IJournalProcs& procs) override;
+  bool Remove(HookHandle hook) override;
+  std::uint32_t GetTickCount() override { return static_cast<std::uint32_t>(clock_.Milliseconds()); }
+  std::int16_t CancelKeyState() override;
+  void MessageBeep(unsigned type) override { backend_.Beep(type); }
+  void FlushInput() override {
+    if (events_ != nullptr) events_->Flush();
+  }
+
   bool Recording() const { return recorder_ != nullptr; }
   bool Playing() const { return player_ != nullptr; }
-  // IInputHooks::CancelKeyState: the person's Ctrl+Break.
-  std::int16_t CancelKeyState();
 
   // From the backend: one input event of the desktop, time included.
   void Captured(const TEventMsg& event);
@@ -80,9 +114,13 @@ class EmulatedJournal {
   // from a device that carries injected input, so it may be the playback's
   // own (it is, when it is the next one the playback sent).
   void KeyObserved(unsigned key, std::uint8_t vk, bool down, bool fromInjection);
-  // From the backend: the timer is due. Exceptions from the engine's
-  // notifications pass through.
+  // From the backend's loop: the timer is due. The messages the journal
+  // posted go to the message hook first, then the playback's due events.
+  // Exceptions from the engine's procedures and notifications pass through.
   void OnTimer();
+  // From the backend's loop: a message it retrieved for the program's
+  // windows; the message hook sees it now.
+  void Retrieved(const TMsg& msg);
 
   // What the system does on Ctrl+Esc: the journal goes (a playback's keys
   // and buttons are released) and the program's thread is told.
@@ -102,13 +140,18 @@ class EmulatedJournal {
   void Deliver(const TEventMsg& event);
   void NoteInjected(unsigned key, bool down);
   void DropPlayer();
+  void ArmAtOnce() { backend_.ArmTimerAt(0); }  // the clock's start: always past
 
   IInjector& backend_;
+  IClock& clock_;
+  IEventSource* events_;
   HookHandle handleBase_;
   std::uint64_t generation_ = 0;
   IJournalProcs* recorder_ = nullptr;
   IJournalProcs* player_ = nullptr;
-  HookHandle recordHandle_ = 0, playHandle_ = 0;
+  HookHandle recordHandle_ = 0, playHandle_ = 0, watchHandle_ = 0;
+  IJournalProcs* watcher_ = nullptr;
+  std::deque<TMsg> posted_;  // for the message hook, at the loop's next turn
   IInjector::Capture capture_ = IInjector::Capture::None;
 
   std::vector<Pressed> pressed_;

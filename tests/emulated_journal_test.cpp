@@ -31,7 +31,7 @@ std::string Describe(const TEventMsg& e) {
   return s.str();
 }
 
-class FakeBackend : public IInjector {
+class FakeBackend : public IInjector, public IClock {
  public:
   bool SetCapture(Capture what) override {
     log.push_back(what == Capture::None ? "capture none" : what == Capture::Keys ? "capture keys" : "capture all");
@@ -48,8 +48,18 @@ class FakeBackend : public IInjector {
     if (!IsKeyMessage(pressed.message)) return std::nullopt;
     return KeyId(pressed);
   }
-  void ArmTimer(std::int64_t delayMs) override { log.push_back("arm " + std::to_string(delayMs)); }
-  void PostCancelJournal() override { log.push_back("post cancel"); }
+  // The timer as the delay from now: "arm 0" at once, "arm -1" disarmed.
+  void ArmTimerAt(std::int64_t due) override { log.push_back("arm " + std::to_string(due == 0 ? 0 : due - now)); }
+  void DisarmTimer() override { log.push_back("arm -1"); }
+  void Beep(unsigned) override { log.push_back("beep"); }
+  bool PostCancelJournal() override {
+    log.push_back("post cancel");
+    return hasThreadQueue;
+  }
+  std::int64_t Milliseconds() override { return now; }
+
+  std::int64_t now = 0x1'0000'0000LL - 10;  // the tick count about to wrap
+  bool hasThreadQueue = true;
 
   std::vector<std::string> log;
   std::function<void(const TEventMsg&)> onInject;
@@ -62,7 +72,7 @@ class ScriptedPlayback : public IJournalProcs {
  public:
   ScriptedPlayback(EmulatedJournal& journal, std::vector<std::pair<TEventMsg, std::uint32_t>> events)
       : journal_(journal), events_(std::move(events)) {}
-  void Start() { handle = journal_.Install(JournalKind::Playback, *this); }
+  void Start() { handle = journal_.InstallJournal(JournalKind::Playback, *this); }
 
   void Record(const TEventMsg&) override {}
   bool SysModal(bool) override { return true; }
@@ -71,6 +81,8 @@ class ScriptedPlayback : public IJournalProcs {
     event = events_[index_].first;
     if (!delayPending_) return 0;
     delayPending_ = false;
+    // As the engine does: the event's time is the tick it is due at.
+    event.time = journal_.GetTickCount() + events_[index_].second;
     return events_[index_].second;
   }
   void Skip() override {
@@ -120,7 +132,7 @@ class EmulatedJournalTest : public ::testing::TestWithParam<JournalCase> {};
 
 TEST_P(EmulatedJournalTest, DrivesThePlaybackAndLetsGoAtEveryEnd) {
   FakeBackend backend;
-  EmulatedJournal journal(backend, 0x100);
+  EmulatedJournal journal(backend, backend, nullptr, 0x100);
   GetParam().run(journal, backend);
   EXPECT_EQ(Runs(backend.log), GetParam().log);
   EXPECT_FALSE(journal.Playing());
@@ -199,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EmulatedJournal, OnlyThePersonsCtrlBreakCountsAndARemovedJournalLetsGo) {
   FakeBackend backend;
-  EmulatedJournal journal(backend, 0x100);
+  EmulatedJournal journal(backend, backend, nullptr, 0x100);
   ScriptedPlayback play(journal, {{Key(wm::KeyDown, vk::Cancel, 0x46, true), 0}, {kMove, 50}});
   play.Start();
   journal.OnTimer();  // only the first event is due...
@@ -218,6 +230,36 @@ TEST(EmulatedJournal, OnlyThePersonsCtrlBreakCountsAndARemovedJournalLetsGo) {
   EXPECT_TRUE(journal.Remove(play.handle));  // the program goes away mid-playback
   EXPECT_FALSE(journal.Remove(play.handle));
   EXPECT_EQ(backend.log, (std::vector<std::string>{"arm -1", "release down 14603", "capture none"}));
+}
+
+// A backend whose system keeps no message queue for the thread: the journal
+// posts WM_CANCELJOURNAL to its own message hook, which sees it at the
+// loop's next turn, after what the loop retrieved itself.
+TEST(EmulatedJournal, WithoutAThreadQueueTheMessageHookGetsTheCancelAtTheNextTurn) {
+  struct Watcher : IJournalProcs {
+    void Record(const TEventMsg&) override {}
+    bool SysModal(bool) override { return true; }
+    std::uint32_t GetNext(TEventMsg&) override { return 0; }
+    void Skip() override {}
+    bool Watch(const TMsg& msg) override { return seen.push_back(msg.message), true; }
+    std::vector<std::uint32_t> seen;
+  } watcher;
+  FakeBackend backend;
+  backend.hasThreadQueue = false;
+  EmulatedJournal journal(backend, backend, nullptr, 0x100);
+  const HookHandle hook = journal.InstallWatcher(watcher);
+  ScriptedPlayback play(journal, {{kMove, 100}});
+  play.Start();
+  backend.log.clear();
+  journal.KeyObserved(0x1D, vk::Control, true, false);
+  journal.KeyObserved(0x01, vk::Escape, true, false);
+  journal.Retrieved(TMsg{0, wm::KeyDown, vk::Cancel, 0});
+  EXPECT_EQ(watcher.seen, (std::vector<std::uint32_t>{wm::KeyDown}));
+  journal.OnTimer();
+  EXPECT_EQ(watcher.seen, (std::vector<std::uint32_t>{wm::KeyDown, wm::CancelJournal}));
+  EXPECT_EQ(backend.log, (std::vector<std::string>{"arm -1", "capture none", "post cancel", "arm 0"}));
+  EXPECT_TRUE(journal.Remove(hook));
+  EXPECT_FALSE(journal.Remove(hook));
 }
 
 }  // namespace

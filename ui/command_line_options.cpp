@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <exception>
 
-#include "fileass/file_ass_dialog.h"
+#include "fileass/file_registration.h"
 
 namespace kestrow {
 namespace {

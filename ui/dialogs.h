@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fileass/file_ass_dialog.h"
+#include "ui/file_ass_dialog.h"
+#include "ui/modal_result.h"
 
 namespace kestrow {
 

@@ -30,7 +30,7 @@
 #include "base/keys.h"
 #include "base/macro_event.h"
 #include "platform/ini_text.h"
-#include "platform/posix/posix_files.h"
+#include "platform/linux/posix_files.h"
 #include "platform/input_hooks.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_registry.h"

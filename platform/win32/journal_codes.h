@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/journal_procs.h"
+#include "platform/journal_procs.h"
 
 namespace kestrow::win32 {
 

@@ -87,7 +87,7 @@ std::optional<unsigned> KeyOf(const InputRecord& r) {
 
 }  // namespace
 
-Win32InputHooks::Win32InputHooks(InputPath path) : path_(path), journal_(*this, kEmulatedTag) {
+Win32InputHooks::Win32InputHooks(InputPath path) : path_(path), journal_(*this, *this, nullptr, kEmulatedTag) {
   QueryPerformanceFrequency(&frequency_);
   timer_ = CreateWaitableTimerExW(nullptr, nullptr, kCreateWaitableTimerHighResolution, TIMER_ALL_ACCESS);
   if (timer_ == nullptr) timer_ = CreateWaitableTimerW(nullptr, FALSE, nullptr);
@@ -118,10 +118,7 @@ std::int64_t Win32InputHooks::Counter(std::int64_t perSecond) const {
   return now.QuadPart / f * perSecond + now.QuadPart % f * perSecond / f;
 }
 
-std::uint32_t Win32InputHooks::GetTickCount() {
-  lastTick_ = Counter(1000);
-  return static_cast<std::uint32_t>(lastTick_);
-}
+std::uint32_t Win32InputHooks::GetTickCount() { return static_cast<std::uint32_t>(Counter(1000)); }
 
 // The system stamps journal events with its own tick count.
 std::uint32_t Win32InputHooks::FromSystemTicks(std::uint32_t system) {
@@ -154,7 +151,7 @@ HookHandle Win32InputHooks::InstallJournal(JournalKind kind, IJournalProcs& proc
     if (hook != nullptr) return reinterpret_cast<HookHandle>(hook);
     if (path_ == InputPath::Journal) return 0;
   }
-  return journal_.Install(kind, procs);
+  return journal_.InstallJournal(kind, procs);
 }
 
 HookHandle Win32InputHooks::InstallWatcher(IJournalProcs& procs) {
@@ -202,20 +199,16 @@ bool Win32InputHooks::SetCapture(Capture what) {
   return what == Capture::None || (keyboardLL_ != nullptr && (what != Capture::All || mouseLL_ != nullptr));
 }
 
-void Win32InputHooks::ArmTimer(std::int64_t delayMs) {
-  if (delayMs < 0) {
-    CancelWaitableTimer(timer_);
-    return;
-  }
-  // The engine's wait counts whole ticks from the tick it has just read: the
-  // event is due at the start of tick lastTick_ + delayMs. The timer runs
-  // until that instant, not for delayMs from now, which would be late by
-  // however far into the tick it is armed.
-  std::int64_t wait = 1;  // 100 ns units; at once
-  if (delayMs > 0) wait = std::max<std::int64_t>(1, (lastTick_ + delayMs) * 10000 - Counter(10000000));
-  LARGE_INTEGER due;
-  due.QuadPart = -wait;  // negative: relative
-  SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE);
+void Win32InputHooks::DisarmTimer() { CancelWaitableTimer(timer_); }
+
+// The timer runs until the instant the counter reaches the due tick, not
+// for a delay from now, which would be late by however far into the tick
+// it is armed.
+void Win32InputHooks::ArmTimerAt(std::int64_t due) {
+  const std::int64_t wait = std::max<std::int64_t>(1, due * 10000 - Counter(10000000));  // 100 ns units
+  LARGE_INTEGER relative;
+  relative.QuadPart = -wait;  // negative: relative
+  SetWaitableTimer(timer_, &relative, 0, nullptr, nullptr, FALSE);
 }
 
 std::optional<unsigned> Win32InputHooks::Inject(const TEventMsg& event) {
@@ -236,7 +229,7 @@ std::optional<unsigned> Win32InputHooks::Release(const TEventMsg& pressed) {
 
 // What the system does on Ctrl+Esc: the thread that installed the journal
 // is told.
-void Win32InputHooks::PostCancelJournal() { PostThreadMessageA(ownerThread_, WM_CANCELJOURNAL, 0, 0); }
+bool Win32InputHooks::PostCancelJournal() { return PostThreadMessageA(ownerThread_, WM_CANCELJOURNAL, 0, 0) != FALSE; }
 
 LRESULT CALLBACK Win32InputHooks::LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM lParam) {
   Win32InputHooks* self = instance;

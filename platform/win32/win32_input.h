@@ -31,7 +31,7 @@ enum class InputPath {
   LowLevel,  // always the low-level hooks and SendInput
 };
 
-class Win32InputHooks : public IInputHooks, private IInjector {
+class Win32InputHooks : public IInputHooks, private IInjector, private IClock {
  public:
   explicit Win32InputHooks(InputPath path = InputPath::Auto);
   ~Win32InputHooks() override;
@@ -72,8 +72,12 @@ class Win32InputHooks : public IInputHooks, private IInjector {
   bool SetCapture(Capture what) override;
   std::optional<unsigned> Inject(const TEventMsg& event) override;
   std::optional<unsigned> Release(const TEventMsg& pressed) override;
-  void ArmTimer(std::int64_t delayMs) override;
-  void PostCancelJournal() override;
+  void ArmTimerAt(std::int64_t due) override;
+  void DisarmTimer() override;
+  void Beep(unsigned type) override { ::MessageBeep(type); }
+  bool PostCancelJournal() override;
+  // IClock: the performance counter in milliseconds.
+  std::int64_t Milliseconds() override { return Counter(1000); }
 
   bool UseJournalHooks() const;
   HHOOK SetJournalHook(int type, HOOKPROC proc);
@@ -84,7 +88,6 @@ class Win32InputHooks : public IInputHooks, private IInjector {
   InputPath path_;
   HANDLE timer_ = nullptr;
   LARGE_INTEGER frequency_{};
-  std::int64_t lastTick_ = 0;  // the performance counter in ms at the last GetTickCount()
   DWORD ownerThread_ = 0;
 
   // Native hooks and the engine procedures they drive.
@@ -96,7 +99,8 @@ class Win32InputHooks : public IInputHooks, private IInjector {
   bool playedCancelDown_ = false, playedCancelPressed_ = false;
   TEventMsg lastHandedOut_{};
 
-  // The emulated path.
+  // The emulated path: the journal is its whole hook; the native message
+  // hook sees what it posts to the thread.
   EmulatedJournal journal_;
   HHOOK keyboardLL_ = nullptr, mouseLL_ = nullptr;
 };

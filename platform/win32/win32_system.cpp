@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "base/errors.h"
-#include "platform/command_line.h"
+#include "platform/win32/command_line.h"
 
 namespace kestrow::win32 {
 

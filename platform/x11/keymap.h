@@ -1,23 +1,18 @@
 // Keys between X11 and the macro file's Windows-style key records.
 //
-// A record keeps the Windows virtual-key code and the PC (set 1) scan code
-// with its extended flag. X key codes are Linux evdev codes + 8 on every
-// current X server, and evdev codes stand in a fixed relation to PC scan
-// codes, so replay goes by scan code and does not depend on the keyboard
-// layout. The virtual-key code follows the layout for letters and digits,
-// as it does on Windows.
+// X key codes are Linux evdev codes + 8 on every current X server; the
+// scan codes come from the evdev table. The virtual-key code follows the
+// layout for letters and digits, as it does on Windows.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
+#include "platform/linux/evdev_keys.h"
+
 namespace kestrow::x11 {
 
-struct ScanCode {
-  std::uint8_t code = 0;
-  bool extended = false;
-  friend bool operator==(const ScanCode&, const ScanCode&) = default;
-};
+using posix::ScanCode;
 
 // PC scan code of an X key code; nothing for keys without one.
 std::optional<ScanCode> ScanCodeOfKeycode(unsigned keycode);

@@ -6,7 +6,6 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/record.h>
-#include <sys/eventfd.h>
 #include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -22,7 +21,6 @@
 namespace kestrow::x11 {
 namespace {
 
-constexpr HookHandle kWatcherHandle = 1;
 constexpr HookHandle kJournalBase = 0x100;
 constexpr unsigned kPauseKeycode = 119 + 8;  // X key code: evdev code + 8
 constexpr std::int64_t kMaxWheelNotches = 100;
@@ -35,7 +33,7 @@ unsigned ButtonOf(const TEventMsg& event, bool& down) {
 }
 
 void RecordCallback(XPointer closure, XRecordInterceptData* data) {
-  auto* self = reinterpret_cast<X11InputHooks*>(closure);
+  auto* self = reinterpret_cast<X11Input*>(closure);
   if (data->category == XRecordFromServer && data->data_len * 4 >= 32) self->OnRecorded(data->data);
   if (data->category == XRecordEndOfData) self->OnRecordEnded();
   XRecordFreeData(data);
@@ -52,25 +50,27 @@ std::uint32_t Card32(const unsigned char* p) {
   return v;
 }
 
-DisplayLostHandler displayLost = nullptr;
-std::vector<X11InputHooks*> liveHooks;  // those whose connections are open
+posix::IInputSystem::LostHandler displayLost = nullptr;
+std::vector<X11Input*> liveHooks;  // those whose connections are open
 
 int OnIoError(Display* display) {
   std::vector<TEventMsg> unread;
-  for (X11InputHooks* hooks : liveHooks)
+  for (X11Input* hooks : liveHooks)
     if (hooks->Owns(display)) unread = hooks->TakeUnread();
-  if (displayLost != nullptr) displayLost(unread);
+  if (displayLost != nullptr) displayLost("the connection to the X display was lost", unread);
   std::_Exit(1);
 }
 
 }  // namespace
 
-void SetDisplayLostHandler(DisplayLostHandler handler) {
+// The X library calls its handler for any connection; the one that was lost
+// tells whose events were unread.
+void X11Input::OnLost(LostHandler handler) {
   displayLost = handler;
   XSetIOErrorHandler(handler != nullptr ? OnIoError : nullptr);
 }
 
-X11InputHooks::X11InputHooks(const char* displayName) : journal_(*this, kJournalBase) {
+X11Input::X11Input(const char* displayName) : journal_(*this, *this, this, kJournalBase) {
   const char* name = displayName != nullptr ? displayName : std::getenv("DISPLAY");
   control_ = XOpenDisplay(displayName);
   if (control_ == nullptr)
@@ -105,29 +105,26 @@ X11InputHooks::X11InputHooks(const char* displayName) : journal_(*this, kJournal
   XSelectInput(control_, timeWindow_, PropertyChangeMask);
   XFlush(control_);
   timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-  postFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   liveHooks.push_back(this);
 }
 
-X11InputHooks::~X11InputHooks() {
+X11Input::~X11Input() {
   std::erase(liveHooks, this);
   if (control_ != nullptr) journal_.ReleasePressed();
   StopRecordContext();
   if (timerFd_ >= 0) close(timerFd_);
-  if (postFd_ >= 0) close(postFd_);
   if (data_ != nullptr) XCloseDisplay(data_);
   if (control_ != nullptr) XCloseDisplay(control_);
 }
 
-std::uint32_t X11InputHooks::GetTickCount() {
+std::int64_t X11Input::Milliseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  lastTick_ = static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-  return static_cast<std::uint32_t>(lastTick_);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 // The server's clock, read through a property change on our own window.
-std::uint32_t X11InputHooks::ServerTime() {
+std::uint32_t X11Input::ServerTime() {
   const Atom atom = XInternAtom(control_, "KESTROW_TIME", False);
   XChangeProperty(control_, timeWindow_, atom, XA_STRING, 8, PropModeAppend, nullptr, 0);
   XEvent ev;
@@ -135,11 +132,11 @@ std::uint32_t X11InputHooks::ServerTime() {
   return static_cast<std::uint32_t>(ev.xproperty.time);
 }
 
-std::vector<int> X11InputHooks::FileDescriptors() const {
-  return {ConnectionNumber(control_), ConnectionNumber(data_), timerFd_, postFd_};
+std::vector<int> X11Input::FileDescriptors() const {
+  return {ConnectionNumber(control_), ConnectionNumber(data_), timerFd_};
 }
 
-bool X11InputHooks::StartRecordContext() {
+bool X11Input::StartRecordContext() {
   XRecordRange* range = XRecordAllocRange();
   if (range == nullptr) return false;
   range->device_events.first = KeyPress;
@@ -159,7 +156,7 @@ bool X11InputHooks::StartRecordContext() {
   return recordEnabled_;
 }
 
-void X11InputHooks::StopRecordContext() {
+void X11Input::StopRecordContext() {
   if (recordContext_ == 0) return;
   XRecordDisableContext(control_, recordContext_);
   XSync(control_, False);
@@ -176,49 +173,27 @@ void X11InputHooks::StopRecordContext() {
   recorded_.clear();  // what came after the recording ended
 }
 
-HookHandle X11InputHooks::InstallJournal(JournalKind kind, IJournalProcs& procs) {
-  return journal_.Install(kind, procs);
-}
-
-HookHandle X11InputHooks::InstallWatcher(IJournalProcs& procs) {
-  watcher_ = &procs;
-  return kWatcherHandle;
-}
-
-bool X11InputHooks::Remove(HookHandle hook) {
-  if (hook == kWatcherHandle) {
-    const bool was = watcher_ != nullptr;
-    watcher_ = nullptr;
-    return was;
-  }
-  return journal_.Remove(hook);
-}
-
 // The keys are always watched; only a recording needs RECORD.
-bool X11InputHooks::SetCapture(Capture what) {
+bool X11Input::SetCapture(Capture what) {
   if (what != Capture::All) {
     StopRecordContext();
     return true;
   }
   if (recordContext_ != 0) return true;
-  serverOffset_ = static_cast<std::int64_t>(GetTickCount()) - static_cast<std::int64_t>(ServerTime());
+  serverOffset_ = static_cast<std::int64_t>(journal_.GetTickCount()) - static_cast<std::int64_t>(ServerTime());
   return StartRecordContext();
 }
 
-void X11InputHooks::MessageBeep(unsigned) {
+void X11Input::Beep(unsigned) {
   XBell(control_, 0);
   XFlush(control_);
 }
-
-// What the server has reported on the RECORD connection and the loop has not
-// read yet.
-void X11InputHooks::FlushInput() { TakeRecorded(); }
 
 // RECORD's replies are read here and their events handed to the journal
 // afterwards, outside the X library's own call: the engine may end the
 // recording on one of them (the capacity stop), which needs the data
 // connection and shows a dialog.
-void X11InputHooks::TakeRecorded() {
+void X11Input::TakeRecorded() {
   if (recordEnabled_) XRecordProcessReplies(data_);
   std::vector<TEventMsg> events;
   events.swap(recorded_);
@@ -232,49 +207,30 @@ void X11InputHooks::TakeRecorded() {
   }
 }
 
-void X11InputHooks::PostCancelJournal() {
-  posted_.push_back(TMsg{0, wm::CancelJournal, 0, 0});
-  const std::uint64_t one = 1;
-  [[maybe_unused]] auto written = write(postFd_, &one, sizeof one);
-}
-
-void X11InputHooks::Report(const std::exception& e) {
+void X11Input::Report(const std::exception& e) {
   if (onError) onError(e.what());
 }
 
-void X11InputHooks::Process() {
+void X11Input::Process() {
   try {
     ProcessControlEvents();
     TakeRecorded();
     std::uint64_t n = 0;
     if (read(timerFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) journal_.OnTimer();
-    if (read(postFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) DeliverPosted();
   } catch (const std::exception& e) {
     Report(e);
   }
 }
 
-void X11InputHooks::Watch(const TMsg& msg) {
-  if (IJournalProcs* procs = watcher_) {
-    try {
-      procs->Watch(msg);
-    } catch (const std::exception& e) {
-      Report(e);
-    }
+void X11Input::Retrieved(const TMsg& msg) {
+  try {
+    journal_.Retrieved(msg);
+  } catch (const std::exception& e) {
+    Report(e);
   }
 }
 
-void X11InputHooks::Retrieved(const TMsg& msg) { Watch(msg); }
-
-void X11InputHooks::DeliverPosted() {
-  while (!posted_.empty()) {
-    const TMsg msg = posted_.front();
-    posted_.pop_front();
-    Watch(msg);
-  }
-}
-
-void X11InputHooks::ProcessControlEvents() {
+void X11Input::ProcessControlEvents() {
   while (XPending(control_) > 0) {
     XEvent ev;
     XNextEvent(control_, &ev);
@@ -289,7 +245,7 @@ void X11InputHooks::ProcessControlEvents() {
   }
 }
 
-bool X11InputHooks::Translate(int type, unsigned detail, int rootX, int rootY, unsigned state, std::uint32_t window,
+bool X11Input::Translate(int type, unsigned detail, int rootX, int rootY, unsigned state, std::uint32_t window,
                               TEventMsg& event) const {
   event = TEventMsg{0, static_cast<std::uint32_t>(rootX), static_cast<std::uint32_t>(rootY), 0, window};
   switch (type) {
@@ -342,7 +298,7 @@ bool X11InputHooks::Translate(int type, unsigned detail, int rootX, int rootY, u
   }
 }
 
-void X11InputHooks::OnRecorded(const unsigned char* x) {
+void X11Input::OnRecorded(const unsigned char* x) {
   const int type = x[0] & 0x7F;
   TEventMsg event;
   if (!Translate(type, x[1], static_cast<std::int16_t>(Card16(x + 20)), static_cast<std::int16_t>(Card16(x + 22)),
@@ -352,29 +308,38 @@ void X11InputHooks::OnRecorded(const unsigned char* x) {
   recorded_.push_back(event);
 }
 
-// The engine's wait is a number of whole ticks, counted from the tick count it
-// has just read: the event is due when GetTickCount() has gone up by that
-// many, at the start of that millisecond. The timer is set for that instant
-// (an absolute CLOCK_MONOTONIC deadline, the clock GetTickCount() reads),
-// counted from the very tick the engine read. A relative timer would fire
-// late by however far into the current tick it was armed, up to a
-// millisecond, and more if the thread was preempted in between.
-void X11InputHooks::ArmTimer(std::int64_t delayMs) {
-  itimerspec due{};
-  int flags = 0;
-  if (delayMs == 0) {
-    due.it_value.tv_nsec = 1;  // at once (0 would disarm)
-  } else if (delayMs > 0) {
-    const std::int64_t tick = lastTick_ + delayMs;
-    due.it_value.tv_sec = static_cast<time_t>(tick / 1000);
-    due.it_value.tv_nsec = static_cast<long>(tick % 1000) * 1000000;
-    flags = TFD_TIMER_ABSTIME;
+// The timer is set for the very instant the due tick starts (an absolute
+// CLOCK_MONOTONIC deadline, the clock the tick count reads). A relative
+// timer would fire late by however far into the current tick it was armed,
+// and more if the thread was preempted in between.
+void X11Input::ArmTimerAt(std::int64_t due) {
+  itimerspec at{};
+  if (due > 0) {
+    at.it_value.tv_sec = static_cast<time_t>(due / 1000);
+    at.it_value.tv_nsec = static_cast<long>(due % 1000) * 1000000;
+  } else {
+    at.it_value.tv_nsec = 1;  // long past: at once (0 would disarm)
   }
-  timerfd_settime(timerFd_, flags, &due, nullptr);
+  timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &at, nullptr);
+}
+
+void X11Input::DisarmTimer() {
+  itimerspec off{};
+  timerfd_settime(timerFd_, 0, &off, nullptr);
+}
+
+TPoint X11Input::VirtualScreenSize() {
+  const int screen = DefaultScreen(control_);
+  return TPoint{DisplayWidth(control_, screen), DisplayHeight(control_, screen)};
+}
+
+void X11Input::SetCursorPos(TPoint position) {
+  XWarpPointer(control_, None, DefaultRootWindow(control_), 0, 0, 0, 0, position.x, position.y);
+  XFlush(control_);
 }
 
 // Replay goes by scan code; a record without a usable one by its virtual key.
-std::optional<unsigned> X11InputHooks::KeycodeOf(const TEventMsg& event) const {
+std::optional<unsigned> X11Input::KeycodeOf(const TEventMsg& event) const {
   const ScanCode scan{ScanCodeOfRecord(event.paramL), (event.paramH & kExtendedKeyFlag) != 0};
   if (std::optional<unsigned> keycode = KeycodeOfScanCode(scan)) return keycode;
   const std::uint8_t key = VirtualKeyOfRecord(event.paramL);
@@ -384,7 +349,7 @@ std::optional<unsigned> X11InputHooks::KeycodeOf(const TEventMsg& event) const {
   return k;
 }
 
-std::optional<unsigned> X11InputHooks::Inject(const TEventMsg& event) {
+std::optional<unsigned> X11Input::Inject(const TEventMsg& event) {
   std::optional<unsigned> keycode;
   if (IsKeyMessage(event.message)) {
     keycode = KeycodeOf(event);
@@ -420,7 +385,7 @@ std::optional<unsigned> X11InputHooks::Inject(const TEventMsg& event) {
   return keycode;
 }
 
-std::optional<unsigned> X11InputHooks::Release(const TEventMsg& pressed) {
+std::optional<unsigned> X11Input::Release(const TEventMsg& pressed) {
   std::optional<unsigned> keycode;
   bool down = false;
   if (IsKeyMessage(pressed.message)) {

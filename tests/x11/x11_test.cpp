@@ -17,11 +17,10 @@
 #include "engine/journal.h"
 #include "llib/long_path.h"
 #include "platform/platform.h"
-#include "platform/posix/posix_files.h"
+#include "platform/linux/linux_app.h"
+#include "platform/linux/xdg_file_types.h"
 #include "platform/x11/keymap.h"
 #include "platform/x11/x11_input.h"
-#include "platform/x11/x11_system.h"
-#include "platform/x11/xdg_file_types.h"
 
 // Last: Xlib's macros (None, ...) clash with names above.
 #include <X11/Xlib.h>
@@ -83,7 +82,7 @@ TEST(Keymap, VirtualKeysFollowTheLayoutForLettersAndThePlaceOtherwise) {
 TEST(PosixLookup, FindsStoredNamesExactlyOrByWildcard) {
   const fs::path dir = Scratch("lookup");
   for (const char* name : {"Demo.mcr", "demo.mcr", "b[1].mcr", "z.mcr"}) std::ofstream(dir / name) << "x";
-  PosixDirectoryLookup lookup;
+  posix::PosixDirectoryLookup lookup;
   auto name = [&](const std::string& p) {
     auto found = lookup.FindFirst(p);
     return found ? found->cFileName : std::string("-");
@@ -102,8 +101,8 @@ TEST(PosixLookup, FindsStoredNamesExactlyOrByWildcard) {
 TEST(XdgFileTypes, BindingRemembersThePreviousDefaultAndUnbindingRestoresIt) {
   const fs::path home = Scratch("xdg");
   const std::string program = "/opt/My \"Apps\"/100% kestrow";
-  XdgFileTypes types(program, (home / "data").string(), (home / "config").string());
-  const std::string mime = XdgFileTypes::MimeTypeOf("mcrFile_Velmor");
+  posix::XdgFileTypes types(program, (home / "data").string(), (home / "config").string());
+  const std::string mime = posix::XdgFileTypes::MimeTypeOf("mcrFile_Velmor");
   EXPECT_EQ(mime, "application/x-mcrfile-velmor");
   fs::create_directories(home / "config");
   std::ofstream(home / "config" / "mimeapps.list") << "[Added Associations]\ntext/plain=x.desktop;\n"
@@ -192,11 +191,10 @@ class X11Test : public ::testing::Test {
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
     ResetJournalState();
-    input = std::make_unique<X11InputHooks>();
-    platform::Services s;
-    s.hooks = input.get();
-    s.files = &files;
-    platform::Install(s);
+    app = std::make_unique<posix::LinuxApp>(posix::LinuxApp::Mode::Input);
+    ASSERT_TRUE(app->Ready()) << app->Failure();
+    input = dynamic_cast<X11Input*>(&app->Input());
+    ASSERT_NE(input, nullptr) << "the X11 input system is chosen on an X display";
   }
   void TearDown() override {
     try {
@@ -204,7 +202,7 @@ class X11Test : public ::testing::Test {
     } catch (...) {
     }
     ResetJournalState();
-    platform::Install({});
+    app.reset();
   }
   // Runs the backend's part of the event loop for a while.
   void Pump(int ms, const std::function<bool()>& until = {}, Observer* observer = nullptr) {
@@ -219,8 +217,8 @@ class X11Test : public ::testing::Test {
   }
   static void Xdotool(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0); }
 
-  std::unique_ptr<X11InputHooks> input;
-  posix::PosixFileSystem files;
+  std::unique_ptr<posix::LinuxApp> app;
+  X11Input* input = nullptr;
 };
 
 std::vector<TEventMsg> ReadMacro(const fs::path& file) {

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "fileass/file_ass_dialog.h"
+#include "ui/file_ass_dialog.h"
 #include "ui/layout.h"
 
 namespace kestrow::qt {

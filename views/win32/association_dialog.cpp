@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fileass/file_ass_dialog.h"
+#include "ui/file_ass_dialog.h"
 #include "views/win32/modal.h"
 #include "ui/layout.h"
 #include "views/win32/dialogs.h"

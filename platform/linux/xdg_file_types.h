@@ -9,7 +9,7 @@
 
 #include "platform/file_types.h"
 
-namespace kestrow::x11 {
+namespace kestrow::posix {
 
 class XdgFileTypes : public IFileTypeBinding {
  public:
@@ -39,4 +39,4 @@ class XdgFileTypes : public IFileTypeBinding {
   std::string program_, dataHome_, configHome_;
 };
 
-}  // namespace kestrow::x11
+}  // namespace kestrow::posix

@@ -6,10 +6,9 @@
 #include <functional>
 #include <string>
 
-namespace kestrow {
+#include "ui/modal_result.h"
 
-// How a modal form was closed.
-enum class TModalResult { None = 0, Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+namespace kestrow {
 
 class TfmFileAss {
  public:
@@ -47,9 +46,5 @@ class TfmFileAss {
   // goes to the error box, the result goes back to none and the dialog stays.
   bool TryClose(TModalResult result);
 };
-
-// Binds macro files (".mcr") to the program, or takes the binding back, as
-// the dialog applies its check box.
-void RegisterMacroFileType(bool Register);
 
 }  // namespace kestrow

@@ -1,6 +1,5 @@
-#include "platform/x11/x11_system.h"
+#include "platform/linux/posix_environment.h"
 
-#include <X11/Xlib.h>
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -10,7 +9,7 @@
 #include <climits>
 #include <cstdlib>
 
-namespace kestrow::x11 {
+namespace kestrow::posix {
 
 std::optional<TFindData> PosixDirectoryLookup::FindFirst(const std::string& path) {
   if (path.empty() || path.back() == '/') return std::nullopt;
@@ -64,17 +63,7 @@ std::string PosixEnvironment::UserSettingsFolder() {
 }
 
 bool PosixEnvironment::WaylandSession() {
-  return Variable("XDG_SESSION_TYPE") == "wayland" || !Variable("WAYLAND_DISPLAY").empty();
+  return inputThroughX && (Variable("XDG_SESSION_TYPE") == "wayland" || !Variable("WAYLAND_DISPLAY").empty());
 }
 
-TPoint X11Desktop::VirtualScreenSize() {
-  const int screen = DefaultScreen(display_);
-  return TPoint{DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
-}
-
-void X11Desktop::SetCursorPos(TPoint position) {
-  XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, position.x, position.y);
-  XFlush(display_);
-}
-
-}  // namespace kestrow::x11
+}  // namespace kestrow::posix

@@ -1,4 +1,4 @@
-#include "platform/x11/xdg_file_types.h"
+#include "platform/linux/xdg_file_types.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace kestrow::x11 {
+namespace kestrow::posix {
 namespace {
 
 constexpr const char* kDefaults = "Default Applications";
@@ -188,4 +188,4 @@ void XdgFileTypes::RegisterFileType(bool Register, bool RemoveClass, const std::
   std::filesystem::remove(UndoFile(Extension), ec);
 }
 
-}  // namespace kestrow::x11
+}  // namespace kestrow::posix

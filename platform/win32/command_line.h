@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace kestrow {
+namespace kestrow::win32 {
 
 // All arguments, the program itself (argument 0) included.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 
-}  // namespace kestrow
+}  // namespace kestrow::win32

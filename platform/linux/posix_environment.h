@@ -1,8 +1,7 @@
-// The rest of the machine on Linux: directory lookup, process environment
-// and the desktop.
+// The process and its files on Linux, whatever draws its windows: the
+// environment, and directory lookup with "/" as the separator.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,9 +9,7 @@
 #include "platform/desktop.h"
 #include "platform/directory_lookup.h"
 
-typedef struct _XDisplay Display;
-
-namespace kestrow::x11 {
+namespace kestrow::posix {
 
 // Lookup with "/" as the separator: names compared exactly, wildcards in
 // the last component as the shell has them, the first match in name order.
@@ -26,31 +23,16 @@ class PosixEnvironment : public IEnvironment {
   explicit PosixEnvironment(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {}
   std::string CurrentDirectory() override;
   std::vector<std::string> CommandLineArguments() override { return arguments_; }
+  void SetArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
   std::string ProgramFileName() override;  // from /proc/self/exe
   std::string UserSettingsFolder() override;  // $XDG_CONFIG_HOME/kestrow, ~/.config/kestrow by default
+  // A Wayland session, when the input system works through XWayland.
   bool WaylandSession() override;
+  // Whether the input system chosen reaches only X clients.
+  bool inputThroughX = true;
 
  private:
   std::vector<std::string> arguments_;
 };
 
-// The X screen; the main window's showing and closing come from the view.
-class X11Desktop : public IDesktop {
- public:
-  explicit X11Desktop(Display* display) : display_(display) {}
-  TPoint VirtualScreenSize() override;
-  void SetCursorPos(TPoint position) override;
-  void SetMainWindowVisible(bool visible) override {
-    if (showMainWindow) showMainWindow(visible);
-  }
-  void CloseMainWindow() override {
-    if (closeMainWindow) closeMainWindow();
-  }
-  std::function<void(bool)> showMainWindow;
-  std::function<void()> closeMainWindow;
-
- private:
-  Display* display_;
-};
-
-}  // namespace kestrow::x11
+}  // namespace kestrow::posix

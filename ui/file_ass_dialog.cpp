@@ -1,8 +1,8 @@
-#include "fileass/file_ass_dialog.h"
+#include "ui/file_ass_dialog.h"
 
 #include <exception>
 
-#include "platform/platform.h"
+#include "fileass/file_registration.h"
 
 namespace kestrow {
 
@@ -16,10 +16,6 @@ void TfmFileAss::FormCloseQuery(bool& CanClose) {
 void TfmFileAss::LoadAssociations() { cbMCR.Checked = true; }
 
 void TfmFileAss::ApplyAssociations() { RegisterMacroFileType(cbMCR.Checked); }
-
-void RegisterMacroFileType(bool Register) {
-  platform::FileTypes().RegisterFileType(Register, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);
-}
 
 bool TfmFileAss::TryClose(TModalResult result) {
   ModalResult = result;

@@ -1,6 +1,6 @@
-#include "platform/command_line.h"
+#include "platform/win32/command_line.h"
 
-namespace kestrow {
+namespace kestrow::win32 {
 
 std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
   std::vector<std::string> arguments;
@@ -22,4 +22,4 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
   return arguments;
 }
 
-}  // namespace kestrow
+}  // namespace kestrow::win32

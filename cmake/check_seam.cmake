@@ -1,0 +1,15 @@
+# The seam runs one way: the machine's folder never includes the logic that
+# drives it. Run with -DSOURCE_DIR=<checkout>.
+file(GLOB_RECURSE sources "${SOURCE_DIR}/platform/*.h" "${SOURCE_DIR}/platform/*.cpp")
+set(offenders "")
+foreach(source IN LISTS sources)
+  file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"(engine|component|ui|views|fileass|llib)/")
+  foreach(line IN LISTS lines)
+    file(RELATIVE_PATH relative "${SOURCE_DIR}" "${source}")
+    list(APPEND offenders "${relative}: ${line}")
+  endforeach()
+endforeach()
+if(offenders)
+  list(JOIN offenders "\n  " text)
+  message(FATAL_ERROR "platform/ includes the logic above it:\n  ${text}")
+endif()

@@ -1,0 +1,33 @@
+// Linux input's key codes (evdev) and the macro file's PC scan codes.
+//
+// A record keeps the Windows virtual-key code and the PC (set 1) scan code
+// with its extended flag. evdev codes stand in a fixed relation to PC scan
+// codes, so replay goes by scan code and does not depend on the keyboard
+// layout. Every input system on Linux names keys by evdev code (X key codes
+// are evdev codes + 8).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace kestrow::posix {
+
+struct ScanCode {
+  std::uint8_t code = 0;
+  bool extended = false;
+  friend bool operator==(const ScanCode&, const ScanCode&) = default;
+};
+
+// PC scan code of an evdev key code; nothing for keys without one.
+std::optional<ScanCode> ScanCodeOfEvdev(unsigned evdev);
+// evdev key code of a PC scan code; nothing when unknown. Ctrl+Break is the
+// Pause key.
+std::optional<unsigned> EvdevOfScanCode(ScanCode scan);
+
+// The virtual-key code of the key at a scan code's place on a US keyboard;
+// 0 when there is none.
+std::uint8_t UsVirtualKeyOf(ScanCode scan);
+
+inline constexpr unsigned kEvdevPause = 119;
+
+}  // namespace kestrow::posix

@@ -1,0 +1,61 @@
+// The input systems the Linux program can work with, and the one choice of
+// them at start. Each is the injector, clock and event source of the
+// emulated journal; the program's loop watches its file descriptors.
+//
+// A new input system joins by adding a case to ChooseInputSystem().
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/macro_event.h"
+#include "platform/desktop.h"
+#include "platform/input_hooks.h"
+#include "platform/journal_procs.h"
+
+namespace kestrow::posix {
+
+class IInputSystem {
+ public:
+  virtual ~IInputSystem() = default;
+
+  // The journal engine's hooks.
+  virtual IInputHooks& Hooks() = 0;
+
+  // For the event loop: watch these for reading and call Process() when any
+  // is readable.
+  virtual std::vector<int> FileDescriptors() const = 0;
+  virtual void Process() = 0;
+  // A message the toolkit's loop retrieved for the program's windows; the
+  // message hook sees it now.
+  virtual void Retrieved(const TMsg& msg) = 0;
+
+  // The screen as the input system addresses it, and the pointer on it.
+  virtual TPoint VirtualScreenSize() = 0;
+  virtual void SetCursorPos(TPoint position) = 0;
+
+  // True when it reaches only X clients (under Wayland: XWayland's).
+  virtual bool ThroughX() const = 0;
+
+  // Called when the system goes away under the program, with what happened
+  // and the input events it had reported and the journal had not been
+  // handed yet; it must not return.
+  using LostHandler = void (*)(const char* why, const std::vector<TEventMsg>& unread);
+  virtual void OnLost(LostHandler handler) = 0;
+
+  // Errors raised inside the engine's procedures and notifications go here.
+  std::function<void(const std::string&)> onError;
+};
+
+struct InputChoice {
+  std::unique_ptr<IInputSystem> system;
+  std::string failure;  // why there is none, for the person
+};
+
+// The input system for this session. Under Wayland the X11 one works
+// through XWayland.
+InputChoice ChooseInputSystem();
+
+}  // namespace kestrow::posix

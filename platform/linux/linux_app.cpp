@@ -1,0 +1,91 @@
+#include "platform/linux/linux_app.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+
+namespace kestrow::posix {
+namespace {
+
+// The signals reach the loop through a pipe.
+int sessionEndPipe[2] = {-1, -1};
+
+void OnSessionEnd(int) {
+  const char c = 1;
+  [[maybe_unused]] auto written = write(sessionEndPipe[1], &c, 1);
+}
+
+}  // namespace
+
+LinuxApp::LinuxApp(Mode mode) {
+  if (mode != Mode::NoWindow) {
+    InputChoice choice = ChooseInputSystem();
+    if (!choice.system) {
+      failure_ = choice.failure;
+      return;
+    }
+    input_ = std::move(choice.system);
+    services_.hooks = &input_->Hooks();
+  }
+  environment_.emplace(std::vector<std::string>{});
+  environment_->inputThroughX = input_ == nullptr || input_->ThroughX();
+  services_.environment = &*environment_;
+  services_.pathStyle = PathStyle::Posix;
+  if (mode == Mode::NoWindow) {
+    fileTypes_.emplace(environment_->ProgramFileName());
+    services_.fileTypes = &*fileTypes_;
+  } else {
+    files_.emplace();
+    services_.files = &*files_;
+  }
+  if (mode == Mode::Window) {
+    lookup_.emplace();
+    profile_.emplace();
+    fileTypes_.emplace(environment_->ProgramFileName());
+    desktop_.emplace(*input_);
+    services_.lookup = &*lookup_;
+    services_.profile = &*profile_;
+    services_.fileTypes = &*fileTypes_;
+    services_.desktop = &*desktop_;
+  }
+  platform::Install(services_);
+}
+
+LinuxApp::~LinuxApp() {
+  if (Ready()) platform::Install({});
+}
+
+void LinuxApp::WatchSessionEnd(IInputSystem::LostHandler lost, void (*atExit)()) {
+  if (sessionEndPipe[0] < 0 && pipe2(sessionEndPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+    struct sigaction action {};
+    action.sa_handler = OnSessionEnd;
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) sigaction(signal, &action, nullptr);
+  }
+  if (input_) input_->OnLost(lost);
+  if (atExit != nullptr) std::atexit(atExit);
+}
+
+int LinuxApp::SessionEndDescriptor() const { return sessionEndPipe[0]; }
+
+bool LinuxApp::TakeSessionEnd() {
+  bool ended = false;
+  char c;
+  while (sessionEndPipe[0] >= 0 && read(sessionEndPipe[0], &c, 1) == 1) ended = true;
+  return ended;
+}
+
+void LinuxApp::RunUntil(const std::function<bool()>& done, const std::function<void()>& onSessionEnd) {
+  std::vector<pollfd> fds;
+  for (int fd : input_->FileDescriptors()) fds.push_back({fd, POLLIN, 0});
+  if (SessionEndDescriptor() >= 0) fds.push_back({SessionEndDescriptor(), POLLIN, 0});
+  while (!done()) {
+    poll(fds.data(), fds.size(), 1000);
+    if (TakeSessionEnd() && onSessionEnd) onSessionEnd();
+    input_->Process();
+  }
+}
+
+}  // namespace kestrow::posix
