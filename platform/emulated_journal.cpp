@@ -29,6 +29,7 @@ HookHandle EmulatedJournal::InstallJournal(JournalKind kind, IJournalProcs& proc
   }
   player_ = &procs;
   playHandle_ = handle;
+  lingering_ = false;
   UpdateCapture();
   ArmAtOnce();
   return handle;
@@ -65,14 +66,24 @@ void EmulatedJournal::DropPlayer() {
   playHandle_ = 0;
   backend_.DisarmTimer();
   ReleasePressed();
+  // The run may go on with its next playback at once, from the ended
+  // notification: the keys stay watched until the loop's next turn.
+  lingering_ = true;
+  ArmAtOnce();
 }
 
 void EmulatedJournal::UpdateCapture() {
   using Capture = IInjector::Capture;
-  const Capture wanted = recorder_ != nullptr ? Capture::All : player_ != nullptr ? Capture::Keys : Capture::None;
+  const Capture wanted = recorder_ != nullptr                 ? Capture::All
+                         : player_ != nullptr || lingering_ ? Capture::Keys
+                                                            : Capture::None;
   if (wanted == capture_) return;
+  const Capture before = capture_;
   if (backend_.SetCapture(wanted)) capture_ = wanted;
-  if (capture_ == Capture::None) ctrlDown_ = cancelDown_ = cancelPressed_ = false;  // no longer watched
+  if (capture_ == Capture::None)
+    ctrlDown_ = cancelDown_ = cancelPressed_ = false;  // no longer watched
+  else if (before == Capture::None)
+    ctrlDown_ = backend_.ControlHeld();  // held before the run began
 }
 
 std::int16_t EmulatedJournal::CancelKeyState() {
@@ -87,6 +98,11 @@ void EmulatedJournal::Captured(const TEventMsg& event) {
 
 void EmulatedJournal::KeyObserved(unsigned key, std::uint8_t virtualKey, bool down, bool fromInjection) {
   if (fromInjection) {
+    if (sending_) {
+      // Reported while it is being sent: the playback's own.
+      ++ownSeen_;
+      return;
+    }
     // The playback's own keys come back in the order it sent them; a key it
     // sent that never came back is skipped over.
     const auto own = std::find(injected_.begin(), injected_.end(), std::pair{key, down});
@@ -98,10 +114,46 @@ void EmulatedJournal::KeyObserved(unsigned key, std::uint8_t virtualKey, bool do
   if (IsControlKey(virtualKey)) ctrlDown_ = down;
   if (virtualKey == vk::Cancel || virtualKey == vk::Pause) {
     const bool isBreak = virtualKey == vk::Cancel || ctrlDown_;  // Ctrl+Pause is Break
+    const bool pressed = down && isBreak && !cancelDown_;
     if (down && isBreak) cancelPressed_ = true;
     cancelDown_ = down && isBreak;
+    if (pressed) CancelKeyPressed();
   }
   if (down && virtualKey == vk::Escape && ctrlDown_) SystemCancel();
+}
+
+void EmulatedJournal::CancelKeyPressed() {
+  if (IJournalProcs* procs = player_) {
+    // At once: the event the playback waits for is skipped, and the
+    // engine, testing for the cancel at the skip, ends the playback.
+    backend_.DisarmTimer();
+    procs->Skip();
+    return;
+  }
+  // A recording ends as on the program's own window, at the loop's next turn.
+  if (recorder_ != nullptr) Post(TMsg{0, wm::KeyDown, vk::Cancel, 0});
+}
+
+void EmulatedJournal::Post(const TMsg& msg) {
+  posted_.push_back(msg);
+  ArmAtOnce();
+}
+
+template <typename SendFn>
+std::optional<unsigned> EmulatedJournal::Send(const TEventMsg& event, bool down, SendFn send) {
+  sending_ = true;
+  ownSeen_ = 0;
+  std::optional<unsigned> key;
+  try {
+    key = send(event);
+  } catch (...) {
+    sending_ = false;
+    throw;
+  }
+  sending_ = false;
+  // Seen already while it was sent: nothing to wait for.
+  if (key && ownSeen_ == 0) NoteInjected(*key, down);
+  return key;
 }
 
 void EmulatedJournal::NoteInjected(unsigned key, bool down) {
@@ -110,29 +162,27 @@ void EmulatedJournal::NoteInjected(unsigned key, bool down) {
 }
 
 void EmulatedJournal::Deliver(const TEventMsg& event) {
-  const std::optional<unsigned> key = backend_.Inject(event);
+  const bool down = IsKeyDownMessage(event.message);
+  const std::optional<unsigned> key = Send(event, down, [&](const TEventMsg& e) { return backend_.Inject(e); });
   if (IsKeyMessage(event.message)) {
     if (!key) return;  // a key this machine does not have
-    const bool down = IsKeyDownMessage(event.message);
-    NoteInjected(*key, down);
     const auto held = std::find_if(pressed_.begin(), pressed_.end(), [&](const Pressed& p) { return p.key == key; });
     if (down && held == pressed_.end()) pressed_.push_back({event, key, 0});
     if (!down && held != pressed_.end()) pressed_.erase(held);
     return;
   }
-  bool down = false;
-  const int button = MouseButtonOf(event.message, event.hwnd, down);
+  bool pressing = false;
+  const int button = MouseButtonOf(event.message, event.hwnd, pressing);
   if (button == 0) return;
   const auto held = std::find_if(pressed_.begin(), pressed_.end(), [&](const Pressed& p) { return p.button == button; });
-  if (down && held == pressed_.end()) pressed_.push_back({event, std::nullopt, button});
-  if (!down && held != pressed_.end()) pressed_.erase(held);
+  if (pressing && held == pressed_.end()) pressed_.push_back({event, std::nullopt, button});
+  if (!pressing && held != pressed_.end()) pressed_.erase(held);
 }
 
 void EmulatedJournal::ReleasePressed() {
   std::vector<Pressed> pressed;
   pressed.swap(pressed_);
-  for (const Pressed& p : pressed)
-    if (const auto key = backend_.Release(p.down)) NoteInjected(*key, false);
+  for (const Pressed& p : pressed) Send(p.down, false, [&](const TEventMsg& e) { return backend_.Release(e); });
 }
 
 void EmulatedJournal::SystemCancel() {
@@ -142,8 +192,7 @@ void EmulatedJournal::SystemCancel() {
   if (player_ != nullptr) DropPlayer();
   UpdateCapture();
   if (backend_.PostCancelJournal()) return;
-  posted_.push_back(TMsg{0, wm::CancelJournal, 0, 0});
-  ArmAtOnce();
+  Post(TMsg{0, wm::CancelJournal, 0, 0});
 }
 
 void EmulatedJournal::Retrieved(const TMsg& msg) {
@@ -155,6 +204,10 @@ void EmulatedJournal::OnTimer() {
     const TMsg msg = posted_.front();
     posted_.pop_front();
     Retrieved(msg);
+  }
+  if (lingering_ && player_ == nullptr) {
+    lingering_ = false;  // no next playback came: the run is over
+    UpdateCapture();
   }
   for (int n = 0; n < kEventsPerSlice; ++n) {
     IJournalProcs* procs = player_;

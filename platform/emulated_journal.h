@@ -11,7 +11,12 @@
 // every end: finished, cancelled, an error, or the journal removed when the
 // program goes away. It does what the system does on Ctrl+Esc (drops the
 // journal and tells the program's thread), and it tells the person's
-// Ctrl+Break from one the playback itself sent.
+// Ctrl+Break from one the playback itself sent. The person's Ctrl+Break
+// acts at once: a playback's pending event is skipped, and the engine, which
+// tests for the cancel at every skip, ends it; a recording is told as if
+// the key had reached the program's window. The Ctrl the person holds is
+// known from the start of a run (asked of the backend) through every
+// playback of it.
 //
 // It is the whole IInputHooks of a backend without journal hooks: the
 // journals, the program's message hook (fed the messages the loop retrieves
@@ -61,6 +66,10 @@ class IInjector {
   virtual void DisarmTimer() = 0;
 
   virtual void Beep(unsigned type) = 0;
+
+  // Whether a Ctrl key is down now, as the keyboard has it; asked when the
+  // journal starts watching the keys, before the playback sends any.
+  virtual bool ControlHeld() { return false; }
 
   // Where the system keeps a message queue for the program's thread, posts
   // WM_CANCELJOURNAL there and returns true; false where it keeps none: the
@@ -141,6 +150,12 @@ class EmulatedJournal : public IInputHooks {
   void NoteInjected(unsigned key, bool down);
   void DropPlayer();
   void ArmAtOnce() { backend_.ArmTimerAt(0); }  // the clock's start: always past
+  void Post(const TMsg& msg);
+  void CancelKeyPressed();
+  // Sends through the backend, telling its own keys from the person's also
+  // when the backend reports them while they are being sent.
+  template <typename SendFn>
+  std::optional<unsigned> Send(const TEventMsg& event, bool down, SendFn send);
 
   IInjector& backend_;
   IClock& clock_;
@@ -158,6 +173,11 @@ class EmulatedJournal : public IInputHooks {
   std::deque<std::pair<unsigned, bool>> injected_;  // keys sent, not yet observed back
   bool ctrlDown_ = false;                            // the person's Ctrl
   bool cancelDown_ = false, cancelPressed_ = false;  // the person's Ctrl+Break
+  // The keys stay watched until the loop's next turn after a playback ends,
+  // so the next playback of the same run starts with what the person holds.
+  bool lingering_ = false;
+  bool sending_ = false;  // inside the backend's Inject or Release
+  int ownSeen_ = 0;       // own keys reported back while sending
 };
 
 }  // namespace kestrow

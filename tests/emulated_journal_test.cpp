@@ -2,7 +2,10 @@
 // the timer, and what it lets go of at every end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,6 +60,8 @@ class FakeBackend : public IInjector, public IClock {
     return hasThreadQueue;
   }
   std::int64_t Milliseconds() override { return now; }
+  bool ControlHeld() override { return controlHeld; }
+  bool controlHeld = false;
 
   std::int64_t now = 0x1'0000'0000LL - 10;  // the tick count about to wrap
   bool hasThreadQueue = true;
@@ -86,6 +91,12 @@ class ScriptedPlayback : public IJournalProcs {
     return events_[index_].second;
   }
   void Skip() override {
+    // As the engine does: the person's Ctrl+Break ends the playback here.
+    if (journal_.CancelKeyState() != 0) {
+      cancelled = true;
+      journal_.Remove(handle);
+      return;
+    }
     ++skips;
     delayPending_ = true;
     if (++index_ < events_.size()) return;
@@ -95,6 +106,7 @@ class ScriptedPlayback : public IJournalProcs {
 
   HookHandle handle = 0;
   int skips = 0;
+  bool cancelled = false;
   std::function<void()> onEnd;
 
  private:
@@ -149,16 +161,18 @@ INSTANTIATE_TEST_SUITE_P(
                       play.Start();
                       journal.OnTimer();
                       journal.OnTimer();
+                      journal.OnTimer();  // no next playback: the keys are let go
                     },
-                    {"capture keys", "arm 0", "move x256", "arm 0", "move x44", "arm -1", "capture none"}},
+                    {"capture keys", "arm 0", "move x256", "arm 0", "move x44", "arm -1", "arm 0", "capture none"}},
         JournalCase{"a wait re-arms the timer and the event goes when it fires",
                     [](EmulatedJournal& journal, FakeBackend&) {
                       ScriptedPlayback play(journal, {{Key(wm::KeyDown, 'A', 0x1E), 0}, {Key(wm::KeyUp, 'A', 0x1E), 30}});
                       play.Start();
                       journal.OnTimer();
                       journal.OnTimer();
+                      journal.OnTimer();
                     },
-                    {"capture keys", "arm 0", "down 1e41", "arm 30", "up 1e41", "arm -1", "capture none"}},
+                    {"capture keys", "arm 0", "down 1e41", "arm 30", "up 1e41", "arm -1", "arm 0", "capture none"}},
         JournalCase{"a notification that starts the next playback mid-slice",
                     [](EmulatedJournal& journal, FakeBackend&) {
                       ScriptedPlayback second(journal, Moves(3));
@@ -167,9 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
                       first.Start();
                       journal.OnTimer();  // stops where the first playback ended
                       journal.OnTimer();
+                      journal.OnTimer();
                     },
-                    {"capture keys", "arm 0", "move", "down 3042", "arm -1", "release down 3042", "capture none",
-                     "capture keys", "arm 0", "move x3", "arm -1", "capture none"}},
+                    // The keys stay watched from one playback of a run to the next.
+                    {"capture keys", "arm 0", "move", "down 3042", "arm -1", "release down 3042", "arm 0 x2",
+                     "move x3", "arm -1", "arm 0", "capture none"}},
         JournalCase{"Ctrl+Esc between GetNext and Skip drops the playback and tells the program",
                     [](EmulatedJournal& journal, FakeBackend& backend) {
                       ScriptedPlayback play(journal, {{Key(wm::KeyDown, vk::Shift, 0x2A), 0}, {kMove, 0}, {kMove, 0}});
@@ -181,9 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
                       play.Start();
                       journal.OnTimer();
                       EXPECT_EQ(play.skips, 1) << "the event being delivered is not skipped";
+                      journal.OnTimer();
                     },
-                    {"capture keys", "arm 0", "down 2a10", "move", "arm -1", "release down 2a10", "capture none",
-                     "post cancel"}},
+                    {"capture keys", "arm 0", "down 2a10", "move", "arm -1", "release down 2a10", "arm 0",
+                     "post cancel", "capture none"}},
         JournalCase{"what a finished playback holds is let go: right-hand keys with their extended flag, X buttons",
                     [](EmulatedJournal& journal, FakeBackend&) {
                       ScriptedPlayback play(journal, {{Key(wm::KeyDown, vk::Control, 0x1D, true), 0},
@@ -197,11 +214,12 @@ INSTANTIATE_TEST_SUITE_P(
                                                       {TEventMsg{wm::LButtonUp, 5, 5, 0, 0}, 0}});
                       play.Start();
                       journal.OnTimer();
+                      journal.OnTimer();
                     },
                     {"capture keys", "arm 0", "down 11d11", "down 13812", "down 14d27", "down 1e41", "up 1e41",
                      "mouse 20b:1", "mouse 20b:2", "mouse 201:0", "mouse 202:0", "arm -1", "release down 11d11",
                      "release down 13812", "release down 14d27", "release mouse 20b:1", "release mouse 20b:2",
-                     "capture none"}}),
+                     "arm 0", "capture none"}}),
     [](const auto& info) {
       std::string name;
       for (const char* p = info.param.name; *p != '\0' && name.size() < 40; ++p)
@@ -209,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-TEST(EmulatedJournal, OnlyThePersonsCtrlBreakCountsAndARemovedJournalLetsGo) {
+TEST(EmulatedJournal, OnlyThePersonsCtrlBreakCancelsAndAtOnce) {
   FakeBackend backend;
   EmulatedJournal journal(backend, backend, nullptr, 0x100);
   ScriptedPlayback play(journal, {{Key(wm::KeyDown, vk::Cancel, 0x46, true), 0}, {kMove, 50}});
@@ -218,18 +236,103 @@ TEST(EmulatedJournal, OnlyThePersonsCtrlBreakCountsAndARemovedJournalLetsGo) {
   const unsigned played = KeyId(Key(wm::KeyDown, vk::Cancel, 0x46, true));
   journal.KeyObserved(played, vk::Cancel, true, true);  // ...and comes back from the injection device
   EXPECT_EQ(journal.CancelKeyState(), 0) << "the playback's own Ctrl+Break";
+  EXPECT_TRUE(journal.Playing());
 
   journal.KeyObserved(0x1D, vk::Control, true, true);  // another program's keys count as the person's
-  journal.KeyObserved(0x45, vk::Pause, true, true);    // Ctrl+Pause is Break
-  EXPECT_EQ(static_cast<std::uint16_t>(journal.CancelKeyState()), 0x8001u) << "down, and pressed since";
-  EXPECT_EQ(static_cast<std::uint16_t>(journal.CancelKeyState()), 0x8000u) << "the query clears the pressed bit";
-  journal.KeyObserved(0x45, vk::Pause, false, false);
-  EXPECT_EQ(journal.CancelKeyState(), 0);
-
   backend.log.clear();
-  EXPECT_TRUE(journal.Remove(play.handle));  // the program goes away mid-playback
+  journal.KeyObserved(0x45, vk::Pause, true, true);  // Ctrl+Pause is Break
+  EXPECT_TRUE(play.cancelled) << "at once, not when the waiting move falls due";
+  EXPECT_FALSE(journal.Playing());
+  EXPECT_EQ(backend.log, (std::vector<std::string>{"arm -1", "arm -1", "release down 14603", "arm 0"}))
+      << "the waiting move never plays";
   EXPECT_FALSE(journal.Remove(play.handle));
-  EXPECT_EQ(backend.log, (std::vector<std::string>{"arm -1", "release down 14603", "capture none"}));
+}
+
+// The cancel as a person works it, against what the playback itself sends.
+TEST(EmulatedJournal, TheCancelHoldsForTheWholeRun) {
+  const TEventMsg ctrl = Key(wm::KeyDown, vk::Control, 0x1D), brk = Key(wm::KeyDown, vk::Cancel, 0x46, true);
+  const TEventMsg esc = Key(wm::KeyDown, vk::Escape, 0x01);
+  struct Case {
+    const char* what;
+    bool ctrlHeldBefore;  // the keyboard's Ctrl when the run begins
+    bool ownKeysAtOnce;   // the backend reports the keys it sends while sending them
+    std::vector<std::pair<TEventMsg, std::uint32_t>> macro;
+    int pressAfterPass;  // the person's key after this many passes (-1: none)
+    std::uint8_t personKey;
+    bool cancelled;
+  };
+  const Case cases[] = {
+      {"Ctrl held before the run, Pause in the first pass", true, false, {{kMove, 0}, {kMove, 10}}, 0, vk::Pause, true},
+      {"Ctrl held before the run, Esc in the second pass", true, false, {{kMove, 0}, {kMove, 10}}, 1, vk::Escape, true},
+      {"Pause alone is no cancel", false, false, {{kMove, 0}, {kMove, 10}}, 0, vk::Pause, false},
+      {"the macro's own Ctrl+Break", false, false, {{ctrl, 0}, {brk, 0}, {kMove, 10}}, -1, 0, false},
+      {"the macro's own Ctrl+Esc", false, false, {{ctrl, 0}, {esc, 0}, {kMove, 10}}, -1, 0, false},
+      {"the macro's own Ctrl+Break, reported while sent", false, true, {{ctrl, 0}, {brk, 0}, {kMove, 10}}, -1, 0,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeBackend backend;
+    backend.controlHeld = c.ctrlHeldBefore;
+    EmulatedJournal journal(backend, backend, nullptr, 0x100);
+    std::vector<TEventMsg> sent;  // on their way back
+    backend.onInject = [&](const TEventMsg& e) {
+      if (!IsKeyMessage(e.message)) return;
+      if (c.ownKeysAtOnce)
+        journal.KeyObserved(KeyId(e), VirtualKeyOfRecord(e.paramL), IsKeyDownMessage(e.message), true);
+      else
+        sent.push_back(e);
+    };
+    // Three passes of the macro, each started from the end of the one before.
+    int passes = 0;
+    bool cancelled = false;
+    std::unique_ptr<ScriptedPlayback> pass;
+    std::function<void()> next = [&] {
+      if (pass) cancelled = cancelled || pass->cancelled;
+      if (++passes > 3) return;
+      pass = std::make_unique<ScriptedPlayback>(journal, c.macro);
+      pass->onEnd = [&] { next(); };
+      pass->Start();
+    };
+    next();
+    for (int turn = 0; turn < 20 && journal.Playing(); ++turn) {
+      journal.OnTimer();  // due events, up to the wait
+      if (passes - 1 == c.pressAfterPass && journal.Playing()) {
+        journal.KeyObserved(0x45, c.personKey, true, false);
+        journal.KeyObserved(0x45, c.personKey, false, false);
+      }
+      for (const TEventMsg& e : std::exchange(sent, {}))  // the sent keys come back now
+        journal.KeyObserved(KeyId(e), VirtualKeyOfRecord(e.paramL), IsKeyDownMessage(e.message), true);
+      backend.now += 10;
+    }
+    if (pass) cancelled = cancelled || pass->cancelled;
+    cancelled = cancelled || std::find(backend.log.begin(), backend.log.end(), "post cancel") != backend.log.end();
+    EXPECT_EQ(cancelled, c.cancelled);
+    EXPECT_EQ(passes > 3, !c.cancelled) << "every pass played";
+  }
+}
+
+TEST(EmulatedJournal, ThePersonsCtrlBreakEndsARecordingWhereverTheFocusIs) {
+  struct Recorder : IJournalProcs {
+    void Record(const TEventMsg&) override { ++events; }
+    bool SysModal(bool) override { return true; }
+    std::uint32_t GetNext(TEventMsg&) override { return 0; }
+    void Skip() override {}
+    bool Watch(const TMsg& msg) override { return seen.push_back(msg), true; }
+    int events = 0;
+    std::vector<TMsg> seen;
+  } recorder;
+  FakeBackend backend;
+  EmulatedJournal journal(backend, backend, nullptr, 0x100);
+  journal.InstallWatcher(recorder);
+  ASSERT_NE(journal.InstallJournal(JournalKind::Record, recorder), 0u);
+  journal.KeyObserved(0x1D, vk::Control, true, false);
+  journal.KeyObserved(0x45, vk::Pause, true, false);
+  EXPECT_TRUE(recorder.seen.empty()) << "told from the loop, not from inside the capture";
+  journal.OnTimer();
+  ASSERT_EQ(recorder.seen.size(), 1u);
+  EXPECT_EQ(recorder.seen[0].message, wm::KeyDown);
+  EXPECT_EQ(recorder.seen[0].wParam, vk::Cancel);
 }
 
 // A backend whose system keeps no message queue for the thread: the journal
@@ -257,7 +360,7 @@ TEST(EmulatedJournal, WithoutAThreadQueueTheMessageHookGetsTheCancelAtTheNextTur
   EXPECT_EQ(watcher.seen, (std::vector<std::uint32_t>{wm::KeyDown}));
   journal.OnTimer();
   EXPECT_EQ(watcher.seen, (std::vector<std::uint32_t>{wm::KeyDown, wm::CancelJournal}));
-  EXPECT_EQ(backend.log, (std::vector<std::string>{"arm -1", "capture none", "post cancel", "arm 0"}));
+  EXPECT_EQ(backend.log, (std::vector<std::string>{"arm -1", "arm 0", "post cancel", "arm 0", "capture none"}));
   EXPECT_TRUE(journal.Remove(hook));
   EXPECT_FALSE(journal.Remove(hook));
 }
