@@ -12,7 +12,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DKESTROW_FUZZ=ON -DKESTROW_BUILD_
 cmake --build build-fuzz -j"$(nproc)" || exit 1
 passed=0
 failed=0
-for target in macro_file text_conv long_path ini keymap win32_input macro_text; do
+for target in macro_file text_conv long_path ini keymap win32_input x11_input macro_text; do
   mkdir -p "build-fuzz/corpus/$target"
   if build-fuzz/${target}_fuzz -max_total_time="${FUZZ_SECONDS:-30}" -timeout="${FUZZ_TIMEOUT:-5}" -max_len=4096 -artifact_prefix=build-fuzz/ \
       "build-fuzz/corpus/$target" "fuzz/corpus/$target" >"build-fuzz/$target.log" 2>&1; then

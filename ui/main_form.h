@@ -58,6 +58,8 @@ class TForm1 {
   static constexpr const char* kSpeedSection = "Playback";
   static constexpr const char* kSpeedKey = "Speed";
   static constexpr const char* kMinimumHoldKey = "MinimumHold";
+  // Shown in a Wayland session only while the input system works through
+  // XWayland (the environment tells).
   static constexpr const char* kWaylandWarning =
       "This is a Wayland session. Kestrow records and plays input through X11, so it sees and drives only the "
       "programs that run under XWayland: what you do in other windows is not recorded, and a playback cannot "

@@ -16,38 +16,18 @@
 
 #include "base/errors.h"
 #include "base/keys.h"
+#include "platform/x11/input_translation.h"
 #include "platform/x11/keymap.h"
 
 namespace kestrow::x11 {
 namespace {
 
 constexpr HookHandle kJournalBase = 0x100;
-constexpr unsigned kPauseKeycode = 119 + 8;  // X key code: evdev code + 8
-constexpr std::int64_t kMaxWheelNotches = 100;
-
-// The X button a mouse record presses or releases; 0 for none. The extra
-// buttons are X's 8 and 9 (4 to 7 are the wheels).
-unsigned ButtonOf(const TEventMsg& event, bool& down) {
-  const int button = MouseButtonOf(event.message, event.hwnd, down);
-  return static_cast<unsigned>(button >= 4 ? button + 4 : button);
-}
-
 void RecordCallback(XPointer closure, XRecordInterceptData* data) {
   auto* self = reinterpret_cast<X11Input*>(closure);
-  if (data->category == XRecordFromServer && data->data_len * 4 >= 32) self->OnRecorded(data->data);
+  if (data->category == XRecordFromServer) self->OnRecorded(data->data, data->data_len * 4u);
   if (data->category == XRecordEndOfData) self->OnRecordEnded();
   XRecordFreeData(data);
-}
-
-std::uint16_t Card16(const unsigned char* p) {
-  std::uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-std::uint32_t Card32(const unsigned char* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
 }
 
 posix::IInputSystem::LostHandler displayLost = nullptr;
@@ -238,75 +218,25 @@ void X11Input::ProcessControlEvents() {
       continue;
     const auto* raw = static_cast<const XIRawEvent*>(ev.xcookie.data);
     const auto keycode = static_cast<unsigned>(raw->detail);
-    const unsigned long keysym = XkbKeycodeToKeysym(control_, static_cast<KeyCode>(keycode), 0, 0);
-    journal_.KeyObserved(keycode, VirtualKeyOf(keysym, ScanCodeOfKeycode(keycode)), ev.xcookie.evtype == XI_RawKeyPress,
+    journal_.KeyObserved(keycode, VirtualKeyOf(KeysymOf(keycode), ScanCodeOfKeycode(keycode)), ev.xcookie.evtype == XI_RawKeyPress,
                          xtestDevices_.count(raw->sourceid) != 0);
     XFreeEventData(control_, &ev.xcookie);
   }
 }
 
-bool X11Input::Translate(int type, unsigned detail, int rootX, int rootY, unsigned state, std::uint32_t window,
-                              TEventMsg& event) const {
-  event = TEventMsg{0, static_cast<std::uint32_t>(rootX), static_cast<std::uint32_t>(rootY), 0, window};
-  switch (type) {
-    case KeyPress:
-    case KeyRelease: {
-      const bool ctrl = (state & ControlMask) != 0, alt = (state & Mod1Mask) != 0;
-      std::optional<ScanCode> scan = ScanCodeOfKeycode(detail);
-      const unsigned long keysym = XkbKeycodeToKeysym(control_, static_cast<KeyCode>(detail), 0, 0);
-      std::uint8_t key = VirtualKeyOf(keysym, scan);
-      if (detail == kPauseKeycode && ctrl) {  // Ctrl+Pause is Break
-        key = vk::Cancel;
-        scan = ScanCode{0x46, true};
-      }
-      if (key == 0 && !scan) return false;
-      const bool sys = (!ctrl && (alt || key == vk::Menu)) || key == vk::F10;
-      event.message = type == KeyPress ? (sys ? wm::SysKeyDown : wm::KeyDown) : (sys ? wm::SysKeyUp : wm::KeyUp);
-      event.paramL = key | (scan ? static_cast<std::uint32_t>(scan->code) << 8 : 0u);
-      event.paramH = 1u | (scan && scan->extended ? kExtendedKeyFlag : 0u);
-      return true;
-    }
-    case ButtonPress:
-    case ButtonRelease: {
-      const bool down = type == ButtonPress;
-      switch (detail) {
-        case 1: event.message = down ? wm::LButtonDown : wm::LButtonUp; return true;
-        case 2: event.message = down ? wm::MButtonDown : wm::MButtonUp; return true;
-        case 3: event.message = down ? wm::RButtonDown : wm::RButtonUp; return true;
-        case 4:
-        case 5:
-        case 6:
-        case 7:
-          if (!down) return false;  // a wheel notch is one record
-          event.message = detail <= 5 ? wm::MouseWheel : wm::MouseHWheel;
-          event.hwnd = static_cast<std::uint32_t>((detail == 4 || detail == 7) ? 120 : -120);
-          return true;
-        case 8:
-        case 9:
-          event.message = down ? wm::XButtonDown : wm::XButtonUp;
-          event.hwnd = detail - 7;
-          return true;
-        default:
-          return false;
-      }
-    }
-    case MotionNotify:
-      event.message = wm::MouseMove;
-      return true;
-    default:
-      return false;
-  }
-}
-
-void X11Input::OnRecorded(const unsigned char* x) {
-  const int type = x[0] & 0x7F;
+void X11Input::OnRecorded(const unsigned char* bytes, std::size_t size) {
+  const std::optional<DeviceEvent> wire = ParseWireEvent(bytes, size);
   TEventMsg event;
-  if (!Translate(type, x[1], static_cast<std::int16_t>(Card16(x + 20)), static_cast<std::int16_t>(Card16(x + 22)),
-                 Card16(x + 28), Card32(x + 12), event))
-    return;
-  event.time = static_cast<std::uint32_t>(static_cast<std::int64_t>(Card32(x + 4)) + serverOffset_);
+  if (!wire || !RecordOf(*wire, [&](unsigned keycode) { return KeysymOf(keycode); }, event)) return;
+  event.time = static_cast<std::uint32_t>(static_cast<std::int64_t>(event.time) + serverOffset_);
   recorded_.push_back(event);
 }
+
+unsigned long X11Input::KeysymOf(unsigned keycode) const {
+  return XkbKeycodeToKeysym(control_, static_cast<KeyCode>(keycode), 0, 0);
+}
+
+unsigned X11Input::KeycodeOf(unsigned long keysym) const { return XKeysymToKeycode(control_, keysym); }
 
 // The timer is set for the very instant the due tick starts (an absolute
 // CLOCK_MONOTONIC deadline, the clock the tick count reads). A relative
@@ -338,64 +268,29 @@ void X11Input::SetCursorPos(TPoint position) {
   XFlush(control_);
 }
 
-// Replay goes by scan code; a record without a usable one by its virtual key.
-std::optional<unsigned> X11Input::KeycodeOf(const TEventMsg& event) const {
-  const ScanCode scan{ScanCodeOfRecord(event.paramL), (event.paramH & kExtendedKeyFlag) != 0};
-  if (std::optional<unsigned> keycode = KeycodeOfScanCode(scan)) return keycode;
-  const std::uint8_t key = VirtualKeyOfRecord(event.paramL);
-  if (key == 0) return std::nullopt;
-  const KeyCode k = XKeysymToKeycode(control_, KeysymOfVirtualKey(key));
-  if (k == 0) return std::nullopt;  // a key this display does not have
-  return k;
+void X11Input::Send(const Injection& injection) {
+  for (const XTestAction& a : injection.actions) {
+    switch (a.kind) {
+      case XTestAction::Kind::Key: XTestFakeKeyEvent(control_, a.code, a.press ? True : False, CurrentTime); break;
+      case XTestAction::Kind::Button: XTestFakeButtonEvent(control_, a.code, a.press ? True : False, CurrentTime); break;
+      case XTestAction::Kind::Motion: XTestFakeMotionEvent(control_, -1, a.x, a.y, CurrentTime); break;
+    }
+  }
+  XFlush(control_);
 }
 
 std::optional<unsigned> X11Input::Inject(const TEventMsg& event) {
-  std::optional<unsigned> keycode;
-  if (IsKeyMessage(event.message)) {
-    keycode = KeycodeOf(event);
-    if (!keycode) return std::nullopt;
-    XTestFakeKeyEvent(control_, *keycode, IsKeyDownMessage(event.message) ? True : False, CurrentTime);
-  } else {
-    if (!IsMouseMessage(event.message)) return std::nullopt;  // not input: passed over
-    const auto x = static_cast<std::int32_t>(event.paramL), y = static_cast<std::int32_t>(event.paramH);
-    const auto extra = static_cast<std::int32_t>(event.hwnd);
-    bool down = true;
-    unsigned button = ButtonOf(event, down);
-    bool click = false;
-    if (event.message == wm::MouseWheel || event.message == wm::MouseHWheel) {
-      button = event.message == wm::MouseWheel ? (extra >= 0 ? 4 : 5) : (extra >= 0 ? 7 : 6);
-      click = true;
-    } else if (button == 0 && event.message != wm::MouseMove) {
-      return std::nullopt;  // double clicks and the like are not input
-    }
-    XTestFakeMotionEvent(control_, -1, x, y, CurrentTime);
-    if (click) {
-      // One X click per notch; a damaged record must not turn into
-      // millions of them.
-      const int notches = static_cast<int>(std::clamp<std::int64_t>(std::llabs(extra) / 120, 1, kMaxWheelNotches));
-      for (int i = 0; i < notches; ++i) {
-        XTestFakeButtonEvent(control_, button, True, CurrentTime);
-        XTestFakeButtonEvent(control_, button, False, CurrentTime);
-      }
-    } else if (button != 0) {
-      XTestFakeButtonEvent(control_, button, down ? True : False, CurrentTime);
-    }
-  }
-  XFlush(control_);
-  return keycode;
+  Injection injection;
+  if (!InjectionOf(event, [&](unsigned long keysym) { return KeycodeOf(keysym); }, injection)) return std::nullopt;
+  Send(injection);
+  return injection.keycode;
 }
 
 std::optional<unsigned> X11Input::Release(const TEventMsg& pressed) {
-  std::optional<unsigned> keycode;
-  bool down = false;
-  if (IsKeyMessage(pressed.message)) {
-    keycode = KeycodeOf(pressed);
-    if (keycode) XTestFakeKeyEvent(control_, *keycode, False, CurrentTime);
-  } else if (const unsigned button = ButtonOf(pressed, down)) {
-    XTestFakeButtonEvent(control_, button, False, CurrentTime);
-  }
-  XFlush(control_);
-  return keycode;
+  Injection injection;
+  ReleaseOf(pressed, [&](unsigned long keysym) { return KeycodeOf(keysym); }, injection);
+  Send(injection);
+  return injection.keycode;
 }
 
 }  // namespace kestrow::x11

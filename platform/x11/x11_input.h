@@ -22,6 +22,7 @@
 #include "platform/emulated_journal.h"
 #include "platform/input_hooks.h"
 #include "platform/linux/input_system.h"
+#include "platform/x11/input_translation.h"
 
 typedef struct _XDisplay Display;
 
@@ -54,13 +55,8 @@ class X11Input : public posix::IInputSystem, private IInjector, private IClock, 
 
   // For the RECORD callback: one intercepted core event, queued for the
   // journal.
-  void OnRecorded(const unsigned char* xEvent);
+  void OnRecorded(const unsigned char* bytes, std::size_t size);
   void OnRecordEnded() { recordEnded_ = true; }
-
-  // The 20-byte record of a core X device event (KeyPress..MotionNotify),
-  // with modifier state `state`; false for events that make no record.
-  bool Translate(int type, unsigned detail, int rootX, int rootY, unsigned state, std::uint32_t window,
-                 TEventMsg& event) const;
 
  private:
   // IInjector
@@ -76,7 +72,9 @@ class X11Input : public posix::IInputSystem, private IInjector, private IClock, 
   // the loop has not read yet.
   void Flush() override { TakeRecorded(); }
 
-  std::optional<unsigned> KeycodeOf(const TEventMsg& keyEvent) const;
+  unsigned long KeysymOf(unsigned keycode) const;
+  unsigned KeycodeOf(unsigned long keysym) const;
+  void Send(const Injection& injection);
   void ProcessControlEvents();
   void TakeRecorded();
   void Report(const std::exception& e);

@@ -17,9 +17,7 @@
 #include "llib/long_path.h"
 #include "platform/platform.h"
 #include "platform/win32/message_loop.h"
-#include "platform/win32/win32_files.h"
-#include "platform/win32/win32_input.h"
-#include "platform/win32/win32_system.h"
+#include "platform/win32/win32_app.h"
 
 namespace kestrow::win32 {
 namespace {
@@ -37,17 +35,11 @@ std::string TempDir(const std::string& name) {
 class Win32Test : public ::testing::Test {
  protected:
   void Install(InputPath path = InputPath::Auto) {
-    input = std::make_unique<Win32InputHooks>(path);
-    platform::Services s;
-    s.hooks = input.get();
-    s.desktop = &desktop;
-    s.environment = &environment;
-    s.files = &files;
-    s.profile = &profile;
-    s.lookup = &lookup;
-    s.registry = &registry;
-    s.pathStyle = PathStyle::Windows;
-    platform::Install(s);
+    app.reset();
+    Win32App::Options options;
+    options.inputPath = path;
+    app = std::make_unique<Win32App>(Win32App::Mode::Window, options);
+    input = &app->Input();
   }
   void SetUp() override {
     ResetJournalState();
@@ -59,22 +51,16 @@ class Win32Test : public ::testing::Test {
     } catch (...) {
     }
     ResetJournalState();
-    platform::Install({});
-    input.reset();
+    app.reset();
   }
   // Lets the thread retrieve messages (and the hooks run) for a while.
   void Pump(int ms, const std::function<bool()>& until = {}) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end && !(until && until())) PumpOnce(input.get(), 10);
+    while (std::chrono::steady_clock::now() < end && !(until && until())) PumpOnce(input, 10);
   }
 
-  std::unique_ptr<Win32InputHooks> input;
-  Win32Desktop desktop;
-  Win32Environment environment;
-  Win32FileSystem files;
-  Win32PrivateProfile profile;
-  Win32DirectoryLookup lookup;
-  Win32Registry registry;
+  std::unique_ptr<Win32App> app;
+  Win32InputHooks* input = nullptr;
 };
 
 std::optional<std::string> RegString(const std::string& key, const std::string& value = "") {
@@ -96,7 +82,7 @@ TEST_F(Win32Test, RegistryBindingIsWrittenAndTakenBack) {
   EXPECT_EQ(RegString(".kestrowtest"), "kestrowTest_Class");
   EXPECT_EQ(RegString(".kestrowtest", "Content Type"), "Macros");
   EXPECT_EQ(RegString(".kestrowtest\\UndoClass_Quor"), "OtherClass");
-  const std::string program = environment.ProgramFileName();
+  const std::string program = platform::Environment().ProgramFileName();
   EXPECT_EQ(RegString("kestrowTest_Class\\shell\\Open\\Command"), "\"" + program + "\" \"%1\"");
   EXPECT_EQ(RegString("kestrowTest_Class\\DefaultIcon"), program + ",0");
   EXPECT_EQ(RegString("kestrowTest_Class\\shell"), "Open");
@@ -133,7 +119,7 @@ TEST_F(Win32Test, AStandardUsersBindingGoesToTheUsersClassesAndComesBackOut) {
   EXPECT_EQ(UserClassString(".kestrowuser"), "kestrowUser_Class");
   EXPECT_EQ(UserClassString(".kestrowuser\\UndoClass_Quor"), "OtherClass");
   EXPECT_EQ(UserClassString("kestrowUser_Class\\shell\\Open\\Command"),
-            "\"" + environment.ProgramFileName() + "\" \"%1\"");
+            "\"" + platform::Environment().ProgramFileName() + "\" \"%1\"");
   EXPECT_EQ(RegString(".kestrowuser"), "OtherClass") << "machine-wide: untouched";
 
   RegisterFileType(false, true, "kestrowuser", "kestrowUser_Class", "Macros", "Macros", 0);
@@ -153,8 +139,8 @@ TEST_F(Win32Test, ShortNamesExpandBackToLongNames) {
   ASSERT_GT(GetShortPathNameA(file.c_str(), shortName, MAX_PATH), 0u);
   char longName[MAX_PATH];
   GetLongPathNameA(file.c_str(), longName, MAX_PATH);
-  EXPECT_EQ(GetLongFileName(shortName, lookup, PathStyle::Windows), longName) << "from " << shortName;
-  EXPECT_EQ(GetLongFileName(std::string(shortName).substr(0, std::string(shortName).rfind('\\')) + "\\missing.mcr", lookup,
+  EXPECT_EQ(GetLongFileName(shortName, platform::Lookup(), PathStyle::Windows), longName) << "from " << shortName;
+  EXPECT_EQ(GetLongFileName(std::string(shortName).substr(0, std::string(shortName).rfind('\\')) + "\\missing.mcr", platform::Lookup(),
                             PathStyle::Windows),
             std::string(longName).substr(0, std::string(longName).rfind('\\')) + "\\missing.mcr")
       << "a file that does not exist yet keeps its name; its folder is expanded";
@@ -162,14 +148,14 @@ TEST_F(Win32Test, ShortNamesExpandBackToLongNames) {
 
 TEST_F(Win32Test, SettingsFileIsCreatedReadAndRefusedWhereItCannotBeWritten) {
   const std::string file = TempDir("kestrow-ini") + "\\kestrow.ini";
-  EXPECT_EQ(profile.ReadString(file, "Stat", "Start"), std::nullopt);
-  profile.WriteString(file, "Stat", "Start", "1");
-  EXPECT_EQ(profile.ReadString(file, "Stat", "Start"), "1");
-  profile.WriteString(file, "Stat", "Start", "0x1F");
-  EXPECT_EQ(profile.ReadString(file, "stat", "START"), "0x1F");
+  EXPECT_EQ(platform::Profile().ReadString(file, "Stat", "Start"), std::nullopt);
+  platform::Profile().WriteString(file, "Stat", "Start", "1");
+  EXPECT_EQ(platform::Profile().ReadString(file, "Stat", "Start"), "1");
+  platform::Profile().WriteString(file, "Stat", "Start", "0x1F");
+  EXPECT_EQ(platform::Profile().ReadString(file, "stat", "START"), "0x1F");
   const std::string nowhere = TempDir("kestrow-ini") + "\\missing dir\\kestrow.ini";
   try {
-    profile.WriteString(nowhere, "Stat", "Start", "1");
+    platform::Profile().WriteString(nowhere, "Stat", "Start", "1");
     FAIL() << "no error";
   } catch (const Exception& e) {
     EXPECT_EQ(std::string(e.what()), "Unable to write to " + nowhere);
@@ -188,7 +174,7 @@ TEST_F(Win32Test, MacroFileErrorsCarryTheSystemsOwnCodeAndText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     try {
-      files.OpenForReading(c.name);
+      platform::Files().OpenForReading(c.name);
       ADD_FAILURE() << "no error";
     } catch (const EInOutError& e) {
       EXPECT_EQ(e.ErrorCode, static_cast<int>(c.code));
@@ -204,7 +190,7 @@ TEST_F(Win32Test, MacroFileErrorsCarryTheSystemsOwnCodeAndText) {
   const std::string locked = dir + "\\locked.mcr";
   std::ofstream(locked, std::ios::binary) << std::string(40, 'x');
   SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_READONLY);
-  auto file = files.OpenForReading(locked);
+  auto file = platform::Files().OpenForReading(locked);
   char data[40];
   EXPECT_EQ(file->Size(), 40u);
   file->Read(data, sizeof data);

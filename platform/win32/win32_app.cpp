@@ -1,0 +1,32 @@
+#include "platform/win32/win32_app.h"
+
+namespace kestrow::win32 {
+
+Win32App::Win32App(Mode mode, Options options) : environment_(std::move(options.files)) {
+  services_.environment = &environment_;
+  services_.fileTypes = options.fileTypes;
+  services_.pathStyle = PathStyle::Windows;
+  if (mode != Mode::Input) {
+    registry_.emplace();
+    services_.registry = &*registry_;
+  }
+  if (mode != Mode::NoWindow) {
+    input_.emplace(options.inputPath);
+    files_.emplace();
+    services_.hooks = &*input_;
+    services_.files = &*files_;
+  }
+  if (mode == Mode::Window) {
+    profile_.emplace();
+    lookup_.emplace();
+    desktop_.emplace();
+    services_.profile = &*profile_;
+    services_.lookup = &*lookup_;
+    services_.desktop = &*desktop_;
+  }
+  platform::Install(services_);
+}
+
+Win32App::~Win32App() { platform::Install({}); }
+
+}  // namespace kestrow::win32
