@@ -75,6 +75,7 @@ class Win32InputHooks : public IInputHooks, private IInjector, private IClock {
   void ArmTimerAt(std::int64_t due) override;
   void DisarmTimer() override;
   void Beep(unsigned type) override { ::MessageBeep(type); }
+  bool ControlHeld() override { return (::GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0; }
   bool PostCancelJournal() override;
   // IClock: the performance counter in milliseconds.
   std::int64_t Milliseconds() override { return Counter(1000); }

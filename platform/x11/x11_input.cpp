@@ -3,6 +3,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/record.h>
@@ -251,6 +252,16 @@ void X11Input::ArmTimerAt(std::int64_t due) {
     at.it_value.tv_nsec = 1;  // long past: at once (0 would disarm)
   }
   timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &at, nullptr);
+}
+
+bool X11Input::ControlHeld() {
+  char keys[32];
+  XQueryKeymap(control_, keys);
+  for (const KeySym sym : {XK_Control_L, XK_Control_R}) {
+    const KeyCode code = XKeysymToKeycode(control_, sym);
+    if (code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0) return true;
+  }
+  return false;
 }
 
 void X11Input::DisarmTimer() {

@@ -66,6 +66,7 @@ class X11Input : public posix::IInputSystem, private IInjector, private IClock, 
   void ArmTimerAt(std::int64_t due) override;
   void DisarmTimer() override;
   void Beep(unsigned type) override;
+  bool ControlHeld() override;
   // IClock: CLOCK_MONOTONIC in milliseconds.
   std::int64_t Milliseconds() override;
   // IEventSource: what the server has reported on the RECORD connection and
