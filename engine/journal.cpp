@@ -155,8 +155,11 @@ class EngineProcs final : public IJournalProcs {
     event.time = HeldLongEnough(event, S.StartTicks + ScaledTime(event.time, S.Speed));
     if (!S.DelayPending) return 0;
     S.DelayPending = false;
-    const auto wait = static_cast<std::int32_t>(event.time - platform::Hooks().GetTickCount());
-    return wait > 0 ? static_cast<std::uint32_t>(wait) : 0;
+    // Both counted from the start: a stored time of 2^31 ms and more (over
+    // 24 days) waits as long as it says, instead of reading as past.
+    const std::uint32_t elapsed = platform::Hooks().GetTickCount() - S.StartTicks;
+    const std::uint32_t due = event.time - S.StartTicks;
+    return due > elapsed ? due - elapsed : 0;
   }
 
   void Skip() override {

@@ -223,9 +223,12 @@ void EmulatedJournal::OnTimer() {
       // Asked again when due, and then answered with 0. The event's time is
       // the tick it is due at: the timer is set for that very tick, read
       // against the clock now (ticks wrap, the clock does not).
+      // A due tick further off than the engine's wait has passed since the
+      // engine read the clock: at once. (Ticks wrap; the wait may be over
+      // 2^31 ms.)
       const std::int64_t now = clock_.Milliseconds();
-      const auto ahead = static_cast<std::int32_t>(event.time - static_cast<std::uint32_t>(now));
-      backend_.ArmTimerAt(now + ahead);
+      const std::uint32_t ahead = event.time - static_cast<std::uint32_t>(now);
+      backend_.ArmTimerAt(now + (ahead <= wait ? ahead : 0));
       return;
     }
     Deliver(event);

@@ -36,8 +36,9 @@ TEST(CommandLine, OptionsStandBeforeTheFilesAndEverythingElseIsAFile) {
       {{"--play", "--speed"}, Action::Play, 1, 1, {}, "--speed needs a value"},
       {{"--play", "--speed", "11", "a"}, Action::Play, 1, 1, {}, "from 0.1 to 10"},
       {{"--play", "--speed", "fast", "a"}, Action::Play, 1, 1, {}, "from 0.1 to 10"},
-      {{"--play", "--repeat", "0", "a"}, Action::Play, 1, 1, {}, "1 or more"},
-      {{"--play", "--repeat", "2.5", "a"}, Action::Play, 1, 1, {}, "1 or more"},
+      {{"--play", "--repeat", "0", "a"}, Action::Play, 1, 1, {}, "from 1 to 2147483647"},
+      {{"--play", "--repeat", "2.5", "a"}, Action::Play, 1, 1, {}, "from 1 to 2147483647"},
+      {{"--play", "--repeat", "2147483648", "a"}, Action::Play, 1, 1, {}, "from 1 to 2147483647, not \"2147483648\""},
       {{"--repeat", "2", "a"}, Action::Window, 1, 2, {"a"}, "--repeat is for --play"},
       {{"--unregister", "a"}, Action::Unregister, 1, 1, {"a"}, "takes no files"},
   };

@@ -154,6 +154,29 @@ TEST_F(MainFormTest, AnUnwritableSettingsFileSkipsTheRestOfStartUp) {
   EXPECT_NE(f.Gestrel(), nullptr);
 }
 
+TEST_F(MainFormTest, ASettingsFileThatCannotBeWrittenIsStillRead) {
+  // A file the program may read but not write.
+  struct ReadOnly : TextIniProfile {
+    void WriteString(const std::string& fileName, const std::string&, const std::string&, const std::string&) override {
+      throw Exception("Unable to write to " + fileName);
+    }
+  } readOnly;
+  WriteIni("[Stat]\nStart=5\n[Playback]\nSpeed=2\n");
+  platform::Services services = platform::Current();
+  services.profile = &readOnly;
+  platform::Install(services);
+  TForm1& f = Start();
+  EXPECT_EQ(sim.ErrorBox().size(), 1u);
+  EXPECT_EQ(f.Speed, 2.0);
+}
+
+TEST_F(MainFormTest, TheStartCountStopsAtTheLargestValue) {
+  WriteIni("[Stat]\nStart=2147483647\n");
+  EXPECT_EQ(Start().RunCount, 2147483647);
+  EXPECT_EQ(Ini(), "[Stat]\nStart=2147483647\n");
+  EXPECT_EQ(sim.associationDialogsShown, 0);
+}
+
 TEST_F(MainFormTest, TheSettingsFileGoesToThePersonsFolderWhereTheProgramsCannotBeWritten) {
   const std::string userFolder = Path("home/config/kestrow");  // not there yet
   const std::string userIni = userFolder + "/kestrow.ini";
@@ -310,6 +333,18 @@ TEST_F(MainFormTest, DeleteRemovesTheCurrentEntryAndRenumbers) {
   Grid().Click(2, 1);  // in cell-editing mode Delete edits the text
   Grid().KeyDown(kDelete);
   EXPECT_EQ(f.FileCount, 2);
+}
+
+TEST_F(MainFormTest, AfterADeleteTheSelectionStaysSoTheNextDeleteTakesTheNextEntry) {
+  Start();
+  Add({Path("a.mcr"), Path("b.mcr"), Path("c.mcr"), Path("d.mcr")});
+  Grid().Click(1, 3);
+  Grid().KeyDown(kDelete);
+  EXPECT_EQ(Grid().Row(), 3);
+  Grid().KeyDown(kDelete);
+  EXPECT_EQ(Column(1)[0], Path("a.mcr")) << "the first entry stays";
+  EXPECT_EQ(Column(1)[1], Path("b.mcr"));
+  EXPECT_EQ(Grid().Row(), 2) << "after the last entry: the one before it";
 }
 
 TEST_F(MainFormTest, DeleteInAListBegunByNewKeepsTheLastNumber) {

@@ -103,6 +103,16 @@ TEST(ScaledTime, IsRoundedAndWrapsLikeTheTickCountWithoutOverflow) {
   EXPECT_EQ(ScaledTime(1000000, 0.1234), 8103728u);
 }
 
+TEST_F(PlayerTest, StoredTimesAreUnsignedAndALongWaitIsNotTakenForPast) {
+  WriteEvents(Path("m.mcr"), EventsAt({0, 0x90000000u, 0xFFFFFFF0u}));
+  const std::uint32_t start = sim.Now();
+  Play();
+  sim.RunPlayback();
+  ASSERT_EQ(sim.Played().size(), 3u);
+  EXPECT_EQ(sim.Played()[1].at - start, 0x90000000u);
+  EXPECT_EQ(sim.Played()[2].at - start, 0xFFFFFFF0u);
+}
+
 TEST_F(PlayerTest, RepeatedGetNextReturnsZeroAndHandsOutTheSameEvent) {
   WriteEvents(Path("m.mcr"), EventsAt({0, 300}));
   sim.SetExtraGetNext(2);

@@ -80,7 +80,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
           return fail("--speed takes a number from 0.1 to 10, not \"" + value + "\"");
         speedGiven = true;
       } else {
-        if (!TryReadCount(value, line.repeat)) return fail("--repeat takes a whole number of 1 or more, not \"" + value + "\"");
+        if (!TryReadCount(value, line.repeat))
+          return fail("--repeat takes a whole number from 1 to 2147483647, not \"" + value + "\"");
         repeatGiven = true;
       }
     } else {

@@ -1,5 +1,7 @@
 #include "ui/main_form.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <exception>
 
@@ -135,7 +137,12 @@ void TForm1::FormCreate() {
   FGestrel = std::make_unique<TGestrel>();
   FGestrel->SetSpeed(Speed);
   // The start-point marker window is never shown; it is left out.
-  CountStart();
+  try {
+    CountStart();
+  } catch (const Exception&) {
+    ReadSpeed();  // a settings file that cannot be written may still be read
+    throw;
+  }
   ReadSpeed();
   if (RunCount <= 1) ShowAssociationDialog();
   LoadCommandLine();
@@ -165,7 +172,8 @@ void TForm1::CountStart() {
     const std::string& fileName = places[i];
     if (i > 0) platform::Files().CreateFolder(userFolder);
     const std::int32_t start = StartValue(platform::Profile().ReadString(fileName, "Stat", "Start").value_or(""));
-    RunCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(start) + 1u);  // wraps like the counter it is
+    // Counts up to the largest value and stays there.
+    RunCount = start == INT32_MAX ? start : static_cast<std::int32_t>(static_cast<std::uint32_t>(start) + 1u);
     SettingsFileName = fileName;
     try {
       platform::Profile().WriteString(fileName, "Stat", "Start", std::to_string(RunCount));
@@ -292,7 +300,9 @@ void TForm1::StringGrid1KeyDown(std::uint16_t& Key) {
     --FileCount;
     NextRow = FileCount + 1;
     StringGrid1.SetOptions(kRowSelectMode);
-    StringGrid1.SetRow(1);
+    // The selection stays where it was, on the entry that moved up; after
+    // the last entry, on the one before it.
+    StringGrid1.SetRow(std::max(1, std::min(current, FileCount)));
   } else if (Key == vk::Return && EditMode == 1) {
     StringGrid1.SetOptions(kRowSelectMode);
   }

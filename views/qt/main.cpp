@@ -64,7 +64,9 @@ int main(int argc, char** argv) {
   LinuxApp machine(LinuxApp::Mode::Window);
   if (!machine.Ready()) {
     std::fprintf(stderr, "kestrow: %s\n", machine.Failure().c_str());
-    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) return 1;
+    // An empty variable names no display either: Qt would abort on it.
+    auto set = [](const char* name) { return std::getenv(name) != nullptr && *std::getenv(name) != '\0'; };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) return 1;
     QApplication app(argc, argv);  // a display to tell it on, but not one to work with
     QMessageBox::critical(nullptr, qt::QtDialogs::kApplicationTitle, QString::fromStdString(machine.Failure()));
     return 1;
