@@ -1,6 +1,7 @@
 # Helpers for the end-to-end tests: assertions with a running count, waiting
 # for windows, screenshots.
 passed=0
+skipped=0
 failed=0
 
 check() {  # check "what" command...
@@ -174,7 +175,12 @@ shot() {  # shot NAME: a screenshot of the whole display into $SHOTS
   [ -n "${SHOTS:-}" ] && import -window root "$SHOTS/$1.png" 2>/dev/null || true
 }
 
-summary() {
-  echo "$1: $passed passed, $failed failed"
+skip() {  # skip "what" "why": a check that cannot be made here
+  skipped=$((skipped + 1))
+  echo "skipped: $1 ($2)"
+}
+
+summary() {  # summary STAGE: the closing line the test command adds up
+  echo "$1: $passed passed, $skipped skipped, $failed failed"
   [ "$failed" -eq 0 ]
 }
