@@ -110,7 +110,7 @@ play_mode() {
   "$tools/soak_observer" >"$work/observed.txt" 2>"$work/observer.err" & pids+=($!)
   for _ in $(seq 50); do grep -q observing "$work/observer.err" && break; sleep 0.1; done
   grep -q observing "$work/observer.err" || { cat "$work/observer.err"; return 1; }
-  echo "playback soak on $DISPLAY: $events events a pass, $(python3 -c "import struct,sys; d=open(sys.argv[1],'rb').read(); print(struct.unpack('<I', d[-8:-4])[0] / 1000)" "$work/soak.mcr") s long; about $1 minutes; $(date '+%F %T')"
+  echo "playback soak on $DISPLAY: $events events a pass, $(awk '{ print $1 / 1000 }' <<<"$(python3 tests/tools/mcr.py last-time "$work/soak.mcr")") s long; about $1 minutes; $(date '+%F %T')"
   (bare "$program" --play --repeat 1000000 "$work/soak.mcr" >"$work/player.log" 2>&1) &
   local player=$!
   pids+=($player)
