@@ -14,7 +14,7 @@ mkdir -p "$3"
 logs=$(cd "$3" && pwd)
 export KESTROW_SHARE=$logs SHOTS=$logs/screenshots
 mkdir -p "$SHOTS"
-rm -f "$logs/windows-recorded.mcr" "$logs/ctest.xml" "$logs/windows-backend.xml"
+rm -f "$logs/win32-recorded.mcr" "$logs/ctest.xml" "$logs/windows-backend.xml"
 status=0
 if [ "$linux" != - ]; then
   (
@@ -30,7 +30,7 @@ if [ "$windows" != - ]; then
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 fi
 if [ "$linux" != - ]; then
-  bash "$here/e2e/linux_e2e.sh" "$linux" "$logs/windows-recorded.mcr" 2>&1 | tee "$logs/linux-e2e.log"
+  bash "$here/e2e/linux_e2e.sh" "$linux" "$logs/win32-recorded.mcr" 2>&1 | tee "$logs/linux-e2e.log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 fi
 exit $status
