@@ -51,6 +51,10 @@ step dependencies flock "$KESTROW_APT_LOCK" bash scripts/deps.sh cmake make g++ 
   shared-mime-info g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils imagemagick openbox util-linux \
   passwd dpkg-dev file nsis zip unzip icoutils desktop-file-utils hicolor-icon-theme
 
+echo "== tools"
+python3 tests/tools/test_tools.py 2>&1 | tee "$logs/tools.log"
+results log tools "$logs/tools.log"
+
 linux_build() {
   cmake -S . -B build -DKESTROW_WERROR=ON -DKESTROW_BUILD_TESTS=ON -DKESTROW_BUILD_BENCH=ON \
     -DKESTROW_BUILD_LINUX_PROGRAM=ON -DKESTROW_SANITIZE=OFF -DKESTROW_FUZZ=OFF &&
