@@ -2,8 +2,8 @@
 # Builds what the timing harness needs and runs it on a private X display
 # (about half an hour with the default 3 rounds). Prints the tables.
 # usage: scripts/bench-timing.sh [ROUNDS]
-#   KESTROW_TIMING_BUILD: the build directory (build), KESTROW_TIMING_DISPLAY:
-#   the X display to start (:88)
+#   KESTROW_TIMING_BUILD: the build directory (build). The display is a
+#   private one, chosen free.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh cmake make g++ libgtest-dev libbenchmark-dev qt6-base-dev libx11-dev libxtst-dev libxi-dev \
@@ -11,4 +11,4 @@ bash scripts/deps.sh cmake make g++ libgtest-dev libbenchmark-dev qt6-base-dev l
 build=${KESTROW_TIMING_BUILD:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target kestrow xtest_loop x_observer
-KESTROW_TEST_DISPLAY=${KESTROW_TIMING_DISPLAY:-:88} bash tests/with_display.sh bash bench/timing/run.sh "$build" "${1:-3}"
+bash tests/with_display.sh bash bench/timing/run.sh "$build" "${1:-3}"

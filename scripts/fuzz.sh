@@ -8,8 +8,12 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh cmake make clang libclang-rt-14-dev libx11-dev || exit 1
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DKESTROW_FUZZ=ON -DKESTROW_BUILD_TESTS=OFF -DKESTROW_BUILD_BENCH=OFF \
-  -DKESTROW_BUILD_LINUX_PROGRAM=OFF -DKESTROW_BUILD_WIN32_TESTS=OFF >/dev/null || exit 1
-cmake --build build-fuzz -j"$(nproc)" || exit 1
+  -DKESTROW_BUILD_LINUX_PROGRAM=OFF -DKESTROW_BUILD_WIN32_TESTS=OFF >/dev/null ||
+  { echo "fuzzing: 0 passed, 0 skipped, 1 failed (cmake could not configure build-fuzz)"; exit 1; }
+if ! cmake --build build-fuzz -j"$(nproc)"; then
+  echo "fuzzing: 0 passed, 0 skipped, 1 failed (the fuzz targets did not build)"
+  exit 1
+fi
 passed=0
 failed=0
 for target in macro_file text_conv long_path ini keymap win32_input x11_input macro_text; do
@@ -24,5 +28,5 @@ for target in macro_file text_conv long_path ini keymap win32_input x11_input ma
     tail -30 "build-fuzz/$target.log"
   fi
 done
-echo "fuzzing: $passed passed, $failed failed"
+echo "fuzzing: $passed passed, 0 skipped, $failed failed"
 [ "$failed" -eq 0 ]

@@ -19,7 +19,7 @@
 #     have passed, and after every cycle tells what the file holds and the
 #     program's resident memory and open descriptors.
 #
-# Builds into build-soak (SOAK_BUILD), runs on display :121 (SOAK_DISPLAY).
+# Builds into build-soak (SOAK_BUILD), runs on a private display of its own.
 # SOAK_PROGRAM soaks another kestrow binary instead of the one built here;
 # SOAK_EVENTS makes the playback macro shorter (quicker passes for a try);
 # SOAK_KEEP=1 keeps the working folder (the observer's log, the macro).
@@ -44,12 +44,7 @@ if [ "${SOAK_ON_DISPLAY:-}" != 1 ]; then
   g++ -std=c++20 -O2 -Wall -Wextra -o "$tools/soak_observer" bench/soak/soak_observer.cpp -lXtst -lX11 || exit 1
   g++ -std=c++20 -O2 -Wall -Wextra -o "$tools/soak_state" bench/soak/soak_state.cpp -lXi -lX11 || exit 1
   g++ -std=c++20 -O2 -Wall -Wextra -o "$tools/soak_sender" bench/soak/soak_sender.cpp -lXtst -lX11 || exit 1
-  display=${SOAK_DISPLAY:-:121}
-  if [ -e "/tmp/.X${display#:}-lock" ]; then
-    echo "display $display is taken (SOAK_DISPLAY chooses another)" >&2
-    exit 1
-  fi
-  SOAK_ON_DISPLAY=1 KESTROW_TEST_DISPLAY=$display exec bash tests/with_display.sh bash scripts/soak.sh "$@"
+  SOAK_ON_DISPLAY=1 exec bash tests/with_display.sh bash scripts/soak.sh "$@"
 fi
 
 # ---- on the private display
@@ -115,7 +110,7 @@ play_mode() {
   "$tools/soak_observer" >"$work/observed.txt" 2>"$work/observer.err" & pids+=($!)
   for _ in $(seq 50); do grep -q observing "$work/observer.err" && break; sleep 0.1; done
   grep -q observing "$work/observer.err" || { cat "$work/observer.err"; return 1; }
-  echo "playback soak on $DISPLAY: $events events a pass, $(python3 -c "import struct,sys; d=open(sys.argv[1],'rb').read(); print(struct.unpack('<I', d[-8:-4])[0] / 1000)" "$work/soak.mcr") s long; about $1 minutes; $(date '+%F %T')"
+  echo "playback soak on $DISPLAY: $events events a pass, $(awk '{ print $1 / 1000 }' <<<"$(python3 tests/tools/mcr.py last-time "$work/soak.mcr")") s long; about $1 minutes; $(date '+%F %T')"
   (bare "$program" --play --repeat 1000000 "$work/soak.mcr" >"$work/player.log" 2>&1) &
   local player=$!
   pids+=($player)

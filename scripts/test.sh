@@ -1,74 +1,125 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds the Linux and the Windows program and
-# runs every test on a private X display: unit and backend tests, the Windows
+# runs every test on private X displays: unit and backend tests, the Windows
 # program under Wine, both programs end to end, the tests that depend on
 # permissions as an ordinary user, the packages installed and removed; then
 # the unit tests with sanitizers and a short run of each fuzz target.
-# Screenshots land in build/logs/screenshots. Ends with one line: "all: N passed, N skipped, N failed".
+#
+# Every stage ends with one line, "STAGE: N passed, N skipped, N failed"; a
+# build that fails is a failed stage, and the stages that needed it count as
+# failed too. The last lines repeat every stage's line, then the closing line
+# "all: N passed, N skipped, N failed" adds them up. The exit status is 0 when
+# nothing failed. Logs and screenshots land in build/logs.
+#
+# Two checkouts on one machine may run this at the same time: each X server
+# takes a free display, each Wine run has a prefix (and a wineserver) of its
+# own, scratch files come from mktemp, and what is machine-wide (apt and dpkg,
+# the installed package, the test user) is taken in turn under a lock.
 set -uo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/deps.sh cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev python3 clang libclang-rt-14-dev \
-  qt6-base-dev libx11-dev libxtst-dev libxi-dev shared-mime-info \
-  g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils imagemagick openbox util-linux passwd || exit 1
+cd "$(dirname "$0")/.." || exit 1
+top=$(pwd)
+logs=$top/build/logs
+rm -rf "$logs"
+mkdir -p "$logs"
+stages=$logs/stages.txt
+: >"$stages"
+# The lock around apt and dpkg, shared with tests/package/run_package_tests.sh.
+export KESTROW_APT_LOCK=${KESTROW_APT_LOCK:-/run/lock/kestrow-apt.lock}
 
-cmake -S . -B build -DKESTROW_WERROR=ON -DKESTROW_BUILD_TESTS=ON -DKESTROW_BUILD_BENCH=ON \
-  -DKESTROW_BUILD_LINUX_PROGRAM=ON -DKESTROW_SANITIZE=OFF -DKESTROW_FUZZ=OFF || exit 1
-cmake --build build -j"$(nproc)" || exit 1
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKESTROW_WERROR=ON \
-  -DKESTROW_BUILD_TESTS=OFF -DKESTROW_BUILD_BENCH=OFF -DKESTROW_BUILD_WIN32_TESTS=ON || exit 1
-cmake --build build-win -j"$(nproc)" || exit 1
+results() { python3 tests/tools/results.py "$@" | tee -a "$stages"; }
 
-bash tests/with_display.sh bash tests/run_desktop_tests.sh build build-win build/logs
-bash tests/run_as_user.sh build 2>&1 | tee build/logs/user.log
+# step STAGE COMMAND...: a step that succeeds or fails (a build), its output
+# in build/logs/STAGE.log; the log's end is shown when it fails.
+step() {
+  local stage=$1 log=$logs/${1// /-}.log code
+  shift
+  echo "== $stage"
+  "$@" >"$log" 2>&1
+  code=$?
+  [ $code -eq 0 ] || tail -40 "$log"
+  results step "$stage" "$code"
+  return $code
+}
+not_run() {  # not_run WHY STAGE...: stages that could not run count as failed
+  local why=$1 stage
+  shift
+  for stage in "$@"; do results missed "$stage" "$why"; done
+}
+
+step dependencies flock "$KESTROW_APT_LOCK" bash scripts/deps.sh cmake make g++ libgtest-dev libgmock-dev \
+  libbenchmark-dev python3 clang libclang-rt-14-dev qt6-base-dev libx11-dev libxtst-dev libxi-dev \
+  shared-mime-info g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils imagemagick openbox util-linux \
+  passwd dpkg-dev file nsis zip unzip icoutils desktop-file-utils hicolor-icon-theme
+
+echo "== tools"
+python3 tests/tools/test_tools.py 2>&1 | tee "$logs/tools.log"
+results log tools "$logs/tools.log"
+
+linux_build() {
+  cmake -S . -B build -DKESTROW_WERROR=ON -DKESTROW_BUILD_TESTS=ON -DKESTROW_BUILD_BENCH=ON \
+    -DKESTROW_BUILD_LINUX_PROGRAM=ON -DKESTROW_SANITIZE=OFF -DKESTROW_FUZZ=OFF &&
+    cmake --build build -j"$(nproc)"
+}
+windows_build() {
+  cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKESTROW_WERROR=ON \
+    -DKESTROW_BUILD_TESTS=OFF -DKESTROW_BUILD_BENCH=OFF -DKESTROW_BUILD_WIN32_TESTS=ON &&
+    cmake --build build-win -j"$(nproc)"
+}
+linux=build windows=build-win
+step "linux build" linux_build || linux=-
+step "windows build" windows_build || windows=-
+
+echo "== on a private display: unit and backend tests, both programs end to end"
+if [ "$linux$windows" != "--" ]; then
+  bash tests/with_display.sh bash tests/run_desktop_tests.sh "$linux" "$windows" "$logs"
+fi
+if [ "$linux" = - ]; then
+  not_run "the Linux build failed" "linux unit" "linux end-to-end" "ordinary user"
+else
+  results xml "linux unit" "$logs/ctest.xml"
+  results log "linux end-to-end" "$logs/linux-e2e.log"
+  echo "== as an ordinary user"
+  bash tests/run_as_user.sh build 2>&1 | tee "$logs/user.log"
+  results log "ordinary user" "$logs/user.log"
+fi
+if [ "$windows" = - ]; then
+  not_run "the Windows build failed" "windows backend" "windows end-to-end"
+else
+  results xml "windows backend" "$logs/windows-backend.xml"
+  results log "windows end-to-end" "$logs/windows.log"
+fi
 
 # The packages, built as scripts/package.sh builds them, installed, used and
 # removed as a person would: the Debian package with apt, the Windows
 # installer under Wine.
-bash scripts/package.sh >build/logs/package-build.log 2>&1 || tail -30 build/logs/package-build.log
-KESTROW_TEST_DISPLAY=:86 bash tests/with_display.sh bash tests/package/run_package_tests.sh dist 2>&1 |
-  tee build/logs/package.log
+if step "package build" bash scripts/package.sh; then
+  echo "== packaging"
+  bash tests/with_display.sh bash tests/package/run_package_tests.sh dist 2>&1 | tee "$logs/package.log"
+  results log packaging "$logs/package.log"
+else
+  not_run "the packages were not built" packaging
+fi
 
 # The unit tests once more with AddressSanitizer and UndefinedBehaviorSanitizer,
 # and a short run of every fuzz target.
-cmake -S . -B build-asan -DKESTROW_WERROR=ON -DKESTROW_SANITIZE=ON -DKESTROW_BUILD_BENCH=OFF \
-  -DKESTROW_BUILD_LINUX_PROGRAM=OFF || exit 1
-cmake --build build-asan -j"$(nproc)" || exit 1
-ctest --test-dir build-asan --output-on-failure -j"$(nproc)" 2>&1 | tee build/logs/ctest-asan.log
-FUZZ_SECONDS=${FUZZ_SECONDS:-20} bash scripts/fuzz.sh 2>&1 | tee build/logs/fuzz.log
+asan_build() {
+  cmake -S . -B build-asan -DKESTROW_WERROR=ON -DKESTROW_SANITIZE=ON -DKESTROW_BUILD_BENCH=OFF \
+    -DKESTROW_BUILD_LINUX_PROGRAM=OFF &&
+    cmake --build build-asan -j"$(nproc)"
+}
+if step "asan build" asan_build; then
+  echo "== linux unit asan"
+  rm -f "$logs/ctest-asan.xml"
+  ctest --test-dir build-asan --output-on-failure --output-junit "$logs/ctest-asan.xml" -j"$(nproc)" 2>&1 |
+    tee "$logs/ctest-asan.log"
+  results xml "linux unit asan" "$logs/ctest-asan.xml"
+else
+  not_run "the sanitizer build failed" "linux unit asan"
+fi
+echo "== fuzzing"
+FUZZ_SECONDS=${FUZZ_SECONDS:-20} bash scripts/fuzz.sh 2>&1 | tee "$logs/fuzz.log"
+results log fuzzing "$logs/fuzz.log"
 
-# One closing line over all of it. Skipped tests are counted apart from
-# passed ones.
-passed=0
-skipped=0
-failed=0
-for log in build/logs/ctest.log build/logs/ctest-asan.log; do
-  if line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1); then
-    total=$(echo "$line" | sed -E 's/.*out of ([0-9]+).*/\1/')
-    bad=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed.*/\1/')
-    skip=$(grep -c '\*\*\*Skipped' "$log")
-    passed=$((passed + total - bad - skip))
-    skipped=$((skipped + skip))
-    failed=$((failed + bad))
-  else
-    failed=$((failed + 1))
-  fi
-done
-g_pass=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\./\1/p' build/logs/windows.log | tail -1)
-g_skip=$(sed -nE 's/^\[  SKIPPED \] ([0-9]+) tests?, listed below:/\1/p' build/logs/windows.log | tail -1)
-g_fail=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:/\1/p' build/logs/windows.log | tail -1)
-[ -z "$g_pass$g_fail" ] && g_fail=1
-# GoogleTest counts skipped tests among the passed ones.
-passed=$((passed + ${g_pass:-0} - ${g_skip:-0}))
-skipped=$((skipped + ${g_skip:-0}))
-failed=$((failed + ${g_fail:-0}))
-for e2e in "windows end-to-end:build/logs/windows.log" "linux end-to-end:build/logs/linux-e2e.log" \
-  "ordinary user:build/logs/user.log" "packaging:build/logs/package.log" "fuzzing:build/logs/fuzz.log"; do
-  if line=$(grep -E "^${e2e%%:*}: [0-9]+ passed, [0-9]+ failed" "${e2e#*:}" 2>/dev/null | tail -1); then
-    passed=$((passed + $(echo "$line" | sed -E 's/.*: ([0-9]+) passed.*/\1/')))
-    failed=$((failed + $(echo "$line" | sed -E 's/.* ([0-9]+) failed.*/\1/')))
-  else
-    failed=$((failed + 1))
-  fi
-done
-echo "all: $passed passed, $skipped skipped, $failed failed"
-[ "$failed" -eq 0 ]
+echo
+echo "== every stage"
+python3 tests/tools/results.py all "$stages"

@@ -3,15 +3,34 @@
 # backend tests (CTest), the Windows program under Wine, then the Linux
 # program end to end (replaying a macro the Windows program recorded).
 # usage: run_desktop_tests.sh LINUX_BUILD WINDOWS_BUILD LOG_DIR
+#   (a build given as "-" is left out, with the tests that need it)
+# Results in LOG_DIR: ctest.xml (JUnit) and ctest.log, windows-backend.xml
+# (GoogleTest XML) and windows.log, linux-e2e.log. Each stage's line
+# ("STAGE: N passed, N skipped, N failed") is in its log.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 linux=$1 windows=$2
 mkdir -p "$3"
 logs=$(cd "$3" && pwd)
-mkdir -p "$logs"
 export KESTROW_SHARE=$logs SHOTS=$logs/screenshots
 mkdir -p "$SHOTS"
-rm -f "$logs/windows-recorded.mcr"
-ctest --test-dir "$linux" --output-on-failure -j"$(nproc)" 2>&1 | tee "$logs/ctest.log"
-bash "$here/win32/run_under_wine.sh" "$windows" 2>&1 | tr -d '\r' | tee "$logs/windows.log"
-bash "$here/e2e/linux_e2e.sh" "$linux" "$logs/windows-recorded.mcr" 2>&1 | tee "$logs/linux-e2e.log"
+rm -f "$logs/win32-recorded.mcr" "$logs/ctest.xml" "$logs/windows-backend.xml"
+status=0
+if [ "$linux" != - ]; then
+  (
+    ctest --test-dir "$linux" --output-on-failure --output-junit "$logs/ctest.xml" -j"$(nproc)"
+    code=$?
+    python3 "$here/tools/results.py" xml "linux unit" "$logs/ctest.xml"
+    exit $code
+  ) 2>&1 | tee "$logs/ctest.log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+fi
+if [ "$windows" != - ]; then
+  bash "$here/win32/run_under_wine.sh" "$windows" "$logs/windows-backend.xml" 2>&1 | tr -d '\r' | tee "$logs/windows.log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+fi
+if [ "$linux" != - ]; then
+  bash "$here/e2e/linux_e2e.sh" "$linux" "$logs/win32-recorded.mcr" 2>&1 | tee "$logs/linux-e2e.log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+fi
+exit $status

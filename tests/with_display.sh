@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Runs a command on a private X display (Xvfb) with a window manager, the way
-# the programs run on a desktop. The display goes away with the command.
+# the programs run on a desktop. The server takes a display number no other
+# server uses, so that two checkouts can run their tests side by side; DISPLAY
+# tells the command which. The display goes away with the command.
+# Exits with the command's status, or 125 when no X server came up (the
+# command does not run then).
 set -u
-display=${KESTROW_TEST_DISPLAY:-:87}
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+. "$(dirname "$0")/xvfb.sh"
+if ! start_xvfb; then
+  echo "with_display.sh: cannot run without a display: $*" >&2
+  exit 125
+fi
+echo "private X display $DISPLAY" >&2
 openbox >/dev/null 2>&1 &
 wm=$!
 sleep 0.5
 "$@"
 status=$?
-kill "$wm" "$xvfb" 2>/dev/null
-wait "$xvfb" 2>/dev/null
+kill "$wm" 2>/dev/null
+wait "$wm" 2>/dev/null
+stop_xvfb
 exit $status

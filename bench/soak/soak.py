@@ -15,18 +15,18 @@ import bisect
 import os
 import random
 import statistics
-import struct
 import subprocess
 import sys
 import time
 
-KEY_DOWN, KEY_UP, MOUSE_MOVE = 0x100, 0x101, 0x200
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "tools"))
+import mcr  # noqa: E402
+
+KEY_DOWN, KEY_UP, MOUSE_MOVE = mcr.KEY_DOWN, mcr.KEY_UP, mcr.MOUSE_MOVE
 SEED = 20260301
-# US virtual-key codes and PC scan codes of the letter keys, as a recording
-# stores them (the virtual key in bits 0-7 of paramL, the scan code in 8-15).
-SCAN = dict(zip("qwertyuiop", range(0x10, 0x1A)))
-SCAN.update(zip("asdfghjkl", range(0x1E, 0x27)))
-SCAN.update(zip("zxcvbnm", range(0x2C, 0x33)))
+# The letter keys (US virtual-key codes and PC scan codes, as a recording
+# stores them).
+LETTERS = sorted(c for c in mcr.US_SCAN if c.isalpha())
 EVDEV_OFFSET = 8  # X key code = scan code + 8 for these keys
 LEAD_IN = 1000  # the first events of the macro only move the pointer
 # The pointer stays inside the target window's client area (600,600 300x150).
@@ -34,14 +34,12 @@ AREA = (610, 610, 890, 740)
 START = (750, 675)  # the first move; no later move goes there
 
 
-def read_macro(path):
-    data = open(path, "rb").read()
-    return [struct.unpack("<5I", data[i:i + 20]) for i in range(0, len(data) - len(data) % 20, 20)]
+read_macro = mcr.read
 
 
 def make(out, count):
     rnd = random.Random(SEED)
-    letters = sorted(SCAN)
+    letters = LETTERS
     events = []
     held = []  # [letter, index of its press]
     t, x, y = 0, START[0], START[1]
@@ -50,10 +48,10 @@ def make(out, count):
         nonlocal t
         if events:
             t += rnd.randint(1, 5)
-        events.append(struct.pack("<5I", message, low, high, t, 0))
+        events.append((message, low, high, t))
 
     def key(message, letter):
-        add(message, ord(letter.upper()) | SCAN[letter] << 8, 1)
+        add(message, mcr.key_param(letter), 1)
 
     def move():
         nonlocal x, y
@@ -86,7 +84,7 @@ def make(out, count):
             move()
     for letter, _ in held:
         key(KEY_UP, letter)
-    open(out, "wb").write(b"".join(events))
+    mcr.write(out, events)
 
 
 def expected_key(event):
@@ -133,7 +131,7 @@ def key_names(codes):
     """X key codes as the letters they are here: "38,40" -> "a(38),d(40)"."""
     if codes in ("none", "?"):
         return codes
-    letters = {scan + EVDEV_OFFSET: c for c, scan in SCAN.items()}
+    letters = {mcr.US_SCAN[c] + EVDEV_OFFSET: c for c in LETTERS}
     return ",".join(f"{letters[int(c)]}({c})" if int(c) in letters else c for c in codes.split(","))
 
 

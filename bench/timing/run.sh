@@ -93,7 +93,7 @@ python3 "$here/timing.py" xmacro macro.mcr >xmacro.txt
 observe xmacroplay unloaded bash -c "xmacroplay -d 0 '$DISPLAY' <xmacro.txt"
 # cnee replays its own recording of the same moves.
 xdotool mousemove 5 5
-seconds=$(( $(python3 -c "import struct; d=open('macro.mcr','rb').read(); print(struct.unpack('<I', d[-8:-4])[0] // 1000)") + 4 ))
+seconds=$(( $(python3 "$here/../../tests/tools/mcr.py" last-time macro.mcr) / 1000 + 4 ))
 cnee --record --mouse --seconds-to-record "$seconds" -o cnee.xnl >/dev/null 2>&1 &
 recorder=$!
 sleep 1

@@ -15,15 +15,15 @@ breakdown NAME IN.mcr SPEED OBSERVED TRACE [OBSERVED TRACE...]
 busy STAT1 STAT2        how busy the machine's processors were (per cent)
                         between two copies of /proc/stat
 """
+import os
 import random
 import statistics
-import struct
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "tools"))
+import mcr  # noqa: E402
 
-def read_macro(path):
-    data = open(path, "rb").read()
-    return [struct.unpack("<5I", data[i:i + 20]) for i in range(0, len(data) - len(data) % 20, 20)]
+read_macro = mcr.read
 
 
 def make(out, count=2000):
@@ -32,8 +32,8 @@ def make(out, count=2000):
     for i in range(count):
         if i:
             t += rnd.randint(1, 20) if rnd.random() < 0.8 else rnd.randint(21, 200)
-        events.append(struct.pack("<5I", 0x200, 100 + i % 800, 100 + i // 800, t, 0))
-    open(out, "wb").write(b"".join(events))
+        events.append((mcr.MOUSE_MOVE, 100 + i % 800, 100 + i // 800, t))
+    mcr.write(out, events)
 
 
 def xmacro(path):

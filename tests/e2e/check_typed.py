@@ -4,19 +4,30 @@ each with its virtual-key code and PC scan code, at times counted from the
 start of the recording; the one click into the target is there, the click on
 Stop that ended the recording is not.
 
-usage: check_typed.py FILE.mcr
+With --keys-only: only that x, y, z and no other key went down, in that order
+(a recording cut short, with no click).
+
+usage: check_typed.py [--keys-only] FILE.mcr
 """
-import struct
+import os
 import sys
 
-EXPECTED = [0x58 | 0x2D << 8, 0x59 | 0x15 << 8, 0x5A | 0x2C << 8]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import mcr  # noqa: E402
 
-data = open(sys.argv[1], "rb").read()
-events = [struct.unpack("<5I", data[i:i + 20]) for i in range(0, len(data) - len(data) % 20, 20)]
-downs = [(e[1] & 0xFFFF, e[3]) for e in events if e[0] == 0x100 and (e[1] & 0xFF) in (0x58, 0x59, 0x5A)]
+keys_only = sys.argv[1] == "--keys-only"
+events = mcr.read(sys.argv[-1])
+if keys_only:
+    keys = [e.vk for e in events if e.message == mcr.KEY_DOWN]
+    print("key downs:", [chr(k) for k in keys])
+    sys.exit(0 if keys == [ord(c) for c in "XYZ"] else 1)
+
+EXPECTED = [mcr.key_param(c) for c in "xyz"]
+downs = [(e.key, e.time) for e in events if e.message == mcr.KEY_DOWN and e.vk in (0x58, 0x59, 0x5A)]
 keys = [k for k, _ in downs]
 times = [t for _, t in downs]
 print("key downs:", [hex(k) for k in keys], "times:", times)
-clicks = [e[0] for e in events if e[0] in (0x201, 0x202)]
+clicks = [e.message for e in events if e.message in (mcr.LEFT_DOWN, mcr.LEFT_UP)]
 print("left button downs and ups:", [hex(m) for m in clicks])
-sys.exit(0 if keys == EXPECTED and times == sorted(times) and times[0] < 10000 and clicks == [0x201, 0x202] else 1)
+sys.exit(0 if keys == EXPECTED and times == sorted(times) and times[0] < 10000
+         and clicks == [mcr.LEFT_DOWN, mcr.LEFT_UP] else 1)

@@ -1,7 +1,10 @@
+# shellcheck shell=bash
 # Helpers for the end-to-end tests: assertions with a running count, waiting
 # for windows, screenshots.
 passed=0
+skipped=0
 failed=0
+e2e=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)  # this folder
 
 check() {  # check "what" command...
   local what=$1
@@ -107,7 +110,7 @@ record_typed() {  # record_typed WIN
 # A macro that clicks into the target window and types 150 a's, its events
 # 10 ms apart (three seconds in all).
 fast_macro() {  # fast_macro FILE
-  python3 "$(dirname "${BASH_SOURCE[0]}")/make_macro.py" "$1" click 750 675 gap 10 type "$(printf 'a%.0s' $(seq 150))"
+  python3 "$e2e/make_macro.py" "$1" click 750 675 gap 10 type "$(printf 'a%.0s' $(seq 150))"
 }
 
 # Holds Ctrl+Break for 250 ms, as a person does.
@@ -129,52 +132,16 @@ stopped_soon_after_break() {  # stopped_soon_after_break TYPED_FILE
   [ "${#after}" -le 6 ] && [ "${#typed}" -lt 140 ]
 }
 
-# The command-line player's scenarios, for both programs: run_player is the
-# program with its arguments (a Windows path for a file where it needs one:
-# player_path FILE), typed the target's log.
-player_scenarios() {
-  local dir=$1 typed=$2 out code start elapsed
-  python3 "$(dirname "${BASH_SOURCE[0]}")/make_macro.py" "$dir/ab.mcr" click 750 675 type a wait 3000 type b
-  : >"$typed"
-  start=$(date +%s%N)
-  out=$(run_player --play --speed 2 "$(player_path "$dir/ab.mcr")" 2>&1)
-  code=$?
-  elapsed=$((($(date +%s%N) - start) / 1000000))
-  echo "--play --speed 2: exit $code in $elapsed ms: $out"
-  check "--play --speed 2 types the macro into the target and ends with 0" \
-    bash -c "[ $code -eq 0 ] && [ \"\$(cat '$typed')\" = ab ]"
-  # At 1x the macro's events span 3.1 seconds, at 2x half of that (where the
-  # program starts at once: not under Wine).
-  [ -n "${PLAYER_STARTS_AT_ONCE:-}" ] && check "... in about half the recorded time" test "$elapsed" -lt 2800
-  : >"$typed"
-  run_player --play --repeat 3 --speed 4 "$(player_path "$dir/ab.mcr")" >/dev/null 2>&1
-  check "--repeat 3 plays it three times" test "$(cat "$typed")" = ababab
-  out=$(run_player --play "$(player_path "$dir/ab.mcr")" "$(player_path "$dir/none.mcr")" 2>&1)
-  code=$?
-  echo "missing file: exit $code: $out"
-  check "a missing file ends with 1 and says which" bash -c "[ $code -eq 1 ] && grep -q 'File not found: .*none.mcr' <<<'$out'"
-  : >"$typed"
-  fast_macro "$dir/fast.mcr"
-  run_player --play "$(player_path "$dir/fast.mcr")" >/dev/null 2>&1 &
-  local player=$!
-  sleep 2
-  hold_ctrl_break
-  wait $player
-  code=$?
-  check "a cancelled playback ends with 2" test $code -eq 2
-  check "... soon after the press" stopped_soon_after_break "$typed"
-  out=$(run_player --play --speed 20 x.mcr 2>&1)
-  code=$?
-  check "a bad option ends with 1 and says why" bash -c "[ $code -eq 1 ] && grep -q 'from 0.1 to 10' <<<'$out'"
-  out=$(run_player --version 2>&1)
-  check "--version prints the version" bash -c "grep -q 'Kestrow 1.00' <<<'$out'"
-}
-
 shot() {  # shot NAME: a screenshot of the whole display into $SHOTS
   [ -n "${SHOTS:-}" ] && import -window root "$SHOTS/$1.png" 2>/dev/null || true
 }
 
-summary() {
-  echo "$1: $passed passed, $failed failed"
+skip() {  # skip "what" "why": a check that cannot be made here
+  skipped=$((skipped + 1))
+  echo "skipped: $1 ($2)"
+}
+
+summary() {  # summary STAGE: the closing line the test command adds up
+  echo "$1: $passed passed, $skipped skipped, $failed failed"
   [ "$failed" -eq 0 ]
 }

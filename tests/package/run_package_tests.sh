@@ -12,7 +12,7 @@
 # usage: run_package_tests.sh DIST_DIR
 #   (as root or with sudo; DISPLAY set, a window manager running, as
 #   tests/with_display.sh gives; SHOTS: where screenshots go)
-# Ends with one line: "packaging: N passed, N failed".
+# Ends with one line: "packaging: N passed, N skipped, N failed".
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
@@ -21,8 +21,12 @@ dist=$(cd "${1:?usage: run_package_tests.sh DIST_DIR}" && pwd)
 sudo=""
 [ "$(id -u)" = 0 ] || sudo=sudo
 
-bash "$top/scripts/deps.sh" xdotool x11-utils imagemagick wine wine64 python3 unzip icoutils util-linux passwd \
-  shared-mime-info desktop-file-utils hicolor-icon-theme >/dev/null || exit 1
+# apt and dpkg, and the installed package, are the whole machine's: a second
+# checkout running these tests at the same time waits for this one to have
+# installed, tried and removed its package (and the other way round).
+aptLock=${KESTROW_APT_LOCK:-/run/lock/kestrow-apt.lock}
+flock "$aptLock" bash "$top/scripts/deps.sh" xdotool x11-utils imagemagick wine wine64 python3 unzip icoutils \
+  util-linux passwd shared-mime-info desktop-file-utils hicolor-icon-theme >/dev/null || exit 1
 
 work=$(mktemp -d /tmp/kestrow-package.XXXXXX)
 chmod 755 "$work"  # the test user's home is in here
@@ -55,6 +59,11 @@ click_association_ok() {  # click_association_ok DIALOG_ID
 
 ##############################################################################
 echo "== Linux: the Debian package installed with apt"
+exec {aptLockFd}>>"$aptLock"
+if ! flock -w 1 "$aptLockFd"; then
+  echo "waiting for another run to finish with apt ($aptLock)"
+  flock "$aptLockFd"
+fi
 deb=$(ls "$dist"/kestrow_"$version"_*.deb 2>/dev/null | head -1)
 check "dist holds kestrow_${version}_<arch>.deb" test -f "$deb"
 # A kestrow left by an earlier run would hide what this package installs.
@@ -89,7 +98,7 @@ dpkg -L kestrow >"$work/package-files.txt" 2>/dev/null
 
 echo "== Linux: the installed program, started by an ordinary user"
 user=kestrowtest
-id "$user" >/dev/null 2>&1 || $sudo useradd -m "$user"
+$sudo flock /run/lock/kestrow-user.lock sh -c "id '$user' >/dev/null 2>&1 || useradd -m '$user'"
 uid=$(id -u "$user") gid=$(id -g "$user")
 # A fresh home for every run, so the first start is a first start.
 uhome=$work/home
@@ -156,6 +165,9 @@ check "none of the package's files is left" test -z "$left" -a -s "$work/package
 check "the MIME database forgot *.mcr" bash -c '! grep -q x-mcrfile-velmor /usr/share/mime/globs2'
 check "the desktop database forgot kestrow.desktop" \
   bash -c '! grep -q "kestrow\.desktop" /usr/share/applications/mimeinfo.cache'
+
+flock -u "$aptLockFd"
+exec {aptLockFd}>&-
 
 ##############################################################################
 echo "== Windows: the portable zip"

@@ -1,0 +1,185 @@
+# shellcheck shell=bash
+# The end-to-end scenarios both programs go through, written once. Each
+# program's script (linux_e2e.sh, win32_e2e.sh) is a small adapter: it sets up
+# a working folder, defines how to reach its program, and calls these
+# scenarios in order, with its own in between.
+#
+# What an adapter gives (after sourcing lib.sh and this file):
+#   PROGRAM               "linux" or "win32": names screenshots and kept files
+#   work                  the working folder (the target's log is
+#                         $work/typed.txt, the macros are made in here)
+#   app_ini               the kestrow.ini beside the program
+#   start_kestrow ARG...  starts the program in the background
+#   prog_path FILE        FILE as the program takes it on its command line
+#   run_player ARG...     runs the program in the foreground (its output and
+#                         exit status)
+#   start_target          starts the target window, which logs what it is
+#                         typed into $work/typed.txt
+#   start_with_two_macros FIRST SECOND
+#                         starts the program with two macro files named on
+#                         its command line in two different ways; TWO_MACROS_HOW
+#                         says which, for the check's text
+#   check_association     checks that OK in the association dialog bound
+#                         macro files to the program
+#   end_session           ends the desktop session while the program records
+# Hooks it may define, called when present:
+#   more_with_the_playlist MAIN   after the command-line files were played
+#   more_after_cancel MAIN        after a fast playback was cancelled
+#   FIRST_START_WAIT      seconds the first start may take (20)
+
+hook() {  # hook NAME ARG...: runs the adapter's hook NAME if it has one
+  declare -F "$1" >/dev/null || return 0
+  "$@"
+}
+
+scenario_first_start() {
+  echo "== first start"
+  start_kestrow
+  local dialog
+  dialog=$(wait_window "Set file associations \\(shell integration\\)" "${FIRST_START_WAIT:-20}")
+  check "the association dialog comes on the first start" test -n "$dialog"
+  check "kestrow.ini beside the program counts the first start" grep -q '^Start=1' "$app_ini"
+  check "the main window waits until the dialog is closed" \
+    bash -c '! xdotool search --onlyvisible --name "Kestrow 1.00" >/dev/null'
+  shot "$PROGRAM-association-dialog"
+  geometry "$dialog"
+  xdotool mousemove $((WX + 218 + 61)) $((WY + 78 + 12)) click 1  # OK
+  main=$(wait_window "Kestrow 1.00")
+  check "the main window opens after OK" test -n "$main"
+  check_association
+  shot "$PROGRAM-main-window"
+  exit_kestrow
+}
+
+# Plays two macro files named on the command line into the target window,
+# which stays open for the scenarios after this one.
+scenario_command_line_play() {
+  echo "== command-line files and Play"
+  python3 "$e2e/make_macro.py" "$work/My Macros/First macro.mcr" click 750 675 type ab
+  python3 "$e2e/make_macro.py" "$work/My Macros/Second macro.mcr" click 750 675 type cd
+  start_target
+  wait_window "Kestrow target" >/dev/null
+  start_with_two_macros "$work/My Macros/First macro.mcr" "$work/My Macros/Second macro.mcr"
+  main=$(wait_window "Kestrow 1.00")
+  check "a later start shows no dialog and counts 2" grep -q '^Start=2' "$app_ini"
+  check "no association dialog on the second start" \
+    bash -c '! xdotool search --onlyvisible --name "Set file associations" >/dev/null'
+  shot "$PROGRAM-command-line"
+  click_main "$main" 567 52  # Play
+  for _ in $(seq 100); do [ "$(cat "$work/typed.txt" 2>/dev/null)" = abcd ] && break; sleep 0.1; done
+  check "Play plays both command-line macros, $TWO_MACROS_HOW, in order" \
+    test "$(cat "$work/typed.txt" 2>/dev/null)" = abcd
+  main=$(wait_window "Kestrow 1.00" 10)
+  check "the main window shows again after the run" test -n "$main"
+  sleep 0.3
+  check "... as the active window" bash -c "[ \"\$(xdotool getactivewindow)\" = '$main' ]"
+  hook more_with_the_playlist "$main"
+  exit_kestrow
+}
+
+# The recording is kept in $KESTROW_SHARE (when set) as
+# $PROGRAM-recorded.mcr, for the other program to replay.
+scenario_new_record_stop() {
+  echo "== New over an existing macro, Record, typing, Stop"
+  python3 "$e2e/make_macro.py" "$work/recorded.mcr" type q
+  start_kestrow
+  main=$(wait_window "Kestrow 1.00")
+  check "File, New asks for a name and takes it" new_macro "$main" recorded.mcr
+  check "New asks before naming an existing macro" test -n "$(wait_window "^Warning$" 10)"
+  xdotool key y
+  wait_gone "^Warning$" 5
+  record_typed "$main"
+  sleep 0.5
+  check "Stop writes the file New asked about" python3 "$e2e/check_typed.py" "$work/recorded.mcr"
+  check "a typed .mcr is not doubled" test ! -e "$work/recorded.mcr.mcr"
+  shot "$PROGRAM-after-recording"
+  [ -n "${KESTROW_SHARE:-}" ] && cp "$work/recorded.mcr" "$KESTROW_SHARE/$PROGRAM-recorded.mcr"
+  exit_kestrow
+}
+
+scenario_named_new_file() {
+  echo "== a new file named on the command line keeps its name"
+  start_kestrow newmacro.mcr
+  main=$(wait_window "Kestrow 1.00")
+  record_typed "$main"
+  check "Record and Stop write the file named on the command line" wait_file "$work/newmacro.mcr" 5
+  check "no nameless file is written" test ! -e "$work/.mcr"
+  exit_kestrow
+}
+
+scenario_ctrl_break_cancels_playback() {
+  echo "== Ctrl+Break held through a fast playback cancels it"
+  : >"$work/typed.txt"
+  fast_macro "$work/fast.mcr"
+  start_kestrow "$(prog_path "$work/fast.mcr")"
+  main=$(wait_window "Kestrow 1.00")
+  click_main "$main" 567 52  # Play
+  sleep 0.8
+  hold_ctrl_break
+  main=$(wait_window "Kestrow 1.00" 10)
+  check "the playback stops within a few events of the press" stopped_soon_after_break "$work/typed.txt"
+  check "the window comes back after the cancelled run" test -n "$main"
+  hook more_after_cancel "$main"
+  exit_kestrow
+}
+
+# Record, a click into the target, x y z typed, and no Stop.
+record_typed_no_stop() {  # record_typed_no_stop WIN
+  click_main "$1" 568 10
+  xdotool mousemove 750 675 click 1
+  sleep 0.3
+  xdotool type --delay 120 xyz
+  sleep 0.5
+}
+
+scenario_session_ends_while_recording() {
+  echo "== the session ends during a recording"
+  rm -f "$work/ending.mcr"
+  start_kestrow "$(prog_path "$work/ending.mcr")"
+  main=$(wait_window "Kestrow 1.00")
+  record_typed_no_stop "$main"
+  end_session
+  check "the recording is written when the session ends" python3 "$e2e/check_typed.py" "$work/ending.mcr"
+}
+
+# The command-line player's scenarios, for both programs: run_player is the
+# program with its arguments (a Windows path for a file where it needs one:
+# prog_path FILE), typed the target's log.
+player_scenarios() {
+  local dir=$1 typed=$2 out code start elapsed
+  python3 "$e2e/make_macro.py" "$dir/ab.mcr" click 750 675 type a wait 3000 type b
+  : >"$typed"
+  start=$(date +%s%N)
+  out=$(run_player --play --speed 2 "$(prog_path "$dir/ab.mcr")" 2>&1)
+  code=$?
+  elapsed=$((($(date +%s%N) - start) / 1000000))
+  echo "--play --speed 2: exit $code in $elapsed ms: $out"
+  check "--play --speed 2 types the macro into the target and ends with 0" \
+    bash -c "[ $code -eq 0 ] && [ \"\$(cat '$typed')\" = ab ]"
+  # At 1x the macro's events span 3.1 seconds, at 2x half of that (where the
+  # program starts at once: not under Wine).
+  [ -n "${PLAYER_STARTS_AT_ONCE:-}" ] && check "... in about half the recorded time" test "$elapsed" -lt 2800
+  : >"$typed"
+  run_player --play --repeat 3 --speed 4 "$(prog_path "$dir/ab.mcr")" >/dev/null 2>&1
+  check "--repeat 3 plays it three times" test "$(cat "$typed")" = ababab
+  out=$(run_player --play "$(prog_path "$dir/ab.mcr")" "$(prog_path "$dir/none.mcr")" 2>&1)
+  code=$?
+  echo "missing file: exit $code: $out"
+  check "a missing file ends with 1 and says which" bash -c "[ $code -eq 1 ] && grep -q 'File not found: .*none.mcr' <<<'$out'"
+  : >"$typed"
+  fast_macro "$dir/fast.mcr"
+  run_player --play "$(prog_path "$dir/fast.mcr")" >/dev/null 2>&1 &
+  local player=$!
+  sleep 2
+  hold_ctrl_break
+  wait $player
+  code=$?
+  check "a cancelled playback ends with 2" test $code -eq 2
+  check "... soon after the press" stopped_soon_after_break "$typed"
+  out=$(run_player --play --speed 20 x.mcr 2>&1)
+  code=$?
+  check "a bad option ends with 1 and says why" bash -c "[ $code -eq 1 ] && grep -q 'from 0.1 to 10' <<<'$out'"
+  out=$(run_player --version 2>&1)
+  check "--version prints the version" bash -c "grep -q 'Kestrow 1.00' <<<'$out'"
+}
+

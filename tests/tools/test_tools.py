@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Tests of the test command's own tools: the stage counts and the closing
+line (results.py), and the macro record codec (mcr.py).
+
+usage: test_tools.py   (ends with "tools: N passed, N skipped, N failed")
+"""
+import contextlib
+import io
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import mcr  # noqa: E402
+import results  # noqa: E402
+
+# What GoogleTest 1.12 writes for a passed, a skipped, a failed and a disabled
+# test (its summary says "PASSED 1", "SKIPPED 1", "FAILED 1").
+GTEST_XML = """<?xml version="1.0" encoding="UTF-8"?>
+<testsuites tests="4" failures="1" disabled="1" errors="0" name="AllTests">
+  <testsuite name="A" tests="4" failures="1" disabled="1" skipped="1" errors="0">
+    <testcase name="Pass" status="run" result="completed" classname="A" />
+    <testcase name="Skip" status="run" result="skipped" classname="A"><skipped message="why"/></testcase>
+    <testcase name="Fail" status="run" result="completed" classname="A"><failure message="1 != 2"/></testcase>
+    <testcase name="DISABLED_Off" status="notrun" result="suppressed" classname="A" />
+  </testsuite>
+</testsuites>
+"""
+# What CTest's --output-junit writes for the same tests found by gtest_discover_tests.
+CTEST_XML = """<?xml version="1.0" encoding="UTF-8"?>
+<testsuite name="(empty)" tests="4" failures="1" disabled="1" skipped="1">
+  <testcase name="A.Pass" classname="A.Pass" status="run"><system-out>[  PASSED  ] 1 test.</system-out></testcase>
+  <testcase name="A.Skip" classname="A.Skip" status="notrun"><skipped message="SKIP_REGULAR_EXPRESSION_MATCHED"/></testcase>
+  <testcase name="A.Fail" classname="A.Fail" status="fail"><failure message="Failed"/></testcase>
+  <testcase name="A.DISABLED_Off" classname="A.DISABLED_Off" status="disabled"><skipped message="Disabled"/></testcase>
+</testsuite>
+"""
+
+
+class ResultsTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+
+    def file(self, name, text):
+        path = os.path.join(self.dir.name, name)
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
+    def test_each_test_counts_once_in_both_xml_forms(self):
+        for name, text in (("gtest.xml", GTEST_XML), ("ctest.xml", CTEST_XML)):
+            with self.subTest(name):
+                self.assertEqual(results.from_xml("unit", [self.file(name, text)]),
+                                 "unit: 1 passed, 2 skipped, 1 failed")
+
+    def test_results_that_are_not_there_fail_the_stage(self):
+        cases = [
+            ("missing file", os.path.join(self.dir.name, "none.xml")),
+            ("cut-off file", self.file("cut.xml", GTEST_XML[:200])),
+            ("no test ran", self.file("empty.xml", '<testsuites tests="0"></testsuites>')),
+        ]
+        for what, path in cases:
+            with self.subTest(what):
+                self.assertRegex(results.from_xml("unit", [path]), r"^unit: 0 passed, 0 skipped, 1 failed \(.+\)$")
+
+    def test_a_stage_line_is_the_last_of_its_stage_in_the_log(self):
+        log = self.file("e2e.log", "linux end-to-end: 9 passed, 9 skipped, 9 failed\nok: x\n"
+                                   "other: 5 passed, 0 skipped, 0 failed\n"
+                                   "linux end-to-end: 3 passed, 1 skipped, 0 failed\nFAILED: y\n")
+        self.assertEqual(results.from_log("linux end-to-end", log), "linux end-to-end: 3 passed, 1 skipped, 0 failed")
+        self.assertRegex(results.from_log("fuzzing", log), r"^fuzzing: 0 passed, 0 skipped, 1 failed \(.+\)$")
+        self.assertRegex(results.from_log("fuzzing", log + ".none"), r"^fuzzing: 0 passed, 0 skipped, 1 failed \(.+\)$")
+
+    def closing(self, lines):
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            status = results.total(self.file("stages.txt", "".join(line + "\n" for line in lines)))
+        return out.getvalue().splitlines()[-1], status
+
+    def test_the_closing_line_adds_up_the_stages(self):
+        cases = [
+            (["a: 1 passed, 0 skipped, 0 failed", "b: 10 passed, 2 skipped, 0 failed"],
+             "all: 11 passed, 2 skipped, 0 failed", 0),
+            (["a: 1 passed, 0 skipped, 0 failed", "b: 0 passed, 0 skipped, 1 failed (not run: the build failed)"],
+             "all: 1 passed, 0 skipped, 1 failed", 1),
+            ([], "all: 0 passed, 0 skipped, 1 failed", 1),
+        ]
+        for lines, expected, status in cases:
+            with self.subTest(lines=lines):
+                self.assertEqual(self.closing(lines), (expected, status))
+
+
+class McrTest(unittest.TestCase):
+    def test_records_round_trip_and_a_partial_record_is_not_one(self):
+        events = [(0x100, 0x2D58, 1, 30), (0x200, 0xFFFFFFFF, 7, 60, 0x1234)]
+        data = b"".join(mcr.pack(*e) for e in events)
+        self.assertEqual(len(data), 2 * mcr.SIZE)
+        self.assertEqual(data[:8], bytes.fromhex("00010000582d0000"))  # little-endian words
+        self.assertEqual(mcr.unpack(data + b"\x01\x02\x03"),
+                         [mcr.Event(0x100, 0x2D58, 1, 30, 0), mcr.Event(0x200, 0xFFFFFFFF, 7, 60, 0x1234)])
+
+    def test_letter_keys_carry_the_us_scan_code(self):
+        for char, low in (("x", 0x2D58), ("A", 0x1E41), ("1", 0x0231), ("0", 0x0B30)):
+            with self.subTest(char):
+                self.assertEqual(mcr.key_param(char), low)
+
+
+if __name__ == "__main__":
+    outcome = unittest.main(exit=False, verbosity=2).result
+    failed = len(outcome.failures) + len(outcome.errors) + len(outcome.unexpectedSuccesses)
+    skipped = len(outcome.skipped)
+    print(results.line("tools", outcome.testsRun - failed - skipped, skipped, failed))
+    sys.exit(1 if failed else 0)
