@@ -218,6 +218,13 @@ void X11Input::ProcessControlEvents() {
     if (ev.xcookie.type != GenericEvent || ev.xcookie.extension != xiOpcode_ || !XGetEventData(control_, &ev.xcookie))
       continue;
     const auto* raw = static_cast<const XIRawEvent*>(ev.xcookie.data);
+    // Every press comes twice, from the device itself and from the master
+    // it drives: only the device's own counts, or a key the playback sent
+    // would come back once more than it was sent, and count as the person's.
+    if (raw->deviceid != raw->sourceid) {
+      XFreeEventData(control_, &ev.xcookie);
+      continue;
+    }
     const auto keycode = static_cast<unsigned>(raw->detail);
     journal_.KeyObserved(keycode, VirtualKeyOf(KeysymOf(keycode), ScanCodeOfKeycode(keycode)), ev.xcookie.evtype == XI_RawKeyPress,
                          xtestDevices_.count(raw->sourceid) != 0);

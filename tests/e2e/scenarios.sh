@@ -176,6 +176,7 @@ player_scenarios() {
   code=$?
   check "a cancelled playback ends with 2" test $code -eq 2
   check "... soon after the press" stopped_soon_after_break "$typed"
+  cancel_scenarios "$dir" "$typed"
   out=$(run_player --play --speed 20 x.mcr 2>&1)
   code=$?
   check "a bad option ends with 1 and says why" bash -c "[ $code -eq 1 ] && grep -q 'from 0.1 to 10' <<<'$out'"
@@ -183,3 +184,73 @@ player_scenarios() {
   check "--version prints the version" bash -c "grep -q 'Kestrow 1.00' <<<'$out'"
 }
 
+
+# Runs the player in the background; player_exit then waits at most SECONDS
+# for its exit status (124 and the player stopped when it is still going).
+start_player() {
+  run_player "$@" >/dev/null 2>&1 &
+  player=$!
+}
+player_exit() {  # player_exit SECONDS
+  local i
+  for ((i = 0; i < $1 * 10; i++)); do
+    kill -0 "$player" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$player" 2>/dev/null; then
+    pkill -f -- "--play --repeat 1000000" 2>/dev/null
+    pkill -f -- "cancel-waits.mcr" 2>/dev/null
+    wait "$player" 2>/dev/null
+    return 124
+  fi
+  wait "$player"
+}
+
+# The person's cancel, as it was found to fail: a short macro played over
+# and over with Ctrl pressed before a pass begins, a Ctrl+Break that waited
+# for the next event, and macros ending with their own cancel chord.
+cancel_scenarios() {
+  local dir=$1 typed=$2 code chord pressed elapsed
+  local moves=()
+  for x in 700 710 720 730 740 750 760; do moves+=(raw 0x200 "$x" 600 0); done
+  python3 "$e2e/make_macro.py" "$dir/short.mcr" gap 10 "${moves[@]}"
+  for chord in Escape Pause; do
+    start_player --play --repeat 1000000 "$(prog_path "$dir/short.mcr")"
+    sleep 3
+    # Ctrl first, the second key 50 ms later, held 120 ms.
+    xdotool keydown ctrl
+    sleep 0.05
+    xdotool keydown "$chord"
+    sleep 0.12
+    xdotool keyup "$chord" keyup ctrl
+    player_exit 8
+    code=$?
+    check "Ctrl, then $chord 50 ms later, cancels a short macro played again and again (exit $code)" test $code -eq 2
+  done
+
+  python3 "$e2e/make_macro.py" "$dir/cancel-waits.mcr" raw 0x200 700 600 0 wait 12000 raw 0x200 710 600 0 \
+    wait 12000 raw 0x200 720 600 0
+  start_player --play "$(prog_path "$dir/cancel-waits.mcr")"
+  sleep 3
+  pressed=$(date +%s%N)
+  hold_ctrl_break
+  player_exit 8
+  code=$?
+  elapsed=$((($(date +%s%N) - pressed) / 1000000))
+  echo "Ctrl+Break during a 12 s wait: exit $code, $elapsed ms after the press"
+  check "Ctrl+Break ends the run at once, not when the next event falls due" \
+    bash -c "[ $code -eq 2 ] && [ $elapsed -lt 3000 ]"
+
+  # Macros ended the way the README says, recorded before their chord was
+  # left out: Ctrl down, then Break (or Esc) down, at the very end.
+  python3 "$e2e/make_macro.py" "$dir/ends-break.mcr" click 750 675 type a raw 0x100 0x1DA2 1 0 raw 0x100 0x4603 0x8001 0
+  python3 "$e2e/make_macro.py" "$dir/ends-esc.mcr" click 750 675 type a raw 0x100 0x1DA2 1 0 raw 0x100 0x011B 1 0
+  for macro in ends-break ends-esc; do
+    : >"$typed"
+    start_player --play --repeat 3 "$(prog_path "$dir/$macro.mcr")"
+    player_exit 30
+    code=$?
+    check "a macro ending with its own cancel chord ($macro) plays every pass and ends with 0 (exit $code)" \
+      bash -c "[ $code -eq 0 ] && [ \"\$(tr -cd a <'$typed')\" = aaa ]"
+  done
+}
