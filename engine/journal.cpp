@@ -309,8 +309,8 @@ std::int32_t SaveRecordingOfLostMachine(const std::vector<TEventMsg>& unread) {
   return count;
 }
 
-void DropStopClick() {
-  if (S.Session != JournalSession::Recording || S.JournalHook == 0) return;
+bool DropStopClick() {
+  if (S.Session != JournalSession::Recording || S.JournalHook == 0) return false;
   platform::Hooks().FlushInput();  // the click may still be on its way
   TEventMsg* events = S.EventBuffer.get();
   auto skipMoves = [&](std::int32_t i) {
@@ -324,13 +324,14 @@ void DropStopClick() {
   } else {
     up = -1;  // the release is not recorded (yet)
   }
-  if (down < 0 || events[down].message != wm::LButtonDown) return;
+  if (down < 0 || events[down].message != wm::LButtonDown) return false;
   auto drop = [&](std::int32_t i) {
     std::memmove(&events[i], &events[i + 1], static_cast<std::size_t>(S.EventIndex - i - 1) * sizeof(TEventMsg));
     --S.EventIndex;
   };
   if (up >= 0) drop(up);
   drop(down);
+  return true;
 }
 
 void DropStopKeys(const std::vector<std::uint8_t>& keys) {

@@ -53,7 +53,8 @@ void StopRecording();
 // around them stay. The main window calls it when its own Stop button ends a
 // recording: replayed with the window hidden, that click would land on
 // whatever lies beneath. Does nothing unless a recording is taking events.
-void DropStopClick();
+// True when a press was taken out.
+bool DropStopClick();
 
 // Takes the keys that ended the running recording out of it: from the end,
 // every record of a key among `keys` (left and right Ctrl, Alt or Shift

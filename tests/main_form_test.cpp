@@ -554,10 +554,8 @@ TEST_F(MainFormTest, PlayDuringARecordingPlaysNothingAndShowsTheWindow) {
   TForm1& f = Start();
   Add({Macro("a.mcr", 0xA)});
   f.RecordButtonClick();
-  Add({Macro("b.mcr", 0xB)});  // Add enables Play during the recording
-  f.PlayButtonClick();
+  f.PlayButtonClick();  // a view that let Play through
   EXPECT_TRUE(f.Visible());
-  EXPECT_EQ(Buttons(), "R-P");
   EXPECT_EQ(sim.RunPlayback(), 0);
   EXPECT_TRUE(sim.IsInstalled(sim::Hook::Record)) << "the recording goes on";
 }
@@ -688,6 +686,47 @@ TEST_F(MainFormTest, TheClickOnStopIsNotSavedButThePointerMovesAre) {
   sim.CtrlBreak(true);
   sim.PumpMessages();
   EXPECT_EQ(ReadEvents(Path("rec.mcr")).size(), 2u) << "the click stays";
+}
+
+TEST_F(MainFormTest, SpaceOrEnterThatPressedTheFocusedStopButtonIsNotSaved) {
+  TForm1& f = Start();
+  Add({Path("rec.mcr")});
+  for (const std::uint32_t key : {0x3900u | vk::Space, 0x1C00u | vk::Return}) {
+    f.RecordButtonClick();
+    sim.Input(wm::KeyDown, 0x1E41, 1);
+    sim.Input(wm::KeyUp, 0x1E41, 1);
+    sim.Input(wm::KeyDown, key, 1);
+    sim.Input(wm::KeyUp, key, 1);
+    f.StopButtonClick();
+    EXPECT_EQ(ReadEvents(Path("rec.mcr")).size(), 2u);
+    f.AddToPlaylist(Path("rec.mcr"));
+  }
+}
+
+TEST_F(MainFormTest, NewOpenAndAddDuringARecordingStopItFirstAndSaySo) {
+  TForm1& f = Start();
+  Add({Path("first.mcr")});
+  WriteEvents(Path("other.mcr"), EventsAt({0}));
+  const std::function<void()> commands[] = {
+      [&] { sim.inputAnswers.push_back(Path("new")); f.New1Click(); },
+      [&] { sim.openAnswers.push_back(std::vector<std::string>{Path("other.mcr")}); f.Open1Click(); },
+      [&] { sim.openAnswers.push_back(std::vector<std::string>{Path("other.mcr")}); f.AddButtonClick(); },
+  };
+  for (const auto& command : commands) {
+    f.ClearButtonClick();
+    f.AddToPlaylist(Path("first.mcr"));
+    f.RecordButtonClick();
+    sim.Input(wm::KeyDown, 0x1E41, 1);
+    const std::size_t shown = sim.Dialogs().size();
+    command();
+    EXPECT_NE(JournalState().Session, JournalSession::Recording);
+    EXPECT_EQ(ReadEvents(Path("first.mcr")).size(), 1u) << "saved where the list said";
+    ASSERT_GT(sim.Dialogs().size(), shown);
+    EXPECT_EQ(sim.Dialogs()[shown].text, "The recording was stopped and saved to " + Path("first.mcr") + " before " +
+                                             (&command == &commands[0] ? "New" : &command == &commands[1] ? "Open" : "Add") + ".");
+    EXPECT_FALSE(f.StopButton.Enabled);
+    std::filesystem::remove(Path("first.mcr"));
+  }
 }
 
 TEST_F(MainFormTest, RecordWithoutAnyNameRecordsNothing) {

@@ -239,6 +239,7 @@ void TForm1::AddToPlaylist(const std::string& FileName) {
 }
 
 void TForm1::AddButtonClick() {
+  StopRecordingFor("Add");
   TOpenDialogOptions options;
   options.allowMultiSelect = true;
   options.pathMustExist = true;
@@ -445,6 +446,7 @@ std::string TForm1::RunStatusText() const {
 // ---- Macro file commands
 
 void TForm1::New1Click() {
+  StopRecordingFor("New");
   std::string text;
   if (!ui::Dialogs().InputQuery("New macro", "Enter name for macro:", text)) return;
   // The file Record will write: the typed name with the macro extension, in
@@ -461,7 +463,16 @@ void TForm1::New1Click() {
   StartListWith(name);
 }
 
+void TForm1::StopRecordingFor(const std::string& command) {
+  if (JournalState().Session != JournalSession::Recording) return;
+  const std::string file = JournalState().MacroFile;
+  StopButtonClick();  // a file that cannot be written stops here, the recording kept
+  ui::Dialogs().ShowMessageOk("The recording was stopped and saved to " + file + " before " + command + ".",
+                              TMsgDlgType::Information);
+}
+
 void TForm1::Open1Click() {
+  StopRecordingFor("Open");
   TOpenDialogOptions options;
   options.pathMustExist = true;
   options.fileMustExist = true;
@@ -491,7 +502,9 @@ void TForm1::RecordButtonClick() {
 }
 
 void TForm1::StopButtonClick() {
-  DropStopClick();
+  // What worked the button is not part of the macro: the click, or else the
+  // Space or Enter that pressed the focused button.
+  if (!DropStopClick()) DropStopKeys({vk::Space, vk::Return});
   FGestrel->Stop();
   SetButtons(-1, 0, 1);
   Changed();

@@ -161,6 +161,9 @@ class TForm1 {
   void StartListWith(const std::string& FileName);
   void StartPass();
   void EndRun();
+  // A command that does not fit a recording stops it first (saving it) and
+  // says so.
+  void StopRecordingFor(const std::string& command);
   bool RowHoldsEntry(int row) const;
   void Changed();
   void SetSpeed(double speed);
