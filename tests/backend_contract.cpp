@@ -333,6 +333,8 @@ struct Scenario {
   void (*run)(BackendHarness&);
 };
 
+void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
+
 const Scenario kScenarios[] = {
     {"RecordsTimesFromTheStart", RecordsTimesFromTheStart},
     {"PlaysEventsInOrderWithEveryButton", PlaysEventsInOrderWithEveryButton},

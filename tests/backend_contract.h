@@ -4,7 +4,7 @@
 //
 // A backend's test program links backend_contract.cpp and defines
 // MakeBackendHarness(); the scenarios then run as
-// BackendContract/Scenario.Run/<name>. The harness installs the backend's
+// Backend/Contract.Holds/<name>. The harness installs the backend's
 // services for one scenario, acts as the person at the desktop (input sent
 // through the system by someone other than the playback), watches what
 // another program receives, and asks the system what is held down.
