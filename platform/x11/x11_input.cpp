@@ -220,8 +220,8 @@ void X11Input::ProcessControlEvents() {
     const auto* raw = static_cast<const XIRawEvent*>(ev.xcookie.data);
     const auto keycode = static_cast<unsigned>(raw->detail);
     // Selected for all devices, each key comes twice: from its own device
-    // and again from the master keyboard it is attached to. Only the first
-    // counts; the copy would pass for a key the person pressed, and the
+    // and again from the master keyboard it is attached to. Only the
+    // device's own counts; the copy would pass for a key the person pressed, and the
     // playback's own Ctrl+Break for the person's.
     if (raw->deviceid != raw->sourceid) {
       XFreeEventData(control_, &ev.xcookie);

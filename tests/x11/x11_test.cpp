@@ -24,9 +24,7 @@
 
 // Last: Xlib's macros (None, ...) clash with names above.
 #include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
-#include <X11/extensions/record.h>
 #include <X11/keysym.h>
 
 namespace kestrow::x11 {
