@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -31,7 +32,7 @@ TEventMsg Button(std::uint32_t message, TPoint at, std::uint32_t time, std::uint
 }
 TEventMsg Move(TPoint at, std::uint32_t time) { return Button(wm::MouseMove, at, time); }
 
-constexpr std::uint32_t kA = 'A' | 0x1E << 8, kB = 'B' | 0x30 << 8;
+constexpr std::uint32_t kB = 'B' | 0x30 << 8;
 TEventMsg KeyA(bool down, std::uint32_t time) { return Key(down ? wm::KeyDown : wm::KeyUp, 'A', 0x1E, false, time); }
 TEventMsg KeyB(bool down, std::uint32_t time) { return Key(down ? wm::KeyDown : wm::KeyUp, 'B', 0x30, false, time); }
 
