@@ -198,41 +198,23 @@ TEST_F(Win32Test, MacroFileErrorsCarryTheSystemsOwnCodeAndText) {
   SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// A focused window that notes the characters it receives.
-class TargetWindow {
+// A focused window: on this system a journal hook records the input of
+// the program's own windows only.
+class FocusedWindow {
  public:
-  TargetWindow() {
+  FocusedWindow() {
     WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
+    wc.lpfnWndProc = DefWindowProcA;
     wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "KestrowTestTarget";
+    wc.lpszClassName = "KestrowTestFocus";
     RegisterClassA(&wc);
-    hwnd = CreateWindowExA(0, "KestrowTestTarget", "target", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300, 200,
+    hwnd = CreateWindowExA(0, "KestrowTestFocus", "target", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300, 200,
                            nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetForegroundWindow(hwnd);
     SetFocus(hwnd);
   }
-  ~TargetWindow() { DestroyWindow(hwnd); }
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<TargetWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (self != nullptr) {
-      if (msg == WM_CHAR) self->typed += static_cast<char>(wParam);
-      char text[64] = "";
-      const auto scan = static_cast<unsigned>((lParam >> 16) & 0xFF), extended = static_cast<unsigned>((lParam >> 24) & 1);
-      if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_KEYUP || msg == WM_SYSKEYUP)
-        std::snprintf(text, sizeof text, "%s %x %x%s", (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) ? "down" : "up",
-                      static_cast<unsigned>(wParam), scan, extended != 0 ? " ext" : "");
-      if (msg == WM_XBUTTONDOWN || msg == WM_XBUTTONUP)
-        std::snprintf(text, sizeof text, "%s x%u", msg == WM_XBUTTONDOWN ? "down" : "up", HIWORD(wParam));
-      if (text[0] != '\0') self->seen.push_back(text);
-      if (msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP || msg == WM_SYSCHAR) return 0;  // no menu loop
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
-  }
+  ~FocusedWindow() { DestroyWindow(hwnd); }
   HWND hwnd;
-  std::string typed;
-  std::vector<std::string> seen;  // keys and extra buttons, down and up
 };
 
 void SendKey(WORD vk, bool up) {
@@ -252,11 +234,11 @@ std::vector<TEventMsg> ReadMacro(const std::string& file) {
   return events;
 }
 
-class Win32RecordTest : public Win32Test, public ::testing::WithParamInterface<InputPath> {};
-
-TEST_P(Win32RecordTest, RecordsKeysAndPointerWithTimesFromTheStart) {
-  Install(GetParam());
-  TargetWindow target;
+// The system's own journal hooks, where granted (the low-level path runs
+// every backend's scenarios, backend_contract.cpp).
+TEST_F(Win32Test, JournalHooksRecordKeysAndPointerWithTimesFromTheStart) {
+  Install(InputPath::Journal);
+  FocusedWindow target;
   Pump(100);
   const std::string file = TempDir("kestrow-rec") + "\\rec";
   try {
@@ -288,72 +270,6 @@ TEST_P(Win32RecordTest, RecordsKeysAndPointerWithTimesFromTheStart) {
     if (e.message == WM_MOUSEMOVE) mouse = true;
   }
   EXPECT_TRUE(keyDown && keyUp && mouse) << events.size() << " events";
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, Win32RecordTest, ::testing::Values(InputPath::LowLevel, InputPath::Journal),
-                         [](const auto& info) { return info.param == InputPath::LowLevel ? "LowLevel" : "Journal"; });
-
-TEST_F(Win32Test, PlaysAMacroIntoAWindowInOrder) {
-  TargetWindow target;
-  Pump(100);
-  const std::string file = TempDir("kestrow-play") + "\\typed.mcr";
-  std::vector<TEventMsg> events;
-  std::uint32_t t = 0;
-  for (char c : std::string("KESTROW")) {
-    const auto scan = MapVirtualKeyA(static_cast<UINT>(c), MAPVK_VK_TO_VSC);
-    events.push_back({WM_KEYDOWN, static_cast<std::uint32_t>(c) | (scan << 8), 1, t += 15, 0});
-    events.push_back({WM_KEYUP, static_cast<std::uint32_t>(c) | (scan << 8), 1, t += 15, 0});
-  }
-  events.push_back({0x1234, 0, 0, t += 5, 0});  // not input: passed over
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(events.data()),
-                                              static_cast<std::streamsize>(events.size() * sizeof(TEventMsg)));
-  bool ended = false;
-  StartPlayback(file, [&] { ended = true; }, nullptr);
-  Pump(5000, [&] { return ended; });
-  Pump(200);
-  EXPECT_TRUE(ended);
-  EXPECT_EQ(target.typed, "kestrow");
-}
-
-void WriteMacro(const std::string& file, const std::vector<TEventMsg>& events) {
-  std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(events.data()), static_cast<std::streamsize>(events.size() * sizeof(TEventMsg)));
-}
-
-bool Down(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
-
-TEST_F(Win32Test, CtrlEscCancelsAPlaybackAndLetsGoOfEverythingItHeld) {
-  Install(InputPath::LowLevel);
-  TargetWindow target;
-  Pump(100);
-  const std::string file = TempDir("kestrow-held") + "\\held.mcr";
-  // Held: right Ctrl, right Alt, the Right arrow, both extra buttons.
-  std::vector<TEventMsg> events = {{WM_KEYDOWN, VK_CONTROL | 0x1D << 8, 0x8001, 0, 0},
-                                   {WM_SYSKEYDOWN, VK_MENU | 0x38 << 8, 0x8001, 1, 0},
-                                   {WM_SYSKEYDOWN, VK_RIGHT | 0x4D << 8, 0x8001, 2, 0},
-                                   {WM_XBUTTONDOWN, 100, 100, 3, 1},
-                                   {WM_XBUTTONDOWN, 100, 100, 4, 2}};
-  for (std::uint32_t i = 1; i < 200; ++i) events.push_back({WM_MOUSEMOVE, 100 + i, 100, 10 + i * 20, 0});
-  WriteMacro(file, events);
-  std::string end;
-  StartPlayback(file, [&] { end = "ended"; }, [&] { end = "cancelled"; });
-  Pump(300);
-  EXPECT_EQ(target.seen, (std::vector<std::string>{"down 11 1d ext", "down 12 38 ext", "down 27 4d ext", "down x1",
-                                                   "down x2"}));
-  target.seen.clear();
-  // The person's Ctrl+Esc (keys another program sends count as the person's).
-  SendKey(VK_CONTROL, false);
-  SendKey(VK_ESCAPE, false);
-  Pump(2000, [&] { return !end.empty(); });
-  SendKey(VK_ESCAPE, true);
-  SendKey(VK_CONTROL, true);
-  Pump(200);
-  EXPECT_EQ(end, "cancelled");
-  // Each let go of as the key it is: same scan code, same extended flag.
-  for (const char* released : {"up 11 1d ext", "up 12 38 ext", "up 27 4d ext", "up x1", "up x2"})
-    EXPECT_NE(std::find(target.seen.begin(), target.seen.end(), released), target.seen.end()) << released;
-  for (int key : {VK_CONTROL, VK_RCONTROL, VK_LCONTROL, VK_MENU, VK_RMENU, VK_RIGHT, VK_XBUTTON1, VK_XBUTTON2})
-    EXPECT_FALSE(Down(key)) << "key " << key;
 }
 
 }  // namespace

@@ -24,9 +24,7 @@
 
 // Last: Xlib's macros (None, ...) clash with names above.
 #include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
-#include <X11/extensions/record.h>
 #include <X11/keysym.h>
 
 namespace kestrow::x11 {
@@ -133,58 +131,7 @@ TEST(XdgFileTypes, BindingRemembersThePreviousDefaultAndUnbindingRestoresIt) {
   EXPECT_NE(ReadText(types.MimeAppsFile()).find(mime + "=kestrow-mcrFile_Velmor.desktop"), std::string::npos);
 }
 
-// ---- Against the X server
-
-// An independent observer of the display's device events.
-class Observer {
- public:
-  Observer() : control_(XOpenDisplay(nullptr)), data_(XOpenDisplay(nullptr)) {
-    XRecordRange* range = XRecordAllocRange();
-    range->device_events.first = KeyPress;
-    range->device_events.last = MotionNotify;
-    XRecordClientSpec clients = XRecordAllClients;
-    context_ = XRecordCreateContext(control_, 0, &clients, 1, &range, 1);
-    XFree(range);
-    XSync(control_, False);
-    XRecordEnableContextAsync(data_, context_, Callback, reinterpret_cast<XPointer>(this));
-    XFlush(data_);
-  }
-  ~Observer() {
-    XRecordDisableContext(control_, context_);
-    XSync(control_, False);
-    for (int i = 0; i < 500 && !ended_; ++i) {
-      XRecordProcessReplies(data_);
-      if (!ended_) usleep(1000);
-    }
-    XRecordFreeContext(control_, context_);
-    XCloseDisplay(data_);
-    XCloseDisplay(control_);
-  }
-  void Poll() { XRecordProcessReplies(data_); }
-  struct Seen {
-    int type;
-    unsigned detail;
-    int x, y;
-  };
-  std::vector<Seen> seen;
-
- private:
-  static void Callback(XPointer self, XRecordInterceptData* d) {
-    if (d->category == XRecordFromServer) {
-      const unsigned char* x = d->data;
-      std::int16_t rx, ry;
-      std::memcpy(&rx, x + 20, 2);
-      std::memcpy(&ry, x + 22, 2);
-      reinterpret_cast<Observer*>(self)->seen.push_back({x[0] & 0x7F, x[1], rx, ry});
-    }
-    if (d->category == XRecordEndOfData) reinterpret_cast<Observer*>(self)->ended_ = true;
-    XRecordFreeData(d);
-  }
-  Display* control_;
-  Display* data_;
-  XRecordContext context_;
-  bool ended_ = false;
-};
+// ---- Against the X server (what every backend does: backend_contract.cpp)
 
 class X11Test : public ::testing::Test {
  protected:
@@ -205,92 +152,19 @@ class X11Test : public ::testing::Test {
     app.reset();
   }
   // Runs the backend's part of the event loop for a while.
-  void Pump(int ms, const std::function<bool()>& until = {}, Observer* observer = nullptr) {
+  void Pump(int ms, const std::function<bool()>& until = {}) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     std::vector<pollfd> fds;
     for (int fd : input->FileDescriptors()) fds.push_back({fd, POLLIN, 0});
     while (std::chrono::steady_clock::now() < end && !(until && until())) {
       poll(fds.data(), fds.size(), 5);
       input->Process();
-      if (observer != nullptr) observer->Poll();
     }
   }
-  static void Xdotool(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0); }
 
   std::unique_ptr<posix::LinuxApp> app;
   X11Input* input = nullptr;
 };
-
-std::vector<TEventMsg> ReadMacro(const fs::path& file) {
-  const std::string bytes = ReadText(file);
-  std::vector<TEventMsg> events(bytes.size() / sizeof(TEventMsg));
-  if (!events.empty()) std::memcpy(events.data(), bytes.data(), events.size() * sizeof(TEventMsg));
-  return events;
-}
-
-// The pointer buttons held down, bit b for button b (the extra buttons are 8
-// and 9), as the X server has them.
-unsigned ButtonsDown(Display* display) {
-  int pointer = 0;
-  XIGetClientPointer(display, None, &pointer);
-  Window root, child;
-  double rx, ry, wx, wy;
-  XIButtonState buttons{};
-  XIModifierState mods{};
-  XIGroupState group{};
-  if (!XIQueryPointer(display, pointer, DefaultRootWindow(display), &root, &child, &rx, &ry, &wx, &wy, &buttons, &mods,
-                      &group))
-    return ~0u;
-  unsigned down = 0;
-  for (int b = 1; b <= 9 && b < buttons.mask_len * 8; ++b)
-    if (XIMaskIsSet(buttons.mask, b)) down |= 1u << b;
-  XFree(buttons.mask);
-  return down;
-}
-
-bool KeyDown(Display* display, unsigned keycode) {
-  char keys[32];
-  XQueryKeymap(display, keys);
-  return (keys[keycode / 8] & (1 << (keycode % 8))) != 0;
-}
-
-// Nothing of the display's keyboard or pointer is held down.
-void ExpectNothingDown(Display* display) {
-  char keys[32];
-  XQueryKeymap(display, keys);
-  for (int i = 0; i < 32; ++i) EXPECT_EQ(keys[i], 0) << "key byte " << i;
-  EXPECT_EQ(ButtonsDown(display), 0u);
-}
-
-TEST_F(X11Test, RecordsKeysPointerAndWheelWithTimesFromTheStart) {
-  const fs::path file = Scratch("record") / "rec";
-  const auto started = std::chrono::steady_clock::now();
-  StartRecording(file.string(), nullptr, nullptr);
-  Xdotool("mousemove 123 234 key a key shift+Right key alt+x click 4");
-  Pump(300);
-  StopRecording();
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-
-  std::vector<std::string> seen;
-  for (const TEventMsg& e : ReadMacro(file.string() + ".mcr")) {
-    EXPECT_LE(e.time, static_cast<std::uint32_t>(elapsed.count()) + 5) << "times count from the start";
-    char text[64];
-    if (e.message == wm::MouseMove) {
-      std::snprintf(text, sizeof text, "move %d,%d", static_cast<int>(e.paramL), static_cast<int>(e.paramH));
-    } else if (e.message == wm::MouseWheel) {
-      std::snprintf(text, sizeof text, "wheel %d", static_cast<int>(e.hwnd));
-    } else {
-      std::snprintf(text, sizeof text, "%x %x %x", e.message, e.paramL, e.paramH);
-    }
-    seen.push_back(text);
-  }
-  const std::vector<std::string> expected = {
-      "move 123,234", "100 1e41 1",  "101 1e41 1",                // a
-      "100 2a10 1",   "100 4d27 8001", "101 2a10 1", "101 4d27 8001",  // shift+Right: extended
-      "104 3812 1",   "104 2d58 1",  "105 3812 1", "101 2d58 1",  // alt+x: system keys while Alt is down
-      "wheel 120"};
-  EXPECT_EQ(seen, expected);
-}
 
 TEST_F(X11Test, TheCapacityStopWritesTheFileAndWarnsOutsideTheXLibrary) {
   const fs::path file = Scratch("capacity") / "full";
@@ -311,100 +185,6 @@ TEST_F(X11Test, TheCapacityStopWritesTheFileAndWarnsOutsideTheXLibrary) {
   EXPECT_EQ(warnings.size(), 1u);
   EXPECT_EQ(fs::file_size(file.string() + ".mcr"), 2000000u);
   EXPECT_NE(JournalState().Session, JournalSession::Recording);
-}
-
-TEST_F(X11Test, PlaybackIsSeenByAnotherClientAsTheSameEventsInOrder) {
-  const fs::path file = Scratch("play") / "m.mcr";
-  const std::vector<TEventMsg> events = {
-      {wm::MouseMove, 300, 400, 0, 0},       {wm::LButtonDown, 300, 400, 10, 0}, {wm::LButtonUp, 300, 400, 20, 0},
-      {wm::KeyDown, 'A' | 0x1E << 8, 1, 30, 0}, {wm::KeyUp, 'A' | 0x1E << 8, 1, 40, 0},
-      {0x1234, 0, 0, 45, 0},                  // not input: passed over
-      {wm::KeyDown, 0x41 | 0x30 << 8 | 0xC00000u, 1, 50, 0},  // key flags above the scan code are ignored
-      {wm::KeyUp, 0x41 | 0x30 << 8, 1, 60, 0}, {wm::MouseWheel, 300, 400, 70, static_cast<std::uint32_t>(-240)},
-  };
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(events.data()),
-                                             static_cast<std::streamsize>(events.size() * sizeof(TEventMsg)));
-  Observer observer;
-  bool ended = false;
-  StartPlayback(file.string(), [&] { ended = true; }, nullptr);
-  Pump(3000, [&] { return ended; }, &observer);
-  Pump(200, {}, &observer);
-  ASSERT_TRUE(ended);
-  std::vector<std::string> seen;
-  int lastX = -1, lastY = -1;
-  for (const auto& s : observer.seen) {
-    if (s.type == MotionNotify) {
-      if (s.x != lastX || s.y != lastY) seen.push_back("move " + std::to_string(s.x) + "," + std::to_string(s.y));
-      lastX = s.x;
-      lastY = s.y;
-    } else {
-      seen.push_back(std::to_string(s.type) + ":" + std::to_string(s.detail));
-    }
-  }
-  // ButtonPress 4, KeyPress 2 ...; 38 is A's key code, 56 is B's (scan 0x30).
-  const std::vector<std::string> expected = {"move 300,400", "4:1", "5:1", "2:38", "3:38", "2:56", "3:56",
-                                             "4:5", "5:5", "4:5", "5:5"};
-  EXPECT_EQ(seen, expected);
-}
-
-TEST_F(X11Test, GarbageRecordsPlayToTheEndAndLeaveNoKeyPressed) {
-  const fs::path file = Scratch("garbage") / "garbage.mcr";
-  std::uint32_t state = 12345;
-  auto random = [&] { return state = state * 1103515245u + 12345u; };
-  std::vector<TEventMsg> events;
-  for (std::uint32_t i = 0; i < 300; ++i) {
-    // Keyboard and mouse messages with random parameters, and messages of no kind at all.
-    const std::uint32_t kinds[] = {wm::KeyDown, wm::KeyUp, wm::SysKeyDown, wm::MouseMove, wm::LButtonDown,
-                                   wm::MouseWheel, wm::XButtonDown, random()};
-    events.push_back({kinds[random() % 8], random(), random() % 2000, i, random()});
-  }
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(events.data()),
-                                             static_cast<std::streamsize>(events.size() * sizeof(TEventMsg)));
-  bool ended = false;
-  StartPlayback(file.string(), [&] { ended = true; }, [&] { ended = true; });
-  Pump(5000, [&] { return ended; });
-  EXPECT_TRUE(ended);
-  Pump(100);
-  ExpectNothingDown(input->ControlDisplay());
-}
-
-TEST_F(X11Test, CtrlEscFromAnotherClientCancelsAndReleasesWhatThePlaybackPressed) {
-  const fs::path file = Scratch("cancel") / "long.mcr";
-  // Held: shift, right Ctrl, right Alt, the Right arrow, both extra buttons.
-  std::vector<TEventMsg> events = {{wm::KeyDown, 0x10 | 0x2A << 8, 1, 0, 0},
-                                   {wm::KeyDown, 0x11 | 0x1D << 8, 0x8001, 1, 0},
-                                   {wm::SysKeyDown, 0x12 | 0x38 << 8, 0x8001, 2, 0},
-                                   {wm::SysKeyDown, 0x27 | 0x4D << 8, 0x8001, 3, 0},
-                                   {wm::XButtonDown, 10, 10, 4, 1},
-                                   {wm::XButtonDown, 10, 10, 5, 2}};
-  for (std::uint32_t i = 1; i < 100; ++i) events.push_back({wm::MouseMove, 10 + i, 10, i * 30, 0});
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(events.data()),
-                                             static_cast<std::streamsize>(events.size() * sizeof(TEventMsg)));
-  std::string end;
-  StartPlayback(file.string(), [&] { end = "ended"; }, [&] { end = "cancelled"; });
-  Pump(200);
-  Display* display = input->ControlDisplay();
-  EXPECT_TRUE(KeyDown(display, 105) && KeyDown(display, 108) && KeyDown(display, 114)) << "right Ctrl, Alt, Right";
-  EXPECT_EQ(ButtonsDown(display), 1u << 8 | 1u << 9) << "both extra buttons are down while it plays";
-  Xdotool("key ctrl+Escape");
-  Pump(1000, [&] { return !end.empty(); });
-  EXPECT_EQ(end, "cancelled");
-  Pump(100);
-  ExpectNothingDown(input->ControlDisplay());
-}
-
-TEST_F(X11Test, CtrlBreakFromAnotherClientCancelsAtTheNextEvent) {
-  const fs::path file = Scratch("break") / "long.mcr";
-  std::vector<TEventMsg> events;
-  for (std::uint32_t i = 0; i < 100; ++i) events.push_back({wm::MouseMove, 10 + i, 10, i * 30, 0});
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(events.data()),
-                                             static_cast<std::streamsize>(events.size() * sizeof(TEventMsg)));
-  std::string end;
-  StartPlayback(file.string(), [&] { end = "ended"; }, [&] { end = "cancelled"; });
-  Pump(200);
-  Xdotool("key ctrl+Pause");
-  Pump(1000, [&] { return !end.empty(); });
-  EXPECT_EQ(end, "cancelled");
 }
 
 }  // namespace
