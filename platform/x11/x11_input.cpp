@@ -226,14 +226,6 @@ void X11Input::ProcessControlEvents() {
       continue;
     }
     const auto keycode = static_cast<unsigned>(raw->detail);
-    // Selected for all devices, each key comes twice: from its own device
-    // and again from the master keyboard it is attached to. Only the
-    // device's own counts; the copy would pass for a key the person pressed, and the
-    // playback's own Ctrl+Break for the person's.
-    if (raw->deviceid != raw->sourceid) {
-      XFreeEventData(control_, &ev.xcookie);
-      continue;
-    }
     journal_.KeyObserved(keycode, VirtualKeyOf(KeysymOf(keycode), ScanCodeOfKeycode(keycode)), ev.xcookie.evtype == XI_RawKeyPress,
                          xtestDevices_.count(raw->sourceid) != 0);
     XFreeEventData(control_, &ev.xcookie);
