@@ -252,7 +252,10 @@ void X11Input::ProcessControlEvents() {
     const auto* raw = static_cast<const XIRawEvent*>(ev.xcookie.data);
     const int type = ev.xcookie.evtype;
     try {
-      if (type == XI_RawKeyPress || type == XI_RawKeyRelease) {
+      // A master device repeats what its slave devices report: the
+      // slave's report is the one that tells where the input came from.
+      if (raw->deviceid != raw->sourceid) {
+      } else if (type == XI_RawKeyPress || type == XI_RawKeyRelease) {
         const auto keycode = static_cast<unsigned>(raw->detail);
         journal_.KeyObserved(keycode, VirtualKeyOf(KeysymOf(keycode), ScanCodeOfKeycode(keycode)), type == XI_RawKeyPress,
                              xtestDevices_.count(raw->sourceid) != 0);

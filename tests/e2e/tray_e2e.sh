@@ -70,7 +70,8 @@ if [ -n "$main" ]; then
   else
     echo "note: this desktop (openbox) has no notification area: no icon to see, the run goes on without it"
   fi
-  check "the run ends and the window comes back" wait_window "Kestrow 1.00" 10
+  window_back() { wait_window "Kestrow 1.00" 10 >/dev/null; }
+  check "the run ends and the window comes back" window_back
 fi
 kill $kestrow 2>/dev/null
 wait $kestrow 2>/dev/null
