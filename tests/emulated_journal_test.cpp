@@ -361,12 +361,12 @@ TEST(EmulatedJournal, HandsOffCancelsOnThePersonsInputOnly) {
     FakeBackend backend;
     EmulatedJournal journal(backend, backend, nullptr, 0x100);
     journal.SetStopOnInput(c.handsOff);
-    // The playback's own clicks, key and moves come back from the injection
-    // device, some while they are sent and some afterwards.
+    // The playback's own key comes back from the injection device while it
+    // is sent, its clicks afterwards (its moves: not from a person's device).
     std::vector<TEventMsg> sent;
     backend.onInject = [&](const TEventMsg& e) {
-      if (e.message == wm::LButtonDown)
-        journal.ButtonObserved(1, true, true);
+      if (IsKeyMessage(e.message))
+        journal.KeyObserved(KeyId(e), 'A', IsKeyDownMessage(e.message), true);
       else
         sent.push_back(e);
     };
@@ -374,8 +374,8 @@ TEST(EmulatedJournal, HandsOffCancelsOnThePersonsInputOnly) {
     play.Start();
     journal.OnTimer();  // up to the first wait
     for (const TEventMsg& e : std::exchange(sent, {})) {
-      if (e.message == wm::LButtonUp) journal.ButtonObserved(1, false, true);
-      if (IsKeyMessage(e.message)) journal.KeyObserved(KeyId(e), 'A', true, true);
+      bool down = false;
+      if (const int button = MouseButtonOf(e.message, e.hwnd, down)) journal.ButtonObserved(button, down, true);
     }
     EXPECT_TRUE(journal.Playing()) << "the playback's own input";
     c.person(journal, backend);
