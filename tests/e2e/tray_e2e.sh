@@ -51,6 +51,21 @@ check "without --stop-on-input the click changes nothing (exit 0)" test "$RC" -e
 NOCLICK=1 play --stop-on-input
 check "--stop-on-input: the macro's own clicks, keys and moves never cancel (exit 0)" test "$RC" -eq 0
 
+# Whether the desktop has a notification area: an owner of the tray selection.
+has_tray() {
+  python3 - <<'PY'
+import ctypes, ctypes.util, sys
+x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+d = x.XOpenDisplay(None)
+sys.exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_SYSTEM_TRAY_S0", 0)) else 1)
+PY
+}
+
 echo "== a run from the window"
 mkdir -p "$work/app"
 cp "$app" "$work/app/kestrow"
@@ -64,7 +79,7 @@ check "the window opens" test -n "$main"
 if [ -n "$main" ]; then
   click_main "$main" 567 52  # Play
   check "the window hides for the run" wait_gone "Kestrow 1.00" 5
-  if xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 && xwininfo -root -tree | grep -qi "tray"; then
+  if has_tray; then
     import -window root "$work/tray.png" && cp "$work/tray.png" "${KESTROW_SCREENSHOTS:-/tmp}/kestrow-tray.png"
     check "a screenshot of the tray icon" test -s "$work/tray.png"
   else
