@@ -11,6 +11,9 @@ namespace {
 // (a backend that cannot observe its own keys).
 constexpr std::size_t kMaxInjectedKeys = 4096;
 
+// A mouse button among the sent keys: apart from every backend's key codes.
+constexpr unsigned kButtonTag = 0x8000'0000u;
+
 }  // namespace
 
 HookHandle EmulatedJournal::InstallJournal(JournalKind kind, IJournalProcs& procs) {
@@ -75,7 +78,7 @@ void EmulatedJournal::DropPlayer() {
 void EmulatedJournal::UpdateCapture() {
   using Capture = IInjector::Capture;
   const Capture wanted = recorder_ != nullptr                 ? Capture::All
-                         : player_ != nullptr || lingering_ ? Capture::Keys
+                         : player_ != nullptr || lingering_ ? (stopOnInput_ ? Capture::KeysAndPointer : Capture::Keys)
                                                             : Capture::None;
   if (wanted == capture_) return;
   const Capture before = capture_;
@@ -87,8 +90,9 @@ void EmulatedJournal::UpdateCapture() {
 }
 
 std::int16_t EmulatedJournal::CancelKeyState() {
-  const auto state = static_cast<std::uint16_t>((cancelDown_ ? 0x8000u : 0u) | (cancelPressed_ ? 1u : 0u));
-  cancelPressed_ = false;
+  const auto state =
+      static_cast<std::uint16_t>((cancelDown_ ? 0x8000u : 0u) | (cancelPressed_ || handsOn_ ? 1u : 0u));
+  cancelPressed_ = handsOn_ = false;
   return static_cast<std::int16_t>(state);
 }
 
@@ -96,21 +100,22 @@ void EmulatedJournal::Captured(const TEventMsg& event) {
   if (IJournalProcs* procs = recorder_) procs->Record(event);
 }
 
-void EmulatedJournal::KeyObserved(unsigned key, std::uint8_t virtualKey, bool down, bool fromInjection) {
-  if (fromInjection) {
-    if (sending_) {
-      // Reported while it is being sent: the playback's own.
-      ++ownSeen_;
-      return;
-    }
-    // The playback's own keys come back in the order it sent them; a key it
-    // sent that never came back is skipped over.
-    const auto own = std::find(injected_.begin(), injected_.end(), std::pair{key, down});
-    if (own != injected_.end()) {
-      injected_.erase(injected_.begin(), own + 1);
-      return;
-    }
+bool EmulatedJournal::OwnInput(unsigned id, bool down) {
+  if (sending_) {
+    // Reported while it is being sent: the playback's own.
+    ++ownSeen_;
+    return true;
   }
+  // The playback's own input comes back in the order it sent it; what it
+  // sent that never came back is skipped over.
+  const auto own = std::find(injected_.begin(), injected_.end(), std::pair{id, down});
+  if (own == injected_.end()) return false;
+  injected_.erase(injected_.begin(), own + 1);
+  return true;
+}
+
+void EmulatedJournal::KeyObserved(unsigned key, std::uint8_t virtualKey, bool down, bool fromInjection) {
+  if (fromInjection && OwnInput(key, down)) return;
   if (IsControlKey(virtualKey)) ctrlDown_ = down;
   if (virtualKey == vk::Cancel || virtualKey == vk::Pause) {
     const bool isBreak = virtualKey == vk::Cancel || ctrlDown_;  // Ctrl+Pause is Break
@@ -120,6 +125,38 @@ void EmulatedJournal::KeyObserved(unsigned key, std::uint8_t virtualKey, bool do
     if (pressed) CancelKeyPressed();
   }
   if (down && virtualKey == vk::Escape && ctrlDown_) SystemCancel();
+  if (down) HandsOn();
+}
+
+void EmulatedJournal::ButtonObserved(int button, bool down, bool fromInjection) {
+  if (!stopOnInput_) return;
+  if (fromInjection && OwnInput(kButtonTag | static_cast<unsigned>(button), down)) return;
+  if (down) HandsOn();  // a button held from before the playback may come up
+}
+
+void EmulatedJournal::PointerMoved(int dx, int dy) {
+  if (!stopOnInput_ || player_ == nullptr) return;
+  const std::int64_t now = clock_.Milliseconds();
+  if (now - movedAt_ > kHandsOffRest) movedX_ = movedY_ = 0;
+  movedAt_ = now;
+  movedX_ += dx;
+  movedY_ += dy;
+  const std::int64_t x = movedX_, y = movedY_;
+  if (x * x + y * y > std::int64_t{kHandsOffDistance} * kHandsOffDistance) HandsOn();
+}
+
+void EmulatedJournal::SetStopOnInput(bool on) {
+  stopOnInput_ = on;
+  movedX_ = movedY_ = 0;
+  UpdateCapture();
+}
+
+void EmulatedJournal::HandsOn() {
+  if (!stopOnInput_ || player_ == nullptr) return;
+  movedX_ = movedY_ = 0;
+  handsOn_ = true;
+  // While the playback sends, the skip that follows the send ends it.
+  if (!sending_) CancelKeyPressed();
 }
 
 void EmulatedJournal::CancelKeyPressed() {
@@ -140,7 +177,7 @@ void EmulatedJournal::Post(const TMsg& msg) {
 }
 
 template <typename SendFn>
-std::optional<unsigned> EmulatedJournal::Send(const TEventMsg& event, bool down, SendFn send) {
+std::optional<unsigned> EmulatedJournal::Send(const TEventMsg& event, bool releasing, SendFn send) {
   sending_ = true;
   ownSeen_ = 0;
   std::optional<unsigned> key;
@@ -151,8 +188,14 @@ std::optional<unsigned> EmulatedJournal::Send(const TEventMsg& event, bool down,
     throw;
   }
   sending_ = false;
+  bool pressing = false;
+  const int button = MouseButtonOf(event.message, event.hwnd, pressing);
+  const bool down = !releasing && (IsKeyDownMessage(event.message) || (button != 0 && pressing));
+  std::optional<unsigned> id = key;
+  // Buttons come back only with hands off.
+  if (!key && button != 0 && stopOnInput_) id = kButtonTag | static_cast<unsigned>(button);
   // Seen already while it was sent: nothing to wait for.
-  if (key && ownSeen_ == 0) NoteInjected(*key, down);
+  if (id && ownSeen_ == 0) NoteInjected(*id, down);
   return key;
 }
 
@@ -163,7 +206,7 @@ void EmulatedJournal::NoteInjected(unsigned key, bool down) {
 
 void EmulatedJournal::Deliver(const TEventMsg& event) {
   const bool down = IsKeyDownMessage(event.message);
-  const std::optional<unsigned> key = Send(event, down, [&](const TEventMsg& e) { return backend_.Inject(e); });
+  const std::optional<unsigned> key = Send(event, false, [&](const TEventMsg& e) { return backend_.Inject(e); });
   if (IsKeyMessage(event.message)) {
     if (!key) return;  // a key this machine does not have
     const auto held = std::find_if(pressed_.begin(), pressed_.end(), [&](const Pressed& p) { return p.key == key; });
@@ -182,7 +225,7 @@ void EmulatedJournal::Deliver(const TEventMsg& event) {
 void EmulatedJournal::ReleasePressed() {
   std::vector<Pressed> pressed;
   pressed.swap(pressed_);
-  for (const Pressed& p : pressed) Send(p.down, false, [&](const TEventMsg& e) { return backend_.Release(e); });
+  for (const Pressed& p : pressed) Send(p.down, true, [&](const TEventMsg& e) { return backend_.Release(e); });
 }
 
 void EmulatedJournal::SystemCancel() {

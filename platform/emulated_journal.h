@@ -46,6 +46,9 @@ class IInjector {
   enum class Capture {
     None,  // nothing to observe
     Keys,  // the desktop's keys, for Ctrl+Break and Ctrl+Esc (KeyObserved)
+    // Also the mouse buttons (ButtonObserved) and the person's pointer
+    // motion (PointerMoved), for a playback with hands off.
+    KeysAndPointer,
     All,   // also every input event for a recording (Captured)
   };
   // Starts or stops observing the desktop; false when the system refuses.
@@ -112,6 +115,7 @@ class EmulatedJournal : public IInputHooks {
   void FlushInput() override {
     if (events_ != nullptr) events_->Flush();
   }
+  void SetStopOnInput(bool on) override;
 
   bool Recording() const { return recorder_ != nullptr; }
   bool Playing() const { return player_ != nullptr; }
@@ -123,6 +127,13 @@ class EmulatedJournal : public IInputHooks {
   // from a device that carries injected input, so it may be the playback's
   // own (it is, when it is the next one the playback sent).
   void KeyObserved(unsigned key, std::uint8_t vk, bool down, bool fromInjection);
+  // From the backend, with hands off: a mouse button (1 left, 2 middle, 3
+  // right, 4 and 5 the extra buttons) went down or up; `fromInjection` as
+  // for the keys.
+  void ButtonObserved(int button, bool down, bool fromInjection);
+  // From the backend, with hands off: the pointer moved by (dx, dy) pixels
+  // on a device that carries no injected input, so the person moved it.
+  void PointerMoved(int dx, int dy);
   // From the backend's loop: the timer is due. The messages the journal
   // posted go to the message hook first, then the playback's due events.
   // Exceptions from the engine's procedures and notifications pass through.
@@ -138,6 +149,12 @@ class EmulatedJournal : public IInputHooks {
   void ReleasePressed();
 
   static constexpr int kEventsPerSlice = 256;
+  // With hands off, the person's pointer moves this far (in pixels, in a
+  // straight line from where it began moving) before the playback ends;
+  // a move that rests this long (ms) starts over, so a nudged desk never
+  // adds up to a cancel.
+  static constexpr int kHandsOffDistance = 8;
+  static constexpr std::int64_t kHandsOffRest = 500;
 
  private:
   struct Pressed {
@@ -152,10 +169,15 @@ class EmulatedJournal : public IInputHooks {
   void ArmAtOnce() { backend_.ArmTimerAt(0); }  // the clock's start: always past
   void Post(const TMsg& msg);
   void CancelKeyPressed();
+  // The person's own input with hands off: the playback ends as cancelled.
+  void HandsOn();
+  // Whether an input from a device that carries injected input is the
+  // playback's own: the next one it sent (dropped from the sent ones).
+  bool OwnInput(unsigned id, bool down);
   // Sends through the backend, telling its own keys from the person's also
   // when the backend reports them while they are being sent.
   template <typename SendFn>
-  std::optional<unsigned> Send(const TEventMsg& event, bool down, SendFn send);
+  std::optional<unsigned> Send(const TEventMsg& event, bool releasing, SendFn send);
 
   IInjector& backend_;
   IClock& clock_;
@@ -170,7 +192,12 @@ class EmulatedJournal : public IInputHooks {
   IInjector::Capture capture_ = IInjector::Capture::None;
 
   std::vector<Pressed> pressed_;
-  std::deque<std::pair<unsigned, bool>> injected_;  // keys sent, not yet observed back
+  // Keys (and, with hands off, buttons) sent, not yet observed back.
+  std::deque<std::pair<unsigned, bool>> injected_;
+  bool stopOnInput_ = false;
+  bool handsOn_ = false;  // the person's input ended the playback: read as a Ctrl+Break
+  int movedX_ = 0, movedY_ = 0;  // the person's pointer, since it began moving
+  std::int64_t movedAt_ = 0;
   bool ctrlDown_ = false;                            // the person's Ctrl
   bool cancelDown_ = false, cancelPressed_ = false;  // the person's Ctrl+Break
   // The keys stay watched until the loop's next turn after a playback ends,

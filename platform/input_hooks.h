@@ -43,6 +43,11 @@ class IInputHooks {
   // Hands the recording whatever input the system has reported and the
   // program not yet taken.
   virtual void FlushInput() = 0;
+  // Hands off: while a playback runs, the person's own key, click or
+  // pointer move ends it as the person's Ctrl+Break does; the playback's
+  // own input never does. Off unless set; a system that cannot tell the
+  // person's input from the playback's ignores it.
+  virtual void SetStopOnInput(bool) {}
 };
 
 }  // namespace kestrow

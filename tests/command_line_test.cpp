@@ -41,6 +41,7 @@ TEST(CommandLine, OptionsStandBeforeTheFilesAndEverythingElseIsAFile) {
       {{"--play", "--repeat", "2147483648", "a"}, Action::Play, 1, 1, {}, "from 1 to 2147483647, not \"2147483648\""},
       {{"--repeat", "2", "a"}, Action::Window, 1, 2, {"a"}, "--repeat is for --play"},
       {{"--unregister", "a"}, Action::Unregister, 1, 1, {"a"}, "takes no files"},
+      {{"--stop-on-input", "a"}, Action::Window, 1, 1, {"a"}, "--stop-on-input is for --play"},
   };
   for (const auto& c : cases) {
     std::string args;
@@ -57,6 +58,8 @@ TEST(CommandLine, OptionsStandBeforeTheFilesAndEverythingElseIsAFile) {
     EXPECT_EQ(line.repeat, c.repeat);
     EXPECT_EQ(line.files, c.files);
   }
+  EXPECT_TRUE(ParseCommandLine({"--play", "--stop-on-input", "a"}).stopOnInput);
+  EXPECT_FALSE(ParseCommandLine({"--play", "a"}).stopOnInput);
 }
 
 TEST(CommandLine, SpeedsAsPeopleTypeThem) {
@@ -94,7 +97,7 @@ TEST_F(CommandLineRunTest, HelpVersionUnregisterAndErrorsNeedNoWindow) {
   auto toOut = [&](const std::string& t) { out += t; };
   auto toErr = [&](const std::string& t) { err += t; };
   EXPECT_EQ(RunWithoutWindow(ParseCommandLine({"--help"}), toOut, toErr), 0);
-  EXPECT_NE(out.find("--play [--speed X] [--repeat N] FILE..."), std::string::npos);
+  EXPECT_NE(out.find("--play [--speed X] [--repeat N] [--stop-on-input] FILE..."), std::string::npos);
   out.clear();
   EXPECT_EQ(RunWithoutWindow(ParseCommandLine({"--version"}), toOut, toErr), 0);
   EXPECT_EQ(out, "Kestrow 1.00\n");

@@ -37,7 +37,10 @@ std::string Describe(const TEventMsg& e) {
 class FakeBackend : public IInjector, public IClock {
  public:
   bool SetCapture(Capture what) override {
-    log.push_back(what == Capture::None ? "capture none" : what == Capture::Keys ? "capture keys" : "capture all");
+    log.push_back(what == Capture::None             ? "capture none"
+                  : what == Capture::Keys           ? "capture keys"
+                  : what == Capture::KeysAndPointer ? "capture pointer"
+                                                    : "capture all");
     return true;
   }
   std::optional<unsigned> Inject(const TEventMsg& event) override {
@@ -309,6 +312,80 @@ TEST(EmulatedJournal, TheCancelHoldsForTheWholeRun) {
     cancelled = cancelled || std::find(backend.log.begin(), backend.log.end(), "post cancel") != backend.log.end();
     EXPECT_EQ(cancelled, c.cancelled);
     EXPECT_EQ(passes > 3, !c.cancelled) << "every pass played";
+  }
+}
+
+// Hands off: the person's own key, click or pointer move ends a playback;
+// what the playback sends, coming back from the injection device, never does.
+TEST(EmulatedJournal, HandsOffCancelsOnThePersonsInputOnly) {
+  const TEventMsg leftDown{wm::LButtonDown, 10, 20, 0, 0}, leftUp{wm::LButtonUp, 10, 20, 0, 0};
+  const TEventMsg keyA = Key(wm::KeyDown, 'A', 0x1E);
+  struct Case {
+    const char* what;
+    bool handsOff;
+    std::function<void(EmulatedJournal&, FakeBackend&)> person;  // during the playback's wait
+    bool cancelled;
+  };
+  const Case cases[] = {
+      {"nothing from the person", true, [](EmulatedJournal&, FakeBackend&) {}, false},
+      {"a click", true, [](EmulatedJournal& j, FakeBackend&) { j.ButtonObserved(1, true, false); }, true},
+      {"a click of another program's injection", true,
+       [](EmulatedJournal& j, FakeBackend&) { j.ButtonObserved(3, true, true); }, true},
+      {"a key", true, [](EmulatedJournal& j, FakeBackend&) { j.KeyObserved(0x2C, 'Z', true, false); }, true},
+      {"the release of a key held from before", true,
+       [](EmulatedJournal& j, FakeBackend&) { j.KeyObserved(0x1C, vk::Return, false, false); }, false},
+      {"the release of a button held from before", true,
+       [](EmulatedJournal& j, FakeBackend&) { j.ButtonObserved(1, false, false); }, false},
+      {"a move beyond the distance", true,
+       [](EmulatedJournal& j, FakeBackend& b) {
+         for (int i = 0; i < 3; ++i, b.now += 10) j.PointerMoved(3, 3);  // 9 and 9: past 8 pixels
+       },
+       true},
+      {"a small move", true,
+       [](EmulatedJournal& j, FakeBackend& b) {
+         for (int i = 0; i < 4; ++i, b.now += 10) j.PointerMoved(i % 2 == 0 ? 5 : -5, 1);  // a shaky hand
+       },
+       false},
+      {"small moves that rest between them", true,
+       [](EmulatedJournal& j, FakeBackend& b) {
+         for (int i = 0; i < 4; ++i, b.now += EmulatedJournal::kHandsOffRest + 1) j.PointerMoved(6, 0);
+       },
+       false},
+      {"a click without hands off", false, [](EmulatedJournal& j, FakeBackend&) { j.ButtonObserved(1, true, false); },
+       false},
+      {"a move without hands off", false, [](EmulatedJournal& j, FakeBackend&) { j.PointerMoved(100, 100); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeBackend backend;
+    EmulatedJournal journal(backend, backend, nullptr, 0x100);
+    journal.SetStopOnInput(c.handsOff);
+    // The playback's own key comes back from the injection device while it
+    // is sent, its clicks afterwards (its moves: not from a person's device).
+    std::vector<TEventMsg> sent;
+    backend.onInject = [&](const TEventMsg& e) {
+      if (IsKeyMessage(e.message))
+        journal.KeyObserved(KeyId(e), 'A', IsKeyDownMessage(e.message), true);
+      else
+        sent.push_back(e);
+    };
+    ScriptedPlayback play(journal, {{leftDown, 0}, {leftUp, 0}, {keyA, 0}, {kMove, 0}, {kMove, 50}, {leftDown, 50}});
+    play.Start();
+    journal.OnTimer();  // up to the first wait
+    for (const TEventMsg& e : std::exchange(sent, {})) {
+      bool down = false;
+      if (const int button = MouseButtonOf(e.message, e.hwnd, down)) journal.ButtonObserved(button, down, true);
+    }
+    EXPECT_TRUE(journal.Playing()) << "the playback's own input";
+    c.person(journal, backend);
+    EXPECT_EQ(play.cancelled, c.cancelled);
+    EXPECT_EQ(journal.Playing(), !c.cancelled);
+    if (c.cancelled) {
+      EXPECT_EQ(std::count(backend.log.begin(), backend.log.end(), "move"), 1) << "at once: the waiting move never plays";
+      EXPECT_EQ(backend.log.back(), "arm 0");
+    }
+    EXPECT_EQ(std::count(backend.log.begin(), backend.log.end(), c.handsOff ? "capture pointer" : "capture keys"), 1);
   }
 }
 

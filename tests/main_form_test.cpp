@@ -254,6 +254,20 @@ TEST_F(MainFormTest, TheSpeedIsChosenKeptInTheSettingsAndPlayedAt) {
   EXPECT_EQ(Start().Speed, 1) << "a speed that cannot be read plays as recorded";
 }
 
+TEST_F(MainFormTest, HandsOffIsOffUntilChosenAndKeptInTheSettings) {
+  TForm1& f = Start();
+  EXPECT_FALSE(f.StopOnInput);
+  EXPECT_FALSE(sim.stopOnInput);
+  f.StopOnInput1Click();
+  EXPECT_TRUE(f.StopOnInput);
+  EXPECT_TRUE(sim.stopOnInput) << "the hooks are told";
+  EXPECT_NE(Ini().find("StopOnInput=1\n"), std::string::npos) << Ini();
+  EXPECT_TRUE(Start().StopOnInput) << "the next start keeps it";
+  Start().StopOnInput1Click();
+  EXPECT_NE(Ini().find("StopOnInput=0\n"), std::string::npos) << Ini();
+  EXPECT_FALSE(sim.stopOnInput);
+}
+
 TEST_F(MainFormTest, AWaylandSessionIsWarnedAboutUntilThePersonSaysNotAgain) {
   Start();
   EXPECT_TRUE(sim.warningsOnce.empty()) << "not in an X11 session";

@@ -48,7 +48,7 @@ std::string FormatSpeed(double speed) {
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   TCommandLine line;
-  bool options = true, speedGiven = false, repeatGiven = false;
+  bool options = true, speedGiven = false, repeatGiven = false, stopGiven = false;
   auto fail = [&](const std::string& message) {
     line.error = message;
     return line;
@@ -64,6 +64,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       options = false;
     } else if (argument == "--play") {
       line.action = TCommandLine::Action::Play;
+    } else if (argument == "--stop-on-input") {
+      line.stopOnInput = stopGiven = true;
     } else if (argument == "--unregister") {
       line.action = TCommandLine::Action::Unregister;
     } else if (argument == "--help") {
@@ -88,8 +90,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       return fail("Unknown option: " + argument + " (kestrow --help lists them)");
     }
   }
-  if ((speedGiven || repeatGiven) && line.action != TCommandLine::Action::Play)
-    return fail(std::string(speedGiven ? "--speed" : "--repeat") + " is for --play");
+  if ((speedGiven || repeatGiven || stopGiven) && line.action != TCommandLine::Action::Play)
+    return fail(std::string(speedGiven ? "--speed" : repeatGiven ? "--repeat" : "--stop-on-input") + " is for --play");
   if (line.action == TCommandLine::Action::Play && line.files.empty()) return fail("--play needs a macro file to play");
   if (line.action == TCommandLine::Action::Unregister && !line.files.empty())
     return fail("--unregister takes no files");
@@ -98,7 +100,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string CommandLineUsage() {
   return "Usage: kestrow [FILE...]\n"
-         "       kestrow --play [--speed X] [--repeat N] FILE...\n"
+         "       kestrow --play [--speed X] [--repeat N] [--stop-on-input] FILE...\n"
          "       kestrow --dump FILE.mcr | --compile TEXT OUT.mcr\n"
          "       kestrow --edit [EDITS] IN.mcr OUT.mcr    (kestrow --edit --help tells them)\n"
          "       kestrow --unregister | --help | --version\n"
@@ -110,6 +112,8 @@ std::string CommandLineUsage() {
          "                2 when the playback was cancelled (Ctrl+Break or Ctrl+Esc).\n"
          "  --speed X     plays X times as fast as recorded, from 0.1 to 10 (default 1)\n"
          "  --repeat N    plays the whole list N times (default 1)\n"
+         "  --stop-on-input  hands off: your own key, click or pointer move\n"
+         "                cancels the playback (exit code 2)\n"
          "  --unregister  takes the .mcr file binding back, giving the previous\n"
          "                program its files again\n"
          "  --help        prints this text\n"

@@ -1,7 +1,8 @@
 // What the program is asked to do on its command line.
 //
 //   kestrow [FILE...]                                  the window, files in its playlist
-//   kestrow --play [--speed X] [--repeat N] FILE...    play without a window, then end
+//   kestrow --play [--speed X] [--repeat N] [--stop-on-input] FILE...
+//                                                      play without a window, then end
 //   kestrow --dump | --compile | --edit ...            macro text and edits (ui/macro_text_commands.h)
 //   kestrow --unregister | --help | --version
 //
@@ -24,6 +25,7 @@ struct TCommandLine {
   Action action = Action::Window;
   double speed = 1.0;
   int repeat = 1;
+  bool stopOnInput = false;  // hands off: the person's own input cancels
   std::vector<std::string> files;
   std::string error;  // not empty: the arguments were wrong, and this says how
 };

@@ -8,7 +8,7 @@
 namespace kestrow {
 
 TCommandLinePlayer::TCommandLinePlayer(const TCommandLine& line, TWriteText err)
-    : files_(line.files), repeat_(line.repeat), err_(std::move(err)) {
+    : files_(line.files), repeat_(line.repeat), stopOnInput_(line.stopOnInput), err_(std::move(err)) {
   gestrel_.SetSpeed(line.speed);
   gestrel_.OnPlayEnded = [this] { PlayEnded(); };
   gestrel_.OnPlayCancelled = [this] { Finish(kCancelled, "the playback was cancelled"); };
@@ -21,6 +21,7 @@ void TCommandLinePlayer::Start() {
     if (!MacroFileExists(name)) return Finish(kError, "File not found: " + name);
   }
   if (files_.empty()) return Finish(kFinished);
+  platform::Hooks().SetStopOnInput(stopOnInput_);
   PlayCurrent();
 }
 

@@ -37,6 +37,7 @@ class TCommandLinePlayer {
 
   std::vector<std::string> files_;
   int repeat_;
+  bool stopOnInput_;
   TWriteText err_;
   TGestrel gestrel_;
   std::size_t index_ = 0;

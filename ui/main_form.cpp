@@ -206,6 +206,15 @@ void TForm1::ReadSpeed() {
     if (TryStrToInt(*text, ms) && ms >= 0 && ms <= 1000) hold = static_cast<std::uint32_t>(ms);
   }
   SetMinimumHold(hold);
+  StopOnInput = platform::Profile().ReadString(SettingsFileName, kSpeedSection, kStopOnInputKey).value_or("0") == "1";
+  platform::Hooks().SetStopOnInput(StopOnInput);
+}
+
+void TForm1::StopOnInput1Click() {
+  StopOnInput = !StopOnInput;
+  platform::Hooks().SetStopOnInput(StopOnInput);
+  Changed();
+  platform::Profile().WriteString(SettingsFileName, kSpeedSection, kStopOnInputKey, StopOnInput ? "1" : "0");
 }
 
 void TForm1::Speed1Click() {

@@ -58,6 +58,7 @@ class TForm1 {
   static constexpr const char* kSpeedSection = "Playback";
   static constexpr const char* kSpeedKey = "Speed";
   static constexpr const char* kMinimumHoldKey = "MinimumHold";
+  static constexpr const char* kStopOnInputKey = "StopOnInput";
   // Shown in a Wayland session only while the input system works through
   // XWayland (the environment tells).
   static constexpr const char* kWaylandWarning =
@@ -124,6 +125,8 @@ class TForm1 {
   // View, Speed: asks for the playback speed and keeps it in the settings.
   void Speed1Click();
   void ReadSpeed();
+  // View, Stop on my input: hands off, on or off, kept in the settings.
+  void StopOnInput1Click();
   // In a Wayland session, says what the program cannot see there, unless
   // the person asked not to be told again.
   void WarnAboutWayland();
@@ -143,6 +146,9 @@ class TForm1 {
   TMenuItem Speed1;
   // How many times as fast as recorded the playlist plays.
   double Speed = 1.0;
+  // Hands off: the person's own input cancels a playback (the menu item's
+  // check).
+  bool StopOnInput = false;
   TSpinEdit SpinEdit1;
   TStringGrid StringGrid1;
   bool Visible() const { return visible_; }

@@ -58,6 +58,9 @@ class SimSystem : public IInputHooks, public IDesktop, public IEnvironment {
   std::int16_t CancelKeyState() override;
   void MessageBeep(unsigned type) override { beeps_.push_back(type); }
   void FlushInput() override {}
+  // What the program asked of hands off (the simulator has no person).
+  void SetStopOnInput(bool on) override { stopOnInput = on; }
+  bool stopOnInput = false;
 
   // --- IDesktop
   TPoint VirtualScreenSize() override { return screenSize; }

@@ -142,7 +142,7 @@ HHOOK Win32InputHooks::SetJournalHook(int type, HOOKPROC proc) {
 }
 
 HookHandle Win32InputHooks::InstallJournal(JournalKind kind, IJournalProcs& procs) {
-  if (UseJournalHooks()) {
+  if (UseJournalHooks() && !(stopOnInput_ && kind == JournalKind::Playback && path_ != InputPath::Journal)) {
     journalProcs_ = &procs;
     HHOOK& hook = kind == JournalKind::Record ? journalRecord_ : journalPlayback_;
     hook = SetJournalHook(kind == JournalKind::Record ? WH_JOURNALRECORD : WH_JOURNALPLAYBACK,
@@ -185,10 +185,11 @@ bool Win32InputHooks::SetCapture(Capture what) {
   HINSTANCE module = GetModuleHandleA(nullptr);
   if (what != Capture::None && keyboardLL_ == nullptr)
     keyboardLL_ = ::SetWindowsHookExA(WH_KEYBOARD_LL, LowLevelKeyboardProc, module, 0);
-  // No mouse hook while playing: it would only slow the playback down.
-  if (what == Capture::All && mouseLL_ == nullptr)
-    mouseLL_ = ::SetWindowsHookExA(WH_MOUSE_LL, LowLevelMouseProc, module, 0);
-  if (what != Capture::All && mouseLL_ != nullptr) {
+  // No mouse hook while playing unless hands off: it would only slow the
+  // playback down.
+  const bool mouse = what == Capture::All || what == Capture::KeysAndPointer;
+  if (mouse && mouseLL_ == nullptr) mouseLL_ = ::SetWindowsHookExA(WH_MOUSE_LL, LowLevelMouseProc, module, 0);
+  if (!mouse && mouseLL_ != nullptr) {
     ::UnhookWindowsHookEx(mouseLL_);
     mouseLL_ = nullptr;
   }
@@ -196,7 +197,7 @@ bool Win32InputHooks::SetCapture(Capture what) {
     ::UnhookWindowsHookEx(keyboardLL_);
     keyboardLL_ = nullptr;
   }
-  return what == Capture::None || (keyboardLL_ != nullptr && (what != Capture::All || mouseLL_ != nullptr));
+  return what == Capture::None || (keyboardLL_ != nullptr && (!mouse || mouseLL_ != nullptr));
 }
 
 void Win32InputHooks::DisarmTimer() { CancelWaitableTimer(timer_); }
@@ -251,7 +252,27 @@ LRESULT CALLBACK Win32InputHooks::LowLevelKeyboardProc(int code, WPARAM wParam, 
 
 LRESULT CALLBACK Win32InputHooks::LowLevelMouseProc(int code, WPARAM wParam, LPARAM lParam) {
   Win32InputHooks* self = instance;
-  if (code == HC_ACTION && self != nullptr && self->journal_.Recording()) {
+  if (code == HC_ACTION && self != nullptr && self->journal_.Playing()) {
+    // Hands off: the person's buttons and moves; SendInput's carry the
+    // injected flag, whoever sent them.
+    const auto& m = *reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
+    const bool injected = (m.flags & LLMHF_INJECTED) != 0;
+    const TEventMsg event = MouseEvent(static_cast<std::uint32_t>(wParam), LowLevelMouse{m.pt.x, m.pt.y, m.mouseData}, 0, 0);
+    bool down = false;
+    const int button = MouseButtonOf(event.message, event.hwnd, down);
+    POINT before{};
+    Guarded(
+        [&] {
+          if (button != 0) {
+            self->journal_.ButtonObserved(button, down, injected);
+          } else if (event.message == wm::MouseMove && !injected && ::GetCursorPos(&before)) {
+            // The hook runs before the pointer moves: the move is from where it is.
+            self->journal_.PointerMoved(m.pt.x - before.x, m.pt.y - before.y);
+          }
+          return 0;
+        },
+        0);
+  } else if (code == HC_ACTION && self != nullptr && self->journal_.Recording()) {
     const auto& m = *reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
     const LowLevelMouse mouse{m.pt.x, m.pt.y, m.mouseData};
     const TEventMsg event =

@@ -48,6 +48,12 @@ class Win32InputHooks : public IInputHooks, private IInjector, private IClock {
   void MessageBeep(unsigned type) override { ::MessageBeep(type); }
   // The hooks see input before any window gets it: nothing is pending.
   void FlushInput() override {}
+  // With hands off a playback takes the low-level path, whose mouse hook
+  // tells the person's input from injected input.
+  void SetStopOnInput(bool on) override {
+    stopOnInput_ = on;
+    journal_.SetStopOnInput(on);
+  }
 
   // For the message loop: signalled when the emulated playback has work.
   HANDLE WaitHandle() const { return timer_; }
@@ -104,6 +110,7 @@ class Win32InputHooks : public IInputHooks, private IInjector, private IClock {
   // hook sees what it posts to the thread.
   EmulatedJournal journal_;
   HHOOK keyboardLL_ = nullptr, mouseLL_ = nullptr;
+  bool stopOnInput_ = false;
 };
 
 }  // namespace kestrow::win32

@@ -72,15 +72,28 @@ X11Input::X11Input(const char* displayName) : journal_(*this, *this, this, kJour
   // The XTEST devices carry every injected event.
   int count = 0;
   if (XIDeviceInfo* devices = XIQueryDevice(control_, XIAllDevices, &count)) {
-    for (int i = 0; i < count; ++i)
-      if (std::strstr(devices[i].name, "XTEST") != nullptr) xtestDevices_.insert(devices[i].deviceid);
+    for (int i = 0; i < count; ++i) {
+      const XIDeviceInfo& device = devices[i];
+      if (std::strstr(device.name, "XTEST") != nullptr) {
+        xtestDevices_.insert(device.deviceid);
+        continue;
+      }
+      if (device.use != XISlavePointer) continue;
+      AbsoluteAxes axes;
+      bool absolute = false;
+      for (int c = 0; c < device.num_classes; ++c) {
+        if (device.classes[c]->type != XIValuatorClass) continue;
+        const auto* v = reinterpret_cast<const XIValuatorClassInfo*>(device.classes[c]);
+        if (v->number > 1 || v->mode != XIModeAbsolute || v->max <= v->min) continue;
+        axes.min[v->number] = v->min;
+        axes.max[v->number] = v->max;
+        absolute = true;
+      }
+      if (absolute) absoluteDevices_[device.deviceid] = axes;
+    }
     XIFreeDeviceInfo(devices);
   }
-  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-  XISetMask(bits, XI_RawKeyPress);
-  XISetMask(bits, XI_RawKeyRelease);
-  XIEventMask mask{XIAllDevices, static_cast<int>(sizeof bits), bits};
-  XISelectEvents(control_, DefaultRootWindow(control_), &mask, 1);
+  SelectRawEvents(false);
 
   timeWindow_ = XCreateSimpleWindow(control_, DefaultRootWindow(control_), 0, 0, 1, 1, 0, 0, 0);
   XSelectInput(control_, timeWindow_, PropertyChangeMask);
@@ -154,8 +167,27 @@ void X11Input::StopRecordContext() {
   recorded_.clear();  // what came after the recording ended
 }
 
+// The keys always; the buttons and the pointer's motion only for a
+// playback with hands off.
+void X11Input::SelectRawEvents(bool pointer) {
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(bits, XI_RawKeyPress);
+  XISetMask(bits, XI_RawKeyRelease);
+  if (pointer) {
+    XISetMask(bits, XI_RawButtonPress);
+    XISetMask(bits, XI_RawButtonRelease);
+    XISetMask(bits, XI_RawMotion);
+  }
+  XIEventMask mask{XIAllDevices, static_cast<int>(sizeof bits), bits};
+  XISelectEvents(control_, DefaultRootWindow(control_), &mask, 1);
+  XFlush(control_);
+  watchingPointer_ = pointer;
+  for (auto& device : absoluteDevices_) device.second.seen = false;
+}
+
 // The keys are always watched; only a recording needs RECORD.
 bool X11Input::SetCapture(Capture what) {
+  if ((what == Capture::KeysAndPointer) != watchingPointer_) SelectRawEvents(what == Capture::KeysAndPointer);
   if (what != Capture::All) {
     StopRecordContext();
     return true;
@@ -218,18 +250,70 @@ void X11Input::ProcessControlEvents() {
     if (ev.xcookie.type != GenericEvent || ev.xcookie.extension != xiOpcode_ || !XGetEventData(control_, &ev.xcookie))
       continue;
     const auto* raw = static_cast<const XIRawEvent*>(ev.xcookie.data);
-    // Every press comes twice, from the device itself and from the master
-    // it drives: only the device's own counts, or a key the playback sent
-    // would come back once more than it was sent, and count as the person's.
-    if (raw->deviceid != raw->sourceid) {
+    const int type = ev.xcookie.evtype;
+    try {
+      // A master device repeats what its slave devices report: the
+      // slave's report is the one that tells where the input came from,
+      // and counting both would make every key the playback sent come back
+      // once more than it was sent, that time as the person's.
+      if (raw->deviceid != raw->sourceid) {
+      } else if (type == XI_RawKeyPress || type == XI_RawKeyRelease) {
+        const auto keycode = static_cast<unsigned>(raw->detail);
+        journal_.KeyObserved(keycode, VirtualKeyOf(KeysymOf(keycode), ScanCodeOfKeycode(keycode)), type == XI_RawKeyPress,
+                             xtestDevices_.count(raw->sourceid) != 0);
+      } else if (watchingPointer_) {
+        PointerEvent(type, raw);
+      }
+    } catch (...) {
       XFreeEventData(control_, &ev.xcookie);
-      continue;
+      throw;
     }
-    const auto keycode = static_cast<unsigned>(raw->detail);
-    journal_.KeyObserved(keycode, VirtualKeyOf(KeysymOf(keycode), ScanCodeOfKeycode(keycode)), ev.xcookie.evtype == XI_RawKeyPress,
-                         xtestDevices_.count(raw->sourceid) != 0);
     XFreeEventData(control_, &ev.xcookie);
   }
+}
+
+// Hands off: the buttons (the wheel's are no press), and the moves of the
+// person's own devices; XTEST's moves may be the playback's, and XTEST
+// reports no more than where they went.
+void X11Input::PointerEvent(int type, const void* data) {
+  const auto* raw = static_cast<const XIRawEvent*>(data);
+  const bool injected = xtestDevices_.count(raw->sourceid) != 0;
+  if (type == XI_RawButtonPress || type == XI_RawButtonRelease) {
+    const int button = raw->detail <= 3 ? raw->detail : raw->detail == 8 ? 4 : raw->detail == 9 ? 5 : 0;
+    if (button != 0) journal_.ButtonObserved(button, type == XI_RawButtonPress, injected);
+    return;
+  }
+  if (type != XI_RawMotion || injected) return;
+  double value[2] = {0, 0};
+  bool has[2] = {false, false};
+  const double* values = raw->valuators.values;
+  for (int axis = 0; axis < raw->valuators.mask_len * 8; ++axis) {
+    if (!XIMaskIsSet(raw->valuators.mask, axis)) continue;
+    if (axis < 2) {
+      value[axis] = *values;
+      has[axis] = true;
+    }
+    ++values;
+  }
+  const auto absolute = absoluteDevices_.find(raw->sourceid);
+  if (absolute == absoluteDevices_.end()) {
+    journal_.PointerMoved(static_cast<int>(value[0]), static_cast<int>(value[1]));
+    return;
+  }
+  // A position on the device: the move from the last one, in pixels.
+  AbsoluteAxes& axes = absolute->second;
+  const TPoint screen = VirtualScreenSize();
+  const int size[2] = {screen.x, screen.y};
+  int moved[2] = {0, 0};
+  for (int axis = 0; axis < 2; ++axis) {
+    if (!has[axis] || axes.max[axis] <= axes.min[axis]) continue;
+    if (axes.seen)
+      moved[axis] = static_cast<int>((value[axis] - axes.last[axis]) * size[axis] / (axes.max[axis] - axes.min[axis]));
+    axes.last[axis] = value[axis];
+  }
+  const bool first = !axes.seen;
+  axes.seen = true;
+  if (!first) journal_.PointerMoved(moved[0], moved[1]);
 }
 
 void X11Input::OnRecorded(const unsigned char* bytes, std::size_t size) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -90,6 +91,18 @@ class X11Input : public posix::IInputSystem, private IInjector, private IClock, 
   bool recordEnded_ = false;
   int xiOpcode_ = 0;
   std::set<int> xtestDevices_;
+  // The person's pointer devices that report absolute positions (tablets,
+  // a virtual machine's pointer): their axes' ranges, and the last position
+  // each reported, to turn positions into moves.
+  struct AbsoluteAxes {
+    double min[2] = {0, 0}, max[2] = {0, 0};
+    double last[2] = {0, 0};
+    bool seen = false;
+  };
+  std::map<int, AbsoluteAxes> absoluteDevices_;
+  bool watchingPointer_ = false;
+  void SelectRawEvents(bool pointer);
+  void PointerEvent(int type, const void* raw);
   int timerFd_ = -1;
   unsigned long timeWindow_ = 0;
   std::int64_t serverOffset_ = 0;  // our tick count minus the server's time

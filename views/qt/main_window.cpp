@@ -62,6 +62,11 @@ MainWindow::MainWindow() : form_(std::make_unique<TForm1>()) {
   QMenu* view = menuBar()->addMenu(layout::kViewMenu);
   view->addAction(layout::kPlaylistItem);
   speed_ = view->addAction(layout::kSpeedItem, this, [this, &f] { Run([&] { f.Speed1Click(); }); });
+  stopOnInput_ = view->addAction(layout::kStopOnInputItem, this, [this, &f] { Run([&] { f.StopOnInput1Click(); }); });
+  stopOnInput_->setCheckable(true);
+
+  f.RunTimer = &runTimer_;
+  tray_ = std::make_unique<RunTray>(f, [this](const std::function<void()>& h) { Run(h); });
 
   layout()->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border
   move(layout::kMainLeft, layout::kMainTop);
@@ -87,6 +92,8 @@ void MainWindow::Sync() {
   play_->setEnabled(f.PlayButton.Enabled);
   speed_->setEnabled(f.Speed1.Enabled);
   speed_->setText(QString::fromUtf8(f.Speed1.Caption.c_str()));
+  stopOnInput_->setChecked(f.StopOnInput);
+  tray_->Sync();
   spin_->Refresh();
   grid_->Refresh();
   syncing_ = false;

@@ -10,6 +10,7 @@
 #include "ui/main_form.h"
 #include "views/qt/grid_widget.h"
 #include "views/qt/loop_counter.h"
+#include "views/qt/run_tray.h"
 
 class QAction;
 
@@ -31,11 +32,14 @@ class MainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  RunTimer runTimer_;  // before the form, which may hold it to the end
   std::unique_ptr<TForm1> form_;
+  std::unique_ptr<RunTray> tray_;
   QPushButton *record_, *stop_, *play_, *add_, *clear_;
   LoopCounter* spin_;
   GridWidget* grid_;
   QAction* speed_;
+  QAction* stopOnInput_;
   bool syncing_ = false;
 };
 

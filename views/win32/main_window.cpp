@@ -17,6 +17,7 @@ enum : int {
   kIdRecord = 10, kIdStop, kIdPlay, kIdAdd, kIdClear, kIdSpinEdit, kIdSpinArrows,
   kIdNew = 100, kIdOpen, kIdExit, kIdPlaylist, kIdSpeed,
 };
+constexpr int kIdStopOnInput = 120;
 
 HWND Button(HWND parent, const layout::ControlSpec& control, int id, HFONT font) {
   const auto& r = control.rect;
@@ -63,6 +64,7 @@ MainWindow::MainWindow(Win32Desktop& desktop, Win32Dialogs& dialogs)
   HMENU view = CreatePopupMenu();
   AppendMenuA(view, MF_STRING, kIdPlaylist, layout::kPlaylistItem);
   AppendMenuA(view, MF_STRING, kIdSpeed, layout::kSpeedItem);
+  AppendMenuA(view, MF_STRING, kIdStopOnInput, layout::kStopOnInputItem);
   AppendMenuA(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(file), layout::kFileMenu);
   AppendMenuA(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(view), layout::kViewMenu);
 
@@ -71,11 +73,15 @@ MainWindow::MainWindow(Win32Desktop& desktop, Win32Dialogs& dialogs)
                           layout::kMainTop, size.cx, size.cy, nullptr, menu_, GetModuleHandleA(nullptr), this);
   desktop_.mainWindow = hwnd_;
   CreateControls();
+  runTimer_ = std::make_unique<RunTimer>(hwnd_);
+  form_->RunTimer = runTimer_.get();
+  tray_ = std::make_unique<RunTray>(hwnd_, *form_, [this](const std::function<void()>& h) { Run(h); });
   form_->OnChange = [this] { Sync(); };
 }
 
 MainWindow::~MainWindow() {
   form_.reset();  // a recording still running is stopped and saved
+  tray_.reset();  // while its window still exists
   if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
   if (font_ != nullptr) DeleteObject(font_);
 }
@@ -134,6 +140,8 @@ void MainWindow::Sync() {
     const std::wstring caption = Widen(speedCaption_);
     ModifyMenuW(menu_, kIdSpeed, MF_BYCOMMAND | MF_STRING, kIdSpeed, caption.c_str());
   }
+  CheckMenuItem(menu_, kIdStopOnInput, MF_BYCOMMAND | (f.StopOnInput ? MF_CHECKED : MF_UNCHECKED));
+  if (tray_) tray_->Sync();
   char text[64];
   GetWindowTextA(spinEdit_, text, sizeof text);
   if (f.SpinEdit1.Text() != text) SetWindowTextA(spinEdit_, f.SpinEdit1.Text().c_str());
@@ -158,6 +166,8 @@ LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
 
 LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
   TForm1& f = *form_;
+  if (runTimer_ && runTimer_->Handle(msg, wParam)) return 0;
+  if (tray_ && tray_->Handle(msg, wParam, lParam)) return 0;
   switch (msg) {
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
@@ -170,6 +180,7 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         case kIdOpen: Run([&] { f.Open1Click(); }); return 0;
         case kIdExit: Run([&] { f.Exit1Click(); }); return 0;
         case kIdSpeed: Run([&] { f.Speed1Click(); }); return 0;
+        case kIdStopOnInput: Run([&] { f.StopOnInput1Click(); }); return 0;
         case kIdSpinEdit:
           if (HIWORD(wParam) == EN_CHANGE && !syncing_) {
             char text[64];

@@ -9,6 +9,7 @@
 
 #include "ui/main_form.h"
 #include "views/win32/grid_control.h"
+#include "views/win32/run_tray.h"
 
 namespace kestrow::win32 {
 
@@ -39,7 +40,9 @@ class MainWindow {
 
   Win32Desktop& desktop_;
   Win32Dialogs& dialogs_;
+  std::unique_ptr<RunTimer> runTimer_;  // before the form, which holds it to its end
   std::unique_ptr<TForm1> form_;
+  std::unique_ptr<RunTray> tray_;
   HWND hwnd_ = nullptr;
   HFONT font_ = nullptr;
   HWND record_ = nullptr, stop_ = nullptr, play_ = nullptr, add_ = nullptr, clear_ = nullptr;

@@ -1,0 +1,54 @@
+#include "views/qt/run_tray.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace kestrow::qt {
+
+RunTimer::RunTimer() {
+  timer_.setSingleShot(true);
+  timer_.setTimerType(Qt::CoarseTimer);
+  QObject::connect(&timer_, &QTimer::timeout, [this] {
+    // The call may start the timer again: it runs on a copy.
+    const std::function<void()> due = due_;
+    if (due) due();
+  });
+}
+
+void RunTimer::Start(std::uint32_t ms, std::function<void()> due) {
+  due_ = std::move(due);
+  // QTimer counts in int milliseconds: a wait of up to a day fits.
+  timer_.start(static_cast<int>(std::min<std::uint32_t>(ms, 0x7fffffffu)));
+}
+
+RunTray::RunTray(TForm1& form, std::function<void(const std::function<void()>&)> run)
+    : form_(form), run_(std::move(run)) {}
+
+RunTray::~RunTray() { delete menu_; }
+
+void RunTray::Sync() {
+  const bool wanted = form_.Running() && !form_.Visible();
+  if (!wanted) {
+    if (icon_ != nullptr) icon_->hide();
+    return;
+  }
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;  // the run goes on unseen, as it always did
+  if (icon_ == nullptr) {
+    icon_ = new QSystemTrayIcon(QApplication::windowIcon(), this);
+    menu_ = new QMenu();
+    pause_ = menu_->addAction("Pause", [this] { run_([this] { form_.PauseResumeClick(); }); });
+    pause_->setCheckable(true);
+    menu_->addAction("Stop", [this] { run_([this] { form_.StopRunClick(); }); });
+    icon_->setContextMenu(menu_);
+    connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+      if (reason == QSystemTrayIcon::Trigger) run_([this] { form_.StopRunClick(); });
+    });
+  }
+  pause_->setChecked(form_.Paused());
+  pause_->setEnabled(!form_.Waiting());
+  icon_->setToolTip(QString::fromUtf8(("Kestrow: " + form_.RunStatusText()).c_str()));
+  icon_->show();
+}
+
+}  // namespace kestrow::qt

@@ -1,0 +1,57 @@
+// What the Windows window keeps while it is hidden for a run: the Time
+// column's timer (a window timer) and an icon in the notification area that
+// tells what the run does and stops or pauses it. Decides nothing.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "ui/main_form.h"
+
+namespace kestrow::win32 {
+
+// The form's timer for the Time column's waits: SetTimer on the main window.
+class RunTimer : public IRunTimer {
+ public:
+  explicit RunTimer(HWND window) : window_(window) {}
+  ~RunTimer() override { Stop(); }
+  void Start(std::uint32_t ms, std::function<void()> due) override;
+  void Stop() override;
+  // The window's WM_TIMER: true when it was this timer's.
+  bool Handle(UINT msg, WPARAM wParam);
+
+ private:
+  static constexpr UINT_PTR kTimerId = 0x4B52;
+  HWND window_;
+  bool armed_ = false;
+  std::function<void()> due_;
+};
+
+class RunTray {
+ public:
+  using Runner = std::function<void(const std::function<void()>&)>;
+  RunTray(HWND window, TForm1& form, Runner run);
+  ~RunTray();
+  RunTray(const RunTray&) = delete;
+  RunTray& operator=(const RunTray&) = delete;
+
+  // Shows, updates or takes away the icon as the form's state asks.
+  void Sync();
+  // The icon's own messages and the taskbar's restart: true when handled.
+  bool Handle(UINT msg, WPARAM wParam, LPARAM lParam);
+
+ private:
+  bool Notify(DWORD what);
+  void ShowMenu();
+
+  HWND window_;
+  TForm1& form_;
+  Runner run_;
+  UINT taskbarCreated_;
+  bool shown_ = false;
+  std::wstring tip_;
+};
+
+}  // namespace kestrow::win32
