@@ -62,6 +62,7 @@ MainWindow::MainWindow() : form_(std::make_unique<TForm1>()) {
   QMenu* view = menuBar()->addMenu(layout::kViewMenu);
   view->addAction(layout::kPlaylistItem);
   speed_ = view->addAction(layout::kSpeedItem, this, [this, &f] { Run([&] { f.Speed1Click(); }); });
+  view->addAction(QString::fromUtf8(f.Hotkeys1.Caption.c_str()), this, [this, &f] { Run([&] { f.Hotkeys1Click(); }); });
 
   layout()->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border
   move(layout::kMainLeft, layout::kMainTop);

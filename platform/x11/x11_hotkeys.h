@@ -1,0 +1,45 @@
+// Global hotkeys on X11: a passive key grab on the root window for each
+// chord, taken also with Num Lock, Caps Lock and both, so that the chord
+// works whatever those locks are. The grabs live on the input system's
+// control connection; its loop hands each event read there to Handle().
+#pragma once
+
+#include <array>
+
+#include "platform/hotkeys.h"
+
+typedef struct _XDisplay Display;
+typedef union _XEvent XEvent;
+
+namespace kestrow::x11 {
+
+class X11Hotkeys : public IGlobalHotkeys {
+ public:
+  explicit X11Hotkeys(Display* display);
+  ~X11Hotkeys() override;
+  X11Hotkeys(const X11Hotkeys&) = delete;
+  X11Hotkeys& operator=(const X11Hotkeys&) = delete;
+
+  // False also when the keyboard has no key for the chord.
+  bool Register(THotkeyAction action, const THotkey& hotkey) override;
+  void UnregisterAll() override;
+
+  // An event read from the connection: true when it was a press or release
+  // of a grabbed chord (then it is the hotkeys' own). A press calls
+  // OnHotkey once; the key's auto-repeat does not.
+  bool Handle(const XEvent& event);
+
+ private:
+  struct Grab {
+    unsigned keycode = 0;  // 0: none
+    unsigned modifiers = 0;
+    bool down = false;
+  };
+  void Ungrab(Grab& grab);
+
+  Display* display_;
+  unsigned numLock_;
+  std::array<Grab, kHotkeyActionCount> grabs_{};
+};
+
+}  // namespace kestrow::x11
