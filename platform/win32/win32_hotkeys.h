@@ -26,7 +26,13 @@ class Win32Hotkeys : public IGlobalHotkeys {
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+  // The chord pressed is watched until its keys are up, then called.
+  void CheckPending();
+
   HWND hwnd_ = nullptr;
+  int pending_ = -1;
+  UINT pendingKey_ = 0;
+  std::array<UINT, kHotkeyActionCount> keys_{};
   std::array<bool, kHotkeyActionCount> registered_{};
 };
 

@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <utility>
+
 #include "platform/x11/keymap.h"
 
 namespace kestrow::x11 {
@@ -66,9 +68,30 @@ bool X11Hotkeys::Register(THotkeyAction action, const THotkey& hotkey) {
 
 void X11Hotkeys::UnregisterAll() {
   for (Grab& grab : grabs_) Ungrab(grab);
+  pending_ = -1;
+}
+
+bool X11Hotkeys::ChordHeld(unsigned keycode) const {
+  char keys[32];
+  XQueryKeymap(display_, keys);
+  auto down = [&](unsigned code) { return code != 0 && code < 256 && (keys[code / 8] & (1 << (code % 8))) != 0; };
+  if (down(keycode)) return true;
+  for (KeySym sym : {XK_Control_L, XK_Control_R, XK_Alt_L, XK_Alt_R, XK_Shift_L, XK_Shift_R, XK_Super_L, XK_Super_R,
+                     XK_Meta_L, XK_Meta_R})
+    if (down(XKeysymToKeycode(display_, sym))) return true;
+  return false;
 }
 
 bool X11Hotkeys::Handle(const XEvent& event) {
+  const bool mine = Take(event);
+  if (pending_ >= 0 && !ChordHeld(pendingKey_)) {
+    const auto action = static_cast<THotkeyAction>(std::exchange(pending_, -1));
+    if (OnHotkey) OnHotkey(action);
+  }
+  return mine;
+}
+
+bool X11Hotkeys::Take(const XEvent& event) {
   if (event.type != KeyPress && event.type != KeyRelease) return false;
   const XKeyEvent& key = event.xkey;
   for (std::size_t i = 0; i < grabs_.size(); ++i) {
@@ -81,7 +104,8 @@ bool X11Hotkeys::Handle(const XEvent& event) {
     if ((key.state & kChordModifiers) != grab.modifiers) continue;
     if (grab.down) return true;  // auto-repeat
     grab.down = true;
-    if (OnHotkey) OnHotkey(static_cast<THotkeyAction>(i));
+    pending_ = static_cast<int>(i);
+    pendingKey_ = grab.keycode;
     return true;
   }
   return false;

@@ -26,7 +26,8 @@ class X11Hotkeys : public IGlobalHotkeys {
 
   // An event read from the connection: true when it was a press or release
   // of a grabbed chord (then it is the hotkeys' own). A press calls
-  // OnHotkey once; the key's auto-repeat does not.
+  // OnHotkey once the chord's keys are all up (the raw key events the
+  // connection also reads tell when to look); auto-repeat does not.
   bool Handle(const XEvent& event);
 
  private:
@@ -36,6 +37,11 @@ class X11Hotkeys : public IGlobalHotkeys {
     bool down = false;
   };
   void Ungrab(Grab& grab);
+  bool ChordHeld(unsigned keycode) const;
+  bool Take(const XEvent& event);  // a grabbed chord's own event
+
+  int pending_ = -1;  // the action pressed and not called yet
+  unsigned pendingKey_ = 0;
 
   Display* display_;
   unsigned numLock_;

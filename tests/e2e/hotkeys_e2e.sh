@@ -23,19 +23,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The keys of a macro file as "down:VK up:VK", one a line, from --dump.
-keys_of() { "$app" --dump "$1" | sed -n 's/^\(KeyDown\|KeyUp\|SysKeyDown\|SysKeyUp\).*/&/p'; }
 # True when the macro holds no record of the chord's keys (Ctrl, Alt, Shift
 # and the key $2).
 no_chord_in() {
   local dump
   dump=$("$app" --dump "$1") || return 1
-  ! echo "$dump" | grep -Eiq "Key(Down|Up).*\b(Control|Ctrl|LControl|RControl|Menu|Alt|LMenu|RMenu|Shift|LShift|RShift|$2)\b"
+  ! echo "$dump" | grep -Eiq "key (down|up) ((L|R)?(ctrl|control|alt|menu|shift)|$2)\b"
 }
 has_typed() {  # has_typed FILE TEXT: the dump holds a key-down of each letter
   local dump c
   dump=$("$app" --dump "$1") || return 1
-  for c in $(echo "$2" | grep -o .); do echo "$dump" | grep -Eiq "KeyDown.*\b${c}\b" || return 1; done
+  for c in $(echo "$2" | grep -o .); do echo "$dump" | grep -Eiq "key down ${c}\$" || return 1; done
 }
 wait_text() {  # wait_text FILE TEXT [SECONDS]
   for _ in $(seq $((${3:-10} * 10))); do [ "$(cat "$1" 2>/dev/null)" = "$2" ] && return 0; sleep 0.1; done
@@ -90,6 +88,7 @@ echo "== --record"
 focus_target
 "$app" --record "$work/cli.mcr" >"$work/record.out" 2>&1 &
 rec=$!
+pids+=($rec)
 sleep 1.5
 xdotool type --delay 80 ab
 sleep 0.3
@@ -101,6 +100,7 @@ check "... with nothing of the chord" no_chord_in "$work/cli.mcr" R
 
 "$app" --record "$work/int.mcr" >"$work/record-int.out" 2>&1 &
 rec=$!
+pids+=($rec)
 sleep 1.5
 xdotool type --delay 80 q
 sleep 0.3
@@ -110,11 +110,12 @@ check "--record ends with exit 0 at SIGINT (exit $CODE)" test "$CODE" = 0
 check "... and writes the file" has_typed "$work/int.mcr" q
 
 echo "== --play and the hotkeys"
-python3 "$here/make_macro.py" "$work/long.mcr" type a gap 4000 type b
+python3 "$here/make_macro.py" "$work/long.mcr" type a wait 4000 type b
 focus_target
 : >"$work/typed.txt"
 "$app" --play "$work/long.mcr" >"$work/play.out" 2>&1 &
 play=$!
+pids+=($play)
 wait_text "$work/typed.txt" a 5
 xdotool key ctrl+alt+shift+p
 wait_exit "$play" 5
@@ -124,6 +125,7 @@ check "... before the rest played" test "$(cat "$work/typed.txt")" = a
 : >"$work/typed.txt"
 "$app" --play "$work/long.mcr" >"$work/pause.out" 2>&1 &
 play=$!
+pids+=($play)
 wait_text "$work/typed.txt" a 5
 xdotool key ctrl+alt+shift+space
 sleep 0.5
@@ -151,6 +153,7 @@ check "... and opens all the same" test -n "$main"
 [ -n "$main" ] && exit_kestrow
 "$app" --record "$work/taken.mcr" >"$work/taken.out" 2>&1 &
 rec=$!
+pids+=($rec)
 sleep 1.5
 check "--record names the held hotkey on stderr" grep -q 'Ctrl+Alt+Shift+P (Play/Stop)' "$work/taken.out"
 xdotool key ctrl+alt+shift+r

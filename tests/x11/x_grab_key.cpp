@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <initializer_list>
 
 int main(int argc, char** argv) {
   Display* display = XOpenDisplay(nullptr);
