@@ -19,6 +19,9 @@ pids=()
 skipped=0
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  sleep 1
+  # A window with a message open does not end at SIGTERM.
+  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
   wait 2>/dev/null
 }
 trap cleanup EXIT

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/command_line.h"
+#include "platform/win32/command_line.h"
 
 namespace kestrow::win32 {
 namespace {
