@@ -108,7 +108,32 @@ bool Store(const TEventMsg& event) {
   return true;
 }
 
+// Left and right modifiers count as the modifier.
+std::uint8_t KeyFamily(std::uint8_t key) {
+  if (IsControlKey(key)) return vk::Control;
+  if (key == vk::LMenu || key == vk::RMenu) return vk::Menu;
+  if (key == vk::LShift || key == vk::RShift) return vk::Shift;
+  return key;
+}
+
+// The release of a key of the chord that started the recording.
+bool IsStartKeyRelease(const TEventMsg& event) {
+  if (S.StartKeys.empty() || event.message == wm::MouseMove) return false;
+  if (event.message == wm::KeyUp || event.message == wm::SysKeyUp) {
+    const std::uint8_t family = KeyFamily(VirtualKeyOfRecord(event.paramL));
+    const auto it = std::find_if(S.StartKeys.begin(), S.StartKeys.end(),
+                                 [&](std::uint8_t k) { return KeyFamily(k) == family; });
+    if (it != S.StartKeys.end()) {
+      S.StartKeys.erase(it);
+      return true;
+    }
+  }
+  S.StartKeys.clear();  // the person's own input has begun
+  return false;
+}
+
 void StoreEvent(const TEventMsg& event) {
+  if (IsStartKeyRelease(event)) return;
   if (Store(event)) return;
   // The 100,001st event, in the spare slot: capacity stop. It is not saved.
   TMacroNotification ended = S.RecordEndedNotify;
@@ -234,6 +259,7 @@ void StartRecording(const std::string& FileName, TMacroNotification ended, TMacr
   S.MacroFile = MacroFileName(FileName);
   S.EventBuffer = AllocateEvents(static_cast<std::size_t>(kMaxRecordedEvents) + 1);
   S.EventIndex = 0;
+  S.StartKeys.clear();
   S.RecordEndedNotify = std::move(ended);
   S.RecordCancelledNotify = std::move(cancelled);
   S.IsRecording = true;
@@ -337,15 +363,8 @@ bool DropStopClick() {
 void DropStopKeys(const std::vector<std::uint8_t>& keys) {
   if (S.Session != JournalSession::Recording || S.JournalHook == 0) return;
   platform::Hooks().FlushInput();  // the keys may still be on their way
-  // Left and right modifiers count as the modifier.
-  auto family = [](std::uint8_t key) -> std::uint8_t {
-    if (IsControlKey(key)) return vk::Control;
-    if (key == vk::LMenu || key == vk::RMenu) return vk::Menu;
-    if (key == vk::LShift || key == vk::RShift) return vk::Shift;
-    return key;
-  };
   auto isStopKey = [&](std::uint8_t key) {
-    return std::any_of(keys.begin(), keys.end(), [&](std::uint8_t k) { return family(k) == family(key); });
+    return std::any_of(keys.begin(), keys.end(), [&](std::uint8_t k) { return KeyFamily(k) == KeyFamily(key); });
   };
   TEventMsg* events = S.EventBuffer.get();
   std::int32_t i = S.EventIndex - 1;
@@ -359,6 +378,11 @@ void DropStopKeys(const std::vector<std::uint8_t>& keys) {
   for (std::int32_t j = i + 1; j < S.EventIndex; ++j)
     if (events[j].message == wm::MouseMove) std::memmove(&events[kept++], &events[j], sizeof(TEventMsg));
   S.EventIndex = kept;
+}
+
+void DropStartKeys(const std::vector<std::uint8_t>& keys) {
+  if (S.Session != JournalSession::Recording) return;
+  S.StartKeys = keys;
 }
 
 std::uint32_t ScaledTime(std::uint32_t stored, double speed) {

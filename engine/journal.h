@@ -65,6 +65,12 @@ bool DropStopClick();
 // button. Does nothing unless a recording is taking events.
 void DropStopKeys(const std::vector<std::uint8_t>& keys);
 
+// A recording started by a chord (a hotkey) sees the chord's keys let go
+// just after its start: from now on, the releases of `keys` are not saved
+// until another key, button or wheel comes (left and right modifiers count
+// as the modifier). Does nothing unless a recording is running.
+void DropStartKeys(const std::vector<std::uint8_t>& keys);
+
 // Ends a running playback as cancelled (the session is ending): its
 // cancelled-notification is called, and whatever it holds pressed is let go.
 // Does nothing without a playback.
@@ -155,6 +161,7 @@ struct TJournalState {
   std::uint32_t PausedAt = 0;
   std::vector<TEventMsg> PressAgain;  // on resume, before the next event
   std::string MacroFile;
+  std::vector<std::uint8_t> StartKeys;  // released just after the start: not saved
   TMacroNotification RecordEndedNotify, RecordCancelledNotify;
   TMacroNotification PlayEndedNotify, PlayCancelledNotify;
   JournalSession Session = JournalSession::None;

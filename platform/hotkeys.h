@@ -29,7 +29,9 @@ class IGlobalHotkeys {
   virtual bool Register(THotkeyAction action, const THotkey& hotkey) = 0;
   // Lets every chord go.
   virtual void UnregisterAll() = 0;
-  // Called on the program's thread when a chord is pressed.
+  // Called on the program's thread when a chord was pressed, once all its
+  // keys are let go again: what the action starts (a playback) must not
+  // run with the person's modifiers still down.
   std::function<void(THotkeyAction)> OnHotkey;
 };
 

@@ -24,5 +24,6 @@ IPrivateProfile& Profile() { return Require(installed.profile, "settings files")
 IDirectoryLookup& Lookup() { return Require(installed.lookup, "directory lookup"); }
 IRegistry& Registry() { return Require(installed.registry, "registry"); }
 IFileTypeBinding& FileTypes() { return Require(installed.fileTypes, "file type binding"); }
+IGlobalHotkeys* GlobalHotkeys() { return installed.hotkeys; }
 
 }  // namespace kestrow::platform

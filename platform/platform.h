@@ -9,6 +9,7 @@
 #include "platform/directory_lookup.h"
 #include "platform/file_system.h"
 #include "platform/file_types.h"
+#include "platform/hotkeys.h"
 #include "platform/input_hooks.h"
 #include "platform/path_style.h"
 #include "platform/private_profile.h"
@@ -25,6 +26,9 @@ struct Services {
   IDirectoryLookup* lookup = nullptr;
   IRegistry* registry = nullptr;
   IFileTypeBinding* fileTypes = nullptr;
+  // Chords that reach the program anywhere on the desktop; none where the
+  // machine offers no way to take them.
+  IGlobalHotkeys* hotkeys = nullptr;
   // How the paths the platform hands out (current directory, program file,
   // arguments) are spelt.
   PathStyle pathStyle = kNativePathStyle;
@@ -43,5 +47,7 @@ IPrivateProfile& Profile();
 IDirectoryLookup& Lookup();
 IRegistry& Registry();
 IFileTypeBinding& FileTypes();
+// The global hotkeys, or nullptr when there are none.
+IGlobalHotkeys* GlobalHotkeys();
 
 }  // namespace kestrow::platform

@@ -4,6 +4,7 @@
 #include "test_support.h"
 #include "ui/command_line_options.h"
 #include "ui/command_line_player.h"
+#include "ui/command_line_recorder.h"
 
 namespace kestrow {
 namespace {
@@ -161,6 +162,97 @@ TEST_F(CommandLineRunTest, ThePlayerPlaysAtTheSpeedAsked) {
   ASSERT_EQ(sim.Played().size(), 2u);
   EXPECT_EQ(sim.Played()[1].at - start, 250u);
   EXPECT_EQ(player.ExitCode(), 0);
+}
+
+}  // namespace
+}  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+constexpr THotkey kRecordChord{true, true, true, false, 'R'};
+constexpr THotkey kPlayChord{true, true, true, false, 'P'};
+constexpr THotkey kPauseChord{true, true, true, false, vk::Space};
+
+TEST(CommandLine, RecordTakesOneFile) {
+  EXPECT_EQ(ParseCommandLine({"--record", "a.mcr"}).action, TCommandLine::Action::Record);
+  EXPECT_EQ(ParseCommandLine({"--record", "a.mcr"}).files, std::vector<std::string>{"a.mcr"});
+  for (const auto& arguments : std::vector<std::vector<std::string>>{{"--record"}, {"--record", "a", "b"}})
+    EXPECT_EQ(ParseCommandLine(arguments).error, "--record needs one macro file to record into");
+  EXPECT_EQ(ParseCommandLine({"--record", "--repeat", "2", "a"}).error, "--repeat is for --play");
+}
+
+TEST_F(CommandLineRunTest, TheRecorderRunsUntilItsStopAndSavesNothingOfTheStopKeys) {
+  const std::uint32_t K = wm::KeyDown, U = wm::KeyUp;
+  const struct {
+    const char* what;
+    std::function<void(TCommandLineRecorder&)> stop;
+  } cases[] = {
+      {"the Record/Stop hotkey",
+       [&](TCommandLineRecorder&) {
+         for (std::uint8_t key : {vk::LControl, vk::LMenu, vk::LShift, std::uint8_t('R')}) sim.Input(K, key, 1);
+         EXPECT_TRUE(sim.hotkeys.Press(kRecordChord));
+       }},
+      {"Ctrl+Break",
+       [&](TCommandLineRecorder&) {
+         sim.CtrlBreak(true);  // the machine reports it as the program's own key
+         sim.PumpMessages();
+       }},
+      {"the end of the session", [](TCommandLineRecorder& r) { r.Stop(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string err;
+    TCommandLineRecorder recorder(ParseCommandLine({"--record", Path("rec")}), [&](const std::string& t) { err += t; });
+    recorder.Start(DefaultHotkeys());
+    EXPECT_FALSE(recorder.Done());
+    EXPECT_TRUE(sim.hotkeys.Press(kPlayChord)) << "the other hotkeys are held, and do nothing here";
+    sim.Input(K, 'A', 1);
+    sim.Input(U, 'A', 1);
+    c.stop(recorder);
+    EXPECT_TRUE(recorder.Done());
+    EXPECT_EQ(recorder.ExitCode(), 0);
+    EXPECT_EQ(err, "");
+    std::vector<std::uint32_t> saved;
+    for (const TEventMsg& e : ReadEvents(Path("rec.mcr"))) saved.push_back(e.message << 8 | (e.paramL & 0xFF));
+    EXPECT_EQ(saved, (std::vector<std::uint32_t>{K << 8 | 'A', U << 8 | 'A'}));
+    EXPECT_EQ(sim.InstalledCount(), 0u);
+  }
+}
+
+TEST_F(CommandLineRunTest, TheRecorderTellsATakenHotkeyAndAFileItCannotWrite) {
+  sim.hotkeys.takenElsewhere = {kRecordChord};
+  std::string err;
+  TCommandLineRecorder recorder(ParseCommandLine({"--record", Path("no/such/dir/rec")}), [&](const std::string& t) { err += t; });
+  recorder.Start(DefaultHotkeys());
+  EXPECT_NE(err.find("kestrow: Another program holds the hotkey Ctrl+Alt+Shift+R (Record/Stop)"), std::string::npos) << err;
+  EXPECT_FALSE(recorder.Done()) << "Ctrl+Break and the session's end still stop it";
+  sim.Input(wm::KeyDown, 'A', 1);
+  recorder.Stop();
+  EXPECT_TRUE(recorder.Done());
+  EXPECT_EQ(recorder.ExitCode(), 1);
+  EXPECT_NE(err.find("no/such/dir"), std::string::npos) << err;
+}
+
+TEST_F(CommandLineRunTest, TheHotkeysStopAndPauseThePlayer) {
+  WriteEvents(Path("a.mcr"), EventsAt({0, 100, 200, 300}));
+  std::string err;
+  TCommandLinePlayer player(ParseCommandLine({"--play", Path("a")}), [&](const std::string& t) { err += t; });
+  player.Start(DefaultHotkeys());
+  sim.RunPlayback(1);
+  sim.hotkeys.Press(kPauseChord);
+  EXPECT_TRUE(PlaybackPaused());
+  EXPECT_EQ(sim.RunPlayback(), 0);
+  sim.hotkeys.Press(kPauseChord);
+  EXPECT_FALSE(PlaybackPaused());
+  EXPECT_EQ(err, "kestrow: paused\nkestrow: resumed\n");
+  sim.RunPlayback(1);
+  sim.hotkeys.Press(kRecordChord);  // nothing to record here
+  sim.hotkeys.Press(kPlayChord);
+  EXPECT_TRUE(player.Done());
+  EXPECT_EQ(player.ExitCode(), TCommandLinePlayer::kCancelled);
+  EXPECT_EQ(sim.Played().size(), 2u);
+  EXPECT_EQ(sim.InstalledCount(), 0u);
 }
 
 }  // namespace

@@ -775,6 +775,104 @@ TEST_F(MainFormTest, ClosingDuringARecordingSavesIt) {
   EXPECT_EQ(sim.InstalledCount(), 0u);
 }
 
+// ---- Global hotkeys
+
+constexpr THotkey kRecordChord{true, true, true, false, 'R'};
+constexpr THotkey kPlayChord{true, true, true, false, 'P'};
+constexpr THotkey kPauseChord{true, true, true, false, vk::Space};
+
+TEST_F(MainFormTest, TheHotkeysRecordAndStopWithNothingOfTheChordSaved) {
+  Start();
+  Add({Path("rec.mcr")});
+  EXPECT_EQ(sim.hotkeys.chords, DefaultHotkeys()) << "the defaults are taken at start";
+  EXPECT_TRUE(sim.Dialogs().empty());
+
+  ASSERT_TRUE(sim.hotkeys.Press(kRecordChord));
+  EXPECT_EQ(JournalState().Session, JournalSession::Recording);
+  EXPECT_EQ(Buttons(), "-S-");
+  // The chord that started it is let go; then the person's own keys.
+  const std::uint32_t K = wm::KeyDown, U = wm::KeyUp, M = wm::MouseMove;
+  for (const auto& [message, key] : std::vector<std::pair<std::uint32_t, std::uint8_t>>{
+           {U, 'R'}, {M, 0}, {U, vk::RShift}, {U, vk::LMenu}, {U, vk::LControl},  // the start chord
+           {K, 'A'}, {U, 'A'},                                                      // the person's own
+           {K, vk::LControl}, {K, vk::LMenu}, {M, 0}, {K, vk::LShift}, {K, 'R'}})  // the stop chord
+    sim.Input(message, key, 1);
+  ASSERT_TRUE(sim.hotkeys.Press(kRecordChord));
+  EXPECT_EQ(JournalState().Session, JournalSession::None);
+  EXPECT_EQ(Buttons(), "--P");
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> saved;
+  for (const TEventMsg& e : ReadEvents(Path("rec.mcr"))) saved.push_back({e.message, e.paramL & 0xFF});
+  EXPECT_EQ(saved, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{M, 0}, {K, 'A'}, {U, 'A'}, {M, 0}}));
+}
+
+TEST_F(MainFormTest, TheHotkeysPlayStopAndPauseARunAndDoOnlyWhatTheButtonsCould) {
+  TForm1& f = Start();
+  sim.hotkeys.Press(kPlayChord);
+  sim.hotkeys.Press(kRecordChord);
+  EXPECT_FALSE(f.Running()) << "Play and Record are disabled without a list";
+  EXPECT_EQ(JournalState().Session, JournalSession::None);
+
+  WriteEvents(Path("long.mcr"), EventsAt({0, 100, 200, 300}));
+  Add({Path("long.mcr")});
+  sim.hotkeys.Press(kPlayChord);
+  EXPECT_TRUE(f.Running());
+  EXPECT_FALSE(f.Visible());
+  sim.hotkeys.Press(kRecordChord);
+  EXPECT_NE(JournalState().Session, JournalSession::Recording) << "no recording during a run";
+  sim.RunPlayback(1);
+  sim.hotkeys.Press(kPauseChord);
+  EXPECT_TRUE(f.Paused());
+  EXPECT_EQ(sim.RunPlayback(), 0);
+  sim.hotkeys.Press(kPauseChord);
+  EXPECT_FALSE(f.Paused());
+  sim.RunPlayback(1);
+  sim.hotkeys.Press(kPlayChord);
+  EXPECT_FALSE(f.Running());
+  EXPECT_TRUE(f.Visible());
+  EXPECT_EQ(sim.Played().size(), 2u);
+  EXPECT_EQ(Buttons(), "R-P");
+  EXPECT_TRUE(sim.ErrorBox().empty());
+}
+
+TEST_F(MainFormTest, AHotkeyAnotherProgramHoldsIsNamedOnceAndTheRestWork) {
+  WriteIni("[Stat]\nStart=5\n[Hotkeys]\nRecord=Ctrl+F9\nPlay=Off\nPause=Ctrl+Alt+Shift+Space\n");
+  sim.hotkeys.takenElsewhere = {kPauseChord};
+  TForm1& f = Start();
+  ASSERT_EQ(sim.Dialogs().size(), 1u);
+  EXPECT_EQ(sim.Dialogs()[0].type, TMsgDlgType::Warning);
+  EXPECT_NE(sim.Dialogs()[0].text.find("Ctrl+Alt+Shift+Space (Pause/Resume)"), std::string::npos) << sim.Dialogs()[0].text;
+  EXPECT_EQ(f.Hotkeys[0], (THotkey{true, false, false, false, vk::F1 + 8}));
+  EXPECT_TRUE(f.Hotkeys[1].Off());
+  Add({Path("rec.mcr")});
+  EXPECT_FALSE(sim.hotkeys.Press(kRecordChord)) << "the default is replaced";
+  EXPECT_TRUE(sim.hotkeys.Press(f.Hotkeys[0]));
+  EXPECT_EQ(JournalState().Session, JournalSession::Recording);
+}
+
+TEST_F(MainFormTest, TheHotkeysDialogChecksKeepsAndTakesTheChords) {
+  TForm1& f = Start();
+  EXPECT_EQ(f.Hotkeys1.Caption, "Hotkeys\xE2\x80\xA6");
+  using Texts = std::array<std::string, kHotkeyActionCount>;
+  sim.hotkeyAnswers = {Texts{"Ctrl+Q", "R", "Off"},          // a letter alone is no hotkey
+                       Texts{"Ctrl+Q", "ctrl+q", "Off"},     // one chord twice
+                       Texts{"Ctrl+Q", "Win+F9", "Off"}};
+  f.Hotkeys1Click();
+  EXPECT_EQ(sim.hotkeysShown.front(), (Texts{"Ctrl+Alt+Shift+R", "Ctrl+Alt+Shift+P", "Ctrl+Alt+Shift+Space"}));
+  ASSERT_EQ(sim.Dialogs().size(), 2u);
+  EXPECT_EQ(sim.Dialogs()[0].text.substr(0, 33), "\"R\" is no hotkey for Play/Stop: g");
+  EXPECT_NE(sim.Dialogs()[1].text.find("Ctrl+Q is given to both Record/Stop and Play/Stop"), std::string::npos);
+  EXPECT_EQ(sim.hotkeys.chords[1], (THotkey{false, false, false, true, vk::F1 + 8}));
+  EXPECT_TRUE(sim.hotkeys.chords[2].Off());
+  EXPECT_NE(Ini().find("[Hotkeys]\nRecord=Ctrl+Q\nPlay=Win+F9\nPause=Off\n"), std::string::npos) << Ini();
+
+  sim.hotkeyAnswers = {std::nullopt};  // Cancel changes nothing
+  f.Hotkeys1Click();
+  EXPECT_EQ(sim.hotkeysShown.back(), (Texts{"Ctrl+Q", "Win+F9", "Off"}));
+  form.reset();
+  EXPECT_EQ(sim.hotkeys.chords, THotkeys{}) << "the window lets its chords go";
+  EXPECT_EQ(Start().Hotkeys[0], (THotkey{true, false, false, false, 'Q'})) << "read back at the next start";
+}
+
 TEST_F(MainFormTest, CommandLineFilesArriveUnderTheirLongNames) {
   sim.pathStyle = PathStyle::Windows;
   sim.InstallAsPlatform();

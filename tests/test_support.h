@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -65,6 +66,13 @@ class SimDesk : public sim::SimSystem, public IDialogs {
     text = **answer;
     return true;
   }
+  bool EditHotkeys(std::array<std::string, kHotkeyActionCount>& texts) override {
+    hotkeysShown.push_back(texts);
+    const auto answer = Take(hotkeyAnswers);
+    if (!answer || !*answer) return false;
+    texts = **answer;
+    return true;
+  }
   bool OpenFiles(const TOpenDialogOptions& options, std::vector<std::string>& files) override {
     openDialogs.push_back(options);
     const auto answer = Take(openAnswers);
@@ -92,6 +100,10 @@ class SimDesk : public sim::SimSystem, public IDialogs {
   // empty queue cancels); what it offered and showed at first.
   std::deque<std::optional<std::string>> speedAnswers;
   std::vector<std::string> speedChoices, speedShown;
+  // The hotkeys dialog: the three texts, or nothing for Cancel (an empty
+  // queue cancels); what it showed each time.
+  std::deque<std::optional<std::array<std::string, kHotkeyActionCount>>> hotkeyAnswers;
+  std::vector<std::array<std::string, kHotkeyActionCount>> hotkeysShown;
   // The person in front of the association dialog; by default presses OK.
   std::function<void(TfmFileAss&)> associationPerson;
   // Texts of the Yes/No boxes and options of the open-file dialogs shown.

@@ -66,6 +66,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.action = TCommandLine::Action::Play;
     } else if (argument == "--stop-on-input") {
       line.stopOnInput = stopGiven = true;
+    } else if (argument == "--record") {
+      line.action = TCommandLine::Action::Record;
     } else if (argument == "--unregister") {
       line.action = TCommandLine::Action::Unregister;
     } else if (argument == "--help") {
@@ -93,6 +95,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if ((speedGiven || repeatGiven || stopGiven) && line.action != TCommandLine::Action::Play)
     return fail(std::string(speedGiven ? "--speed" : repeatGiven ? "--repeat" : "--stop-on-input") + " is for --play");
   if (line.action == TCommandLine::Action::Play && line.files.empty()) return fail("--play needs a macro file to play");
+  if (line.action == TCommandLine::Action::Record && line.files.size() != 1)
+    return fail("--record needs one macro file to record into");
   if (line.action == TCommandLine::Action::Unregister && !line.files.empty())
     return fail("--unregister takes no files");
   return line;
@@ -101,6 +105,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 std::string CommandLineUsage() {
   return "Usage: kestrow [FILE...]\n"
          "       kestrow --play [--speed X] [--repeat N] [--stop-on-input] FILE...\n"
+         "       kestrow --record FILE\n"
          "       kestrow --dump FILE.mcr | --compile TEXT OUT.mcr\n"
          "       kestrow --edit [EDITS] IN.mcr OUT.mcr    (kestrow --edit --help tells them)\n"
          "       kestrow --unregister | --help | --version\n"
@@ -109,7 +114,13 @@ std::string CommandLineUsage() {
          "\n"
          "  --play        plays the macro files in order without a window, then ends.\n"
          "                Exit code: 0 when everything finished, 1 on an error,\n"
-         "                2 when the playback was cancelled (Ctrl+Break or Ctrl+Esc).\n"
+         "                2 when the playback was cancelled (Ctrl+Break, Ctrl+Esc or the\n"
+         "                Play/Stop hotkey). The Pause/Resume hotkey pauses and resumes it.\n"
+         "  --record      records what you do anywhere on the desktop into FILE, without\n"
+         "                a window, until the Record/Stop hotkey, Ctrl+Break, Ctrl+C or\n"
+         "                the end of the session; then writes FILE. The keys that\n"
+         "                stopped it are not saved. Exit code: 0 when the file was\n"
+         "                written, 1 on an error.\n"
          "  --speed X     plays X times as fast as recorded, from 0.1 to 10 (default 1)\n"
          "  --repeat N    plays the whole list N times (default 1)\n"
          "  --stop-on-input  hands off: your own key, click or pointer move\n"
@@ -118,7 +129,11 @@ std::string CommandLineUsage() {
          "                program its files again\n"
          "  --help        prints this text\n"
          "  --version     prints the version\n"
-         "  --            ends the options: every argument after it is a file\n";
+         "  --            ends the options: every argument after it is a file\n"
+         "\n"
+         "The hotkeys set in the window (View > Hotkeys...; by default Ctrl+Alt+Shift+R\n"
+         "for Record/Stop, Ctrl+Alt+Shift+P for Play/Stop, Ctrl+Alt+Shift+Space for\n"
+         "Pause/Resume) work in --play and --record too.\n";
 }
 
 int RunWithoutWindow(const TCommandLine& line, const TWriteText& out, const TWriteText& err) {

@@ -3,6 +3,7 @@
 //   kestrow [FILE...]                                  the window, files in its playlist
 //   kestrow --play [--speed X] [--repeat N] [--stop-on-input] FILE...
 //                                                      play without a window, then end
+//   kestrow --record FILE                              record without a window until stopped
 //   kestrow --dump | --compile | --edit ...            macro text and edits (ui/macro_text_commands.h)
 //   kestrow --unregister | --help | --version
 //
@@ -21,7 +22,7 @@ namespace kestrow {
 inline constexpr const char* kVersionText = "Kestrow 1.00";
 
 struct TCommandLine {
-  enum class Action { Window, Play, Unregister, Help, Version };
+  enum class Action { Window, Play, Record, Unregister, Help, Version };
   Action action = Action::Window;
   double speed = 1.0;
   int repeat = 1;

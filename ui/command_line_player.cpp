@@ -14,7 +14,19 @@ TCommandLinePlayer::TCommandLinePlayer(const TCommandLine& line, TWriteText err)
   gestrel_.OnPlayCancelled = [this] { Finish(kCancelled, "the playback was cancelled"); };
 }
 
-void TCommandLinePlayer::Start() {
+TCommandLinePlayer::~TCommandLinePlayer() {
+  if (IGlobalHotkeys* host = platform::GlobalHotkeys()) {
+    host->UnregisterAll();
+    host->OnHotkey = nullptr;
+  }
+}
+
+void TCommandLinePlayer::Start(const THotkeys& hotkeys) {
+  if (IGlobalHotkeys* host = platform::GlobalHotkeys()) {
+    host->OnHotkey = [this](THotkeyAction action) { HotkeyPressed(action); };
+    const std::string taken = RegisterHotkeys(*host, hotkeys);
+    if (!taken.empty() && err_) err_("kestrow: " + taken + "\n");
+  }
   // A missing file is told before anything plays.
   for (const std::string& file : files_) {
     const std::string name = MacroFileName(file, platform::Current().pathStyle);
@@ -42,6 +54,24 @@ void TCommandLinePlayer::PlayEnded() {
     index_ = 0;
   }
   PlayCurrent();
+}
+
+void TCommandLinePlayer::HotkeyPressed(THotkeyAction action) {
+  if (done_ || JournalState().Session != JournalSession::Playback) return;
+  try {
+    if (action == THotkeyAction::PlayStop) {
+      CancelPlayback();  // its cancelled-notification ends the run
+    } else if (action == THotkeyAction::PauseResume) {
+      const bool resume = PlaybackPaused();
+      if (resume)
+        ResumePlayback();
+      else
+        PausePlayback();
+      if (err_) err_(resume ? "kestrow: resumed\n" : "kestrow: paused\n");
+    }
+  } catch (const std::exception& e) {
+    Finish(kError, e.what());
+  }
 }
 
 void TCommandLinePlayer::Fail(const std::string& message) { Finish(kError, message); }

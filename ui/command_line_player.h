@@ -12,6 +12,7 @@
 
 #include "component/gestrel.h"
 #include "ui/command_line_options.h"
+#include "ui/hotkeys.h"
 
 namespace kestrow {
 
@@ -21,9 +22,15 @@ class TCommandLinePlayer {
 
   // Messages go to `err`.
   TCommandLinePlayer(const TCommandLine& line, TWriteText err);
+  ~TCommandLinePlayer();
 
-  // Checks that every file is there, then starts the first playback.
-  void Start();
+  // Takes the hotkeys (a chord another program holds is told on `err`, and
+  // the run goes on without it), checks that every file is there, then
+  // starts the first playback.
+  void Start(const THotkeys& hotkeys = {});
+  // A global hotkey was pressed: Play/Stop ends the run as cancelled,
+  // Pause/Resume pauses or resumes it and says so on `err`.
+  void HotkeyPressed(THotkeyAction action);
   // An error from the machine's loop ends the run.
   void Fail(const std::string& message);
 

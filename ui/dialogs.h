@@ -4,8 +4,11 @@
 // No operating-system or toolkit header may be included here.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
+
+#include "platform/hotkeys.h"
 
 #include "ui/file_ass_dialog.h"
 #include "ui/modal_result.h"
@@ -51,6 +54,12 @@ class IDialogs {
   // value typed as well, starting with `text`. True when OK was pressed;
   // `text` then holds what was chosen or typed.
   virtual bool ChooseSpeed(const std::vector<std::string>& choices, std::string& text) = 0;
+
+  // The hotkeys: one text field for each action (Record/Stop, Play/Stop,
+  // Pause/Resume, in the order of THotkeyAction), labelled with the
+  // action's name, starting with `texts`. True when OK was pressed; `texts`
+  // then holds what was typed.
+  virtual bool EditHotkeys(std::array<std::string, kHotkeyActionCount>& texts) = 0;
 
   // The open-file dialog. True when files were chosen; `files` then holds
   // their full paths in the order the dialog lists them.

@@ -110,6 +110,14 @@ THotkeys ReadHotkeys(const std::string& settingsFile) {
   return keys;
 }
 
+THotkeys ReadHotkeys(const std::vector<std::string>& places) {
+  for (const std::string& file : places)
+    for (int i = 0; i < kHotkeyActionCount; ++i)
+      if (platform::Profile().ReadString(file, kHotkeysSection, HotkeySettingsKey(static_cast<THotkeyAction>(i))))
+        return ReadHotkeys(file);
+  return DefaultHotkeys();
+}
+
 void WriteHotkeys(const std::string& settingsFile, const THotkeys& hotkeys) {
   for (int i = 0; i < kHotkeyActionCount; ++i)
     platform::Profile().WriteString(settingsFile, kHotkeysSection, HotkeySettingsKey(static_cast<THotkeyAction>(i)),

@@ -37,6 +37,9 @@ std::string FormatHotkey(const THotkey& hotkey);
 // From the settings file: each action's chord, or its default where the file
 // has none or one that cannot be read.
 THotkeys ReadHotkeys(const std::string& settingsFile);
+// The same from the first of `places` whose file has a [Hotkeys] entry;
+// the defaults where none has.
+THotkeys ReadHotkeys(const std::vector<std::string>& places);
 // Throws as IPrivateProfile::WriteString does.
 void WriteHotkeys(const std::string& settingsFile, const THotkeys& hotkeys);
 

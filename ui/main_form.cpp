@@ -1,6 +1,7 @@
 #include "ui/main_form.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <exception>
@@ -75,6 +76,10 @@ TForm1::TForm1() : StringGrid1(4, 8, 1, kRowSelectMode) {
 }
 
 TForm1::~TForm1() {
+  if (IGlobalHotkeys* host = platform::GlobalHotkeys()) {
+    host->UnregisterAll();
+    host->OnHotkey = nullptr;
+  }
   // A recording still running is stopped and saved; nothing may leave a
   // destructor, but the person still learns when the file cannot be written.
   try {
@@ -144,6 +149,8 @@ void TForm1::FormCreate() {
     throw;
   }
   ReadSpeed();
+  Hotkeys = ReadHotkeys(SettingsFileName);
+  TakeHotkeys();
   if (RunCount <= 1) ShowAssociationDialog();
   LoadCommandLine();
   WarnAboutWayland();
@@ -159,7 +166,7 @@ void TForm1::WarnAboutWayland() {
 // written (a portable program); an installed program keeps it in the
 // person's own settings folder, made when needed. Only when neither can be
 // written does the error stand.
-void TForm1::CountStart() {
+std::vector<std::string> TForm1::SettingsFilePlaces() {
   const PathStyle style = platform::Current().pathStyle;
   const std::string program = platform::Environment().ProgramFileName();
   const auto dirEnd = program.find_last_of(DirectoryDelimiters(style));
@@ -167,6 +174,12 @@ void TForm1::CountStart() {
       (dirEnd == std::string::npos ? std::string() : program.substr(0, dirEnd + 1)) + kSettingsFileName};
   const std::string userFolder = platform::Environment().UserSettingsFolder();
   if (!userFolder.empty()) places.push_back(AddTrailingSeparator(userFolder, style) + kSettingsFileName);
+  return places;
+}
+
+void TForm1::CountStart() {
+  const std::vector<std::string> places = SettingsFilePlaces();
+  const std::string userFolder = platform::Environment().UserSettingsFolder();
 
   for (std::size_t i = 0; i < places.size(); ++i) {
     const std::string& fileName = places[i];
@@ -229,6 +242,68 @@ void TForm1::Speed1Click() {
   SetSpeed(speed);
   Changed();
   platform::Profile().WriteString(SettingsFileName, kSpeedSection, kSpeedKey, FormatSpeed(speed));
+}
+
+// ---- Global hotkeys
+
+void TForm1::TakeHotkeys() {
+  IGlobalHotkeys* host = platform::GlobalHotkeys();
+  if (host == nullptr) return;
+  host->OnHotkey = [this](THotkeyAction action) { Perform([this, action] { HotkeyPressed(action); }); };
+  const std::string taken = RegisterHotkeys(*host, Hotkeys);
+  if (!taken.empty()) ui::Dialogs().ShowMessageOk(taken, TMsgDlgType::Warning);
+}
+
+void TForm1::HotkeyPressed(THotkeyAction action) {
+  const JournalSession session = JournalState().Session;
+  switch (action) {
+    case THotkeyAction::RecordStop:
+      if (session == JournalSession::Recording) {
+        // Played back, the chord would do again what it did here.
+        DropStopKeys(HotkeyKeys(Hotkeys[static_cast<std::size_t>(THotkeyAction::RecordStop)]));
+        FGestrel->Stop();
+        SetButtons(-1, 0, 1);
+        Changed();
+      } else if (RecordButton.Enabled && !running_ && session == JournalSession::None) {
+        RecordButtonClick();
+        DropStartKeys(HotkeyKeys(Hotkeys[static_cast<std::size_t>(THotkeyAction::RecordStop)]));
+      }
+      return;
+    case THotkeyAction::PlayStop:
+      if (running_)
+        StopRunClick();
+      else if (PlayButton.Enabled && session == JournalSession::None)
+        PlayButtonClick();
+      return;
+    case THotkeyAction::PauseResume:
+      PauseResumeClick();
+      return;
+  }
+}
+
+void TForm1::Hotkeys1Click() {
+  std::array<std::string, kHotkeyActionCount> texts;
+  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = FormatHotkey(Hotkeys[i]);
+  THotkeys chosen;
+  for (;;) {
+    if (!ui::Dialogs().EditHotkeys(texts)) return;
+    std::string wrong;
+    for (std::size_t i = 0; i < texts.size() && wrong.empty(); ++i)
+      if (!TryReadHotkey(texts[i], chosen[i]))
+        wrong = "\"" + texts[i] + "\" is no hotkey for " + HotkeyActionName(static_cast<THotkeyAction>(i)) +
+                ": give modifiers and a key, as in Ctrl+Alt+Shift+R or Win+F9, or Off.";
+    for (std::size_t i = 0; i < texts.size() && wrong.empty(); ++i)
+      for (std::size_t j = 0; j < i && wrong.empty(); ++j)
+        if (!chosen[i].Off() && chosen[i] == chosen[j])
+          wrong = FormatHotkey(chosen[i]) + " is given to both " + HotkeyActionName(static_cast<THotkeyAction>(j)) +
+                  " and " + HotkeyActionName(static_cast<THotkeyAction>(i)) + ": a chord can do only one.";
+    if (wrong.empty()) break;
+    ui::Dialogs().ShowMessageOk(wrong, TMsgDlgType::Warning);
+  }
+  Hotkeys = chosen;
+  WriteHotkeys(SettingsFileName, Hotkeys);
+  TakeHotkeys();
+  Changed();
 }
 
 // ---- Playlist grid

@@ -7,9 +7,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "component/gestrel.h"
 #include "platform/desktop.h"
+#include "ui/hotkeys.h"
 #include "ui/string_grid.h"
 
 namespace kestrow {
@@ -65,6 +67,10 @@ class TForm1 {
       "This is a Wayland session. Kestrow records and plays input through X11, so it sees and drives only the "
       "programs that run under XWayland: what you do in other windows is not recorded, and a playback cannot "
       "reach them.";
+
+  // Where the settings file may be, in the order it is looked for: beside
+  // the program, then in the person's own settings folder.
+  static std::vector<std::string> SettingsFilePlaces();
 
   TForm1();
   ~TForm1();
@@ -122,6 +128,18 @@ class TForm1 {
   // The session is ending: a recording is stopped and written, a playback
   // ends as cancelled, letting go of what it holds.
   void SessionEnding();
+  // A global hotkey was pressed, wherever the person works: Record/Stop ends
+  // a recording (its chord not saved) or starts one; Play/Stop stops a run
+  // or starts one; Pause/Resume pauses or resumes the playback. Each does
+  // only what its button could do now.
+  void HotkeyPressed(THotkeyAction action);
+  // View, Hotkeys: asks for the three chords, keeps them in the settings and
+  // takes them anew.
+  void Hotkeys1Click();
+  // The chords in use, read from the settings at the window's creation.
+  THotkeys Hotkeys = DefaultHotkeys();
+  TMenuItem Hotkeys1{true, "Hotkeys\xE2\x80\xA6"};  // "Hotkeys…"
+
   // View, Speed: asks for the playback speed and keeps it in the settings.
   void Speed1Click();
   void ReadSpeed();
@@ -173,6 +191,9 @@ class TForm1 {
   bool RowHoldsEntry(int row) const;
   void Changed();
   void SetSpeed(double speed);
+  // Takes the chords of Hotkeys from the system; a chord another program
+  // holds is named in one warning.
+  void TakeHotkeys();
 
   std::unique_ptr<TGestrel> FGestrel;
   // Waits for the Time of `row` when it lies ahead: true when waiting.

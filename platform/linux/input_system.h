@@ -12,6 +12,7 @@
 
 #include "base/macro_event.h"
 #include "platform/desktop.h"
+#include "platform/hotkeys.h"
 #include "platform/input_hooks.h"
 #include "platform/journal_procs.h"
 
@@ -44,6 +45,10 @@ class IInputSystem {
   // handed yet; it must not return.
   using LostHandler = void (*)(const char* why, const std::vector<TEventMsg>& unread);
   virtual void OnLost(LostHandler handler) = 0;
+
+  // The chords that reach the program anywhere on the desktop; nullptr
+  // where this system cannot take them.
+  virtual IGlobalHotkeys* GlobalHotkeys() { return nullptr; }
 
   // Errors raised inside the engine's procedures and notifications go here.
   std::function<void(const std::string&)> onError;

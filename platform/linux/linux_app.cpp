@@ -29,6 +29,7 @@ LinuxApp::LinuxApp(Mode mode) {
     }
     input_ = std::move(choice.system);
     services_.hooks = &input_->Hooks();
+    services_.hotkeys = input_->GlobalHotkeys();
   }
   environment_.emplace(std::vector<std::string>{});
   environment_->inputThroughX = input_ == nullptr || input_->ThroughX();
@@ -39,15 +40,15 @@ LinuxApp::LinuxApp(Mode mode) {
     services_.fileTypes = &*fileTypes_;
   } else {
     files_.emplace();
+    profile_.emplace();
     services_.files = &*files_;
+    services_.profile = &*profile_;  // the hotkeys' settings
   }
   if (mode == Mode::Window) {
     lookup_.emplace();
-    profile_.emplace();
     fileTypes_.emplace(environment_->ProgramFileName());
     desktop_.emplace(*input_);
     services_.lookup = &*lookup_;
-    services_.profile = &*profile_;
     services_.fileTypes = &*fileTypes_;
     services_.desktop = &*desktop_;
   }

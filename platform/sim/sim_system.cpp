@@ -22,6 +22,7 @@ void SimSystem::InstallAsPlatform() {
   services.lookup = &volume;
   services.registry = &registry;
   services.fileTypes = fileTypes;
+  services.hotkeys = &hotkeys;
   services.pathStyle = pathStyle;
   platform::Install(services);
   installed_ = true;

@@ -18,6 +18,7 @@
 // read and written by the program's own INI code.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -37,6 +38,33 @@
 #include "platform/sim/sim_volume.h"
 
 namespace kestrow::sim {
+
+// Global hotkeys: the chords held, those another program holds, and a
+// press as the person would make it.
+class SimHotkeys : public IGlobalHotkeys {
+ public:
+  bool Register(THotkeyAction action, const THotkey& hotkey) override {
+    auto& held = chords[static_cast<std::size_t>(action)];
+    held = {};
+    if (hotkey.Off()) return true;
+    for (const THotkey& other : takenElsewhere)
+      if (other == hotkey) return false;
+    held = hotkey;
+    return true;
+  }
+  void UnregisterAll() override { chords = {}; }
+  // The person presses `hotkey`: the action holding it is called.
+  bool Press(const THotkey& hotkey) {
+    for (std::size_t i = 0; i < chords.size(); ++i)
+      if (!chords[i].Off() && chords[i] == hotkey && OnHotkey) {
+        OnHotkey(static_cast<THotkeyAction>(i));
+        return true;
+      }
+    return false;
+  }
+  std::array<THotkey, kHotkeyActionCount> chords{};
+  std::vector<THotkey> takenElsewhere;
+};
 
 // What can be installed.
 enum class Hook { Record, Playback, Watcher };
@@ -92,6 +120,7 @@ class SimSystem : public IInputHooks, public IDesktop, public IEnvironment {
   // The file type binding to install, if any (the logic's registry binding
   // over `registry` in most tests).
   IFileTypeBinding* fileTypes = nullptr;
+  SimHotkeys hotkeys;
   // Spelling of paths; re-install to take effect.
   PathStyle pathStyle = kNativePathStyle;
 

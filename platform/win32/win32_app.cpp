@@ -13,14 +13,16 @@ Win32App::Win32App(Mode mode, Options options) : environment_(std::move(options.
   if (mode != Mode::NoWindow) {
     input_.emplace(options.inputPath);
     files_.emplace();
+    hotkeys_.emplace();
+    profile_.emplace();
     services_.hooks = &*input_;
     services_.files = &*files_;
+    services_.hotkeys = &*hotkeys_;
+    services_.profile = &*profile_;  // the hotkeys' settings
   }
   if (mode == Mode::Window) {
-    profile_.emplace();
     lookup_.emplace();
     desktop_.emplace();
-    services_.profile = &*profile_;
     services_.lookup = &*lookup_;
     services_.desktop = &*desktop_;
   }

@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "platform/win32/win32_files.h"
+#include "platform/win32/win32_hotkeys.h"
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_system.h"
 
@@ -39,11 +40,13 @@ class Win32App {
   Win32InputHooks& Input() { return *input_; }
   Win32Desktop& Desktop() { return *desktop_; }
   Win32Environment& Environment() { return environment_; }
+  Win32Hotkeys& Hotkeys() { return *hotkeys_; }
   const platform::Services& Services() const { return services_; }
 
  private:
   std::optional<Win32InputHooks> input_;
   Win32Environment environment_;
+  std::optional<Win32Hotkeys> hotkeys_;
   std::optional<Win32Registry> registry_;
   std::optional<Win32FileSystem> files_;
   std::optional<Win32PrivateProfile> profile_;

@@ -99,12 +99,14 @@ X11Input::X11Input(const char* displayName) : journal_(*this, *this, this, kJour
   XSelectInput(control_, timeWindow_, PropertyChangeMask);
   XFlush(control_);
   timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  hotkeys_.emplace(control_);
   liveHooks.push_back(this);
 }
 
 X11Input::~X11Input() {
   std::erase(liveHooks, this);
   if (control_ != nullptr) journal_.ReleasePressed();
+  hotkeys_.reset();
   StopRecordContext();
   if (timerFd_ >= 0) close(timerFd_);
   if (data_ != nullptr) XCloseDisplay(data_);
@@ -247,6 +249,7 @@ void X11Input::ProcessControlEvents() {
   while (XPending(control_) > 0) {
     XEvent ev;
     XNextEvent(control_, &ev);
+    if (hotkeys_ && hotkeys_->Handle(ev)) continue;
     if (ev.xcookie.type != GenericEvent || ev.xcookie.extension != xiOpcode_ || !XGetEventData(control_, &ev.xcookie))
       continue;
     const auto* raw = static_cast<const XIRawEvent*>(ev.xcookie.data);

@@ -24,6 +24,7 @@
 #include "platform/input_hooks.h"
 #include "platform/linux/input_system.h"
 #include "platform/x11/input_translation.h"
+#include "platform/x11/x11_hotkeys.h"
 
 typedef struct _XDisplay Display;
 
@@ -48,6 +49,7 @@ class X11Input : public posix::IInputSystem, private IInjector, private IClock, 
   void SetCursorPos(TPoint position) override;
   bool ThroughX() const override { return true; }
   void OnLost(LostHandler handler) override;
+  IGlobalHotkeys* GlobalHotkeys() override { return &*hotkeys_; }
 
   Display* ControlDisplay() const { return control_; }
   bool Owns(const Display* display) const { return display == control_ || display == data_; }
@@ -107,6 +109,7 @@ class X11Input : public posix::IInputSystem, private IInjector, private IClock, 
   unsigned long timeWindow_ = 0;
   std::int64_t serverOffset_ = 0;  // our tick count minus the server's time
 
+  std::optional<X11Hotkeys> hotkeys_;  // on the control connection
   EmulatedJournal journal_;
   std::vector<TEventMsg> recorded_;  // read from RECORD, not yet handed to the journal
 };

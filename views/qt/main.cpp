@@ -10,6 +10,9 @@
 #include "platform/linux/linux_app.h"
 #include "ui/command_line_options.h"
 #include "ui/command_line_player.h"
+#include "ui/command_line_recorder.h"
+#include "ui/hotkeys.h"
+#include "ui/main_form.h"
 #include "ui/dialogs.h"
 #include "ui/lost_machine.h"
 #include "ui/macro_text_commands.h"
@@ -35,11 +38,28 @@ int Play(const TCommandLine& line) {
   }
   TCommandLinePlayer player(line, Err);
   app.Input().onError = [&](const std::string& message) { player.Fail(message); };
-  player.Start();
+  player.Start(ReadHotkeys(TForm1::SettingsFilePlaces()));
   app.WatchSessionEnd(EndWithLostMachine, SaveRecordingAtExit);
   // The session ends: let go of what it holds, and end as cancelled.
   app.RunUntil([&] { return player.Done(); }, CancelPlayback);
   return player.ExitCode();
+}
+
+// kestrow --record: the machine's loop without a window until the
+// recording is stopped and written.
+int Record(const TCommandLine& line) {
+  LinuxApp app(LinuxApp::Mode::Input);
+  if (!app.Ready()) {
+    Err("kestrow: " + app.Failure() + "\n");
+    return TCommandLineRecorder::kError;
+  }
+  TCommandLineRecorder recorder(line, Err);
+  app.Input().onError = [&](const std::string& message) { recorder.Fail(message); };
+  app.WatchSessionEnd(EndWithLostMachine, SaveRecordingAtExit);
+  recorder.Start(ReadHotkeys(TForm1::SettingsFilePlaces()));
+  // SIGINT and SIGTERM end the recording, which is then written.
+  app.RunUntil([&] { return recorder.Done(); }, [&] { recorder.Stop(); });
+  return recorder.ExitCode();
 }
 
 // The files, from what the toolkit left of the arguments.
@@ -55,11 +75,13 @@ std::vector<std::string> FilesToOpen() {
 int main(int argc, char** argv) {
   if (const int code = RunMacroTextCommand({argv + 1, argv + argc}); code != kNotATextCommand) return code;
   const TCommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  if (!line.error.empty() || (line.action != TCommandLine::Action::Window && line.action != TCommandLine::Action::Play)) {
+  if (!line.error.empty() || (line.action != TCommandLine::Action::Window && line.action != TCommandLine::Action::Play &&
+                              line.action != TCommandLine::Action::Record)) {
     LinuxApp app(LinuxApp::Mode::NoWindow);
     return RunWithoutWindow(line, Out, Err);
   }
   if (line.action == TCommandLine::Action::Play) return Play(line);
+  if (line.action == TCommandLine::Action::Record) return Record(line);
 
   LinuxApp machine(LinuxApp::Mode::Window);
   if (!machine.Ready()) {

@@ -67,6 +67,7 @@ MainWindow::MainWindow() : form_(std::make_unique<TForm1>()) {
 
   f.RunTimer = &runTimer_;
   tray_ = std::make_unique<RunTray>(f, [this](const std::function<void()>& h) { Run(h); });
+  view->addAction(QString::fromUtf8(f.Hotkeys1.Caption.c_str()), this, [this, &f] { Run([&] { f.Hotkeys1Click(); }); });
 
   layout()->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border
   move(layout::kMainLeft, layout::kMainTop);

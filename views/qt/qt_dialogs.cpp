@@ -3,16 +3,20 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 
 #include "ui/file_ass_dialog.h"
+#include "ui/hotkeys.h"
 #include "ui/layout.h"
 
 namespace kestrow::qt {
@@ -163,6 +167,27 @@ bool QtDialogs::ChooseSpeed(const std::vector<std::string>& choices, std::string
                                                items, current, true, &ok);
   if (ok) text = chosen.toStdString();
   return ok;
+}
+
+bool QtDialogs::EditHotkeys(std::array<std::string, kHotkeyActionCount>& texts) {
+  QDialog dialog(Visible(owner));
+  dialog.setWindowTitle("Hotkeys");
+  auto* form = new QFormLayout(&dialog);
+  form->addRow(new QLabel("Chords that work anywhere on the desktop, such as Ctrl+Alt+Shift+R or Win+F9.\n"
+                          "\"Off\" (or nothing) turns one off."));
+  std::array<QLineEdit*, kHotkeyActionCount> fields{};
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    fields[i] = new QLineEdit(QString::fromStdString(texts[i]));
+    fields[i]->setObjectName(QString("hotkey%1").arg(i));
+    form->addRow(QString::fromUtf8(HotkeyActionName(static_cast<THotkeyAction>(i))) + ":", fields[i]);
+  }
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  form->addRow(buttons);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  for (std::size_t i = 0; i < fields.size(); ++i) texts[i] = fields[i]->text().toStdString();
+  return true;
 }
 
 bool QtDialogs::OpenFiles(const TOpenDialogOptions& options, std::vector<std::string>& files) {

@@ -2,8 +2,10 @@
 
 #include <commdlg.h>
 
+#include <array>
 #include <cstring>
 
+#include "ui/hotkeys.h"
 #include "views/win32/modal.h"
 
 namespace kestrow::win32 {
@@ -81,6 +83,7 @@ struct InputBoxState {
   bool done = false;
   bool ok = false;
   std::string text;
+  std::array<std::string, kHotkeyActionCount> texts;  // the hotkeys dialog's fields, from kIdEdit on
 };
 
 LRESULT CALLBACK InputBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -96,6 +99,11 @@ LRESULT CALLBACK InputBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         char buffer[1024];
         GetDlgItemTextA(hwnd, kIdEdit, buffer, sizeof buffer);
         state->text = buffer;
+        for (std::size_t i = 0; i < state->texts.size(); ++i) {
+          buffer[0] = '\0';
+          GetDlgItemTextA(hwnd, kIdEdit + static_cast<int>(i), buffer, sizeof buffer);
+          state->texts[i] = buffer;
+        }
         state->done = true;
         return 0;
       }
@@ -126,20 +134,58 @@ bool Win32Dialogs::ChooseSpeed(const std::vector<std::string>& choices, std::str
   return InputBox("Playback speed", "Times as fast as recorded (0.1 to 10):", text, &choices);
 }
 
+namespace {
+
+void RegisterInputBoxClass() {
+  static bool registered = false;
+  if (registered) return;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = InputBoxProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = "KestrowInputBox";
+  RegisterClassA(&wc);
+  registered = true;
+}
+
+}  // namespace
+
+// Three labelled fields, one for each action.
+bool Win32Dialogs::EditHotkeys(std::array<std::string, kHotkeyActionCount>& texts) {
+  RegisterInputBoxClass();
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+  const SIZE size = WindowSizeForClient(345, 175, style, exStyle, false);
+  const int x = (GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2;
+  InputBoxState state;
+  HWND dialog = CreateWindowExA(exStyle, "KestrowInputBox", "Hotkeys", style, x, y, size.cx, size.cy, owner, nullptr,
+                                GetModuleHandleA(nullptr), &state);
+  HFONT font = DialogFont(11);
+  Control(dialog, "STATIC", "Chords that work anywhere on the desktop, such as Ctrl+Alt+Shift+R; Off turns one off.", 0,
+          8, 8, 329, 28, kIdPrompt, font);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const int top = 42 + static_cast<int>(i) * 28;
+    Control(dialog, "STATIC", std::string(HotkeyActionName(static_cast<THotkeyAction>(i))) + ":", 0, 8, top + 4, 90, 13,
+            0, font);
+    Control(dialog, "EDIT", texts[i], WS_TABSTOP | ES_AUTOHSCROLL, 100, top, 237, 21, kIdEdit + static_cast<int>(i),
+            font, WS_EX_CLIENTEDGE);
+  }
+  Control(dialog, "BUTTON", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 176, 140, 75, 25, IDOK, font);
+  Control(dialog, "BUTTON", "Cancel", WS_TABSTOP, 262, 140, 75, 25, IDCANCEL, font);
+  ShowWindow(dialog, SW_SHOW);
+  SetFocus(GetDlgItem(dialog, kIdEdit));
+  RunModal(dialog, owner, state.done, InputBoxKey);
+  DestroyWindow(dialog);
+  DeleteObject(font);
+  if (state.ok) texts = state.texts;
+  return state.ok;
+}
+
 // A text field, or with `choices` a drop-down list that takes typing too.
 bool Win32Dialogs::InputBox(const std::string& caption, const std::string& prompt, std::string& value,
                             const std::vector<std::string>* choices) {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = InputBoxProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = "KestrowInputBox";
-    RegisterClassA(&wc);
-    registered = true;
-  }
+  RegisterInputBoxClass();
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
   const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
   const SIZE size = WindowSizeForClient(273, 97, style, exStyle, false);

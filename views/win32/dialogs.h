@@ -21,6 +21,7 @@ class Win32Dialogs : public IDialogs {
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
   TModalResult AskYesNo(const std::string& text) override;
   bool ChooseSpeed(const std::vector<std::string>& choices, std::string& text) override;
+  bool EditHotkeys(std::array<std::string, kHotkeyActionCount>& texts) override;
   bool OpenFiles(const TOpenDialogOptions& options, std::vector<std::string>& files) override;
   TModalResult ShowModal(TfmFileAss& form) override;
 

@@ -8,6 +8,9 @@
 #include "platform/win32/win32_app.h"
 #include "ui/command_line_options.h"
 #include "ui/command_line_player.h"
+#include "ui/command_line_recorder.h"
+#include "ui/hotkeys.h"
+#include "ui/main_form.h"
 #include "ui/dialogs.h"
 #include "ui/macro_text_commands.h"
 #include "views/win32/console.h"
@@ -24,10 +27,51 @@ int Play(const TCommandLine& line) {
   win32::Win32App app(win32::Win32App::Mode::Input);
   TCommandLinePlayer player(line, win32::WriteErr);
   win32::SetErrorBox([&](const std::string& message) { player.Fail(message); });
-  player.Start();
+  player.Start(ReadHotkeys(TForm1::SettingsFilePlaces()));
   while (!player.Done() && win32::PumpOnce(&app.Input(), 1000)) {
   }
   const int code = player.Done() ? player.ExitCode() : TCommandLinePlayer::kError;
+  win32::SetErrorBox(nullptr);
+  return code;
+}
+
+// The console's Ctrl+C, Ctrl+Break and close reach the recorder's thread as
+// this message; the handler's own thread waits until the file is written,
+// since the system ends the process when the handler returns from a close.
+constexpr UINT kConsoleStop = WM_APP + 1;
+DWORD recorderThread = 0;
+HANDLE recordingWritten = nullptr;
+
+BOOL WINAPI OnConsoleControl(DWORD type) {
+  if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT && type != CTRL_CLOSE_EVENT && type != CTRL_LOGOFF_EVENT &&
+      type != CTRL_SHUTDOWN_EVENT)
+    return FALSE;
+  PostThreadMessageA(recorderThread, kConsoleStop, 0, 0);
+  if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) WaitForSingleObject(recordingWritten, 4000);
+  return TRUE;
+}
+
+// kestrow --record: the message loop without a window until the recording
+// is stopped and written.
+int Record(const TCommandLine& line) {
+  win32::Win32App app(win32::Win32App::Mode::Input);
+  TCommandLineRecorder recorder(line, win32::WriteErr);
+  win32::SetErrorBox([&](const std::string& message) { recorder.Fail(message); });
+  recorderThread = GetCurrentThreadId();
+  recordingWritten = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+  recorder.Start(ReadHotkeys(TForm1::SettingsFilePlaces()));
+  auto consoleStop = [&](MSG& msg) {
+    if (msg.hwnd != nullptr || msg.message != kConsoleStop) return false;
+    recorder.Stop();
+    return true;
+  };
+  while (!recorder.Done() && win32::PumpOnce(&app.Input(), 1000, consoleStop)) {
+  }
+  if (!recorder.Done()) recorder.Stop();  // WM_QUIT: the session ends
+  const int code = recorder.ExitCode();
+  SetEvent(recordingWritten);
+  SetConsoleCtrlHandler(OnConsoleControl, FALSE);
   win32::SetErrorBox(nullptr);
   return code;
 }
@@ -41,11 +85,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   TRegistryFileTypes fileTypes;
   win32::Win32App::Options options;
   options.fileTypes = &fileTypes;
-  if (!line.error.empty() || (line.action != TCommandLine::Action::Window && line.action != TCommandLine::Action::Play)) {
+  if (!line.error.empty() || (line.action != TCommandLine::Action::Window && line.action != TCommandLine::Action::Play &&
+                              line.action != TCommandLine::Action::Record)) {
     win32::Win32App app(win32::Win32App::Mode::NoWindow, options);
     return RunWithoutWindow(line, win32::WriteOut, win32::WriteErr);
   }
   if (line.action == TCommandLine::Action::Play) return Play(line);
+  if (line.action == TCommandLine::Action::Record) return Record(line);
 
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_UPDOWN_CLASS | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);

@@ -15,7 +15,7 @@ constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBO
 
 enum : int {
   kIdRecord = 10, kIdStop, kIdPlay, kIdAdd, kIdClear, kIdSpinEdit, kIdSpinArrows,
-  kIdNew = 100, kIdOpen, kIdExit, kIdPlaylist, kIdSpeed,
+  kIdNew = 100, kIdOpen, kIdExit, kIdPlaylist, kIdSpeed, kIdHotkeys,
 };
 constexpr int kIdStopOnInput = 120;
 
@@ -65,6 +65,7 @@ MainWindow::MainWindow(Win32Desktop& desktop, Win32Dialogs& dialogs)
   AppendMenuA(view, MF_STRING, kIdPlaylist, layout::kPlaylistItem);
   AppendMenuA(view, MF_STRING, kIdSpeed, layout::kSpeedItem);
   AppendMenuA(view, MF_STRING, kIdStopOnInput, layout::kStopOnInputItem);
+  AppendMenuW(view, MF_STRING, kIdHotkeys, Widen(form_->Hotkeys1.Caption).c_str());
   AppendMenuA(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(file), layout::kFileMenu);
   AppendMenuA(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(view), layout::kViewMenu);
 
@@ -181,6 +182,7 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         case kIdExit: Run([&] { f.Exit1Click(); }); return 0;
         case kIdSpeed: Run([&] { f.Speed1Click(); }); return 0;
         case kIdStopOnInput: Run([&] { f.StopOnInput1Click(); }); return 0;
+        case kIdHotkeys: Run([&] { f.Hotkeys1Click(); }); return 0;
         case kIdSpinEdit:
           if (HIWORD(wParam) == EN_CHANGE && !syncing_) {
             char text[64];

@@ -1,0 +1,50 @@
+// `kestrow --record FILE`: records without a window, for scripts. The
+// recording runs until the Record/Stop hotkey, Ctrl+Break, the end of the
+// session (SIGINT or SIGTERM; on Windows Ctrl+C or the console closing) or
+// the capacity limit, then the file is written. Exit 0 when it was written,
+// 1 on an error (said on `err`).
+//
+// The program's loop runs the machine until Done().
+#pragma once
+
+#include <string>
+
+#include "component/gestrel.h"
+#include "ui/command_line_options.h"
+#include "ui/hotkeys.h"
+
+namespace kestrow {
+
+class TCommandLineRecorder {
+ public:
+  static constexpr int kWritten = 0, kError = 1;
+
+  TCommandLineRecorder(const TCommandLine& line, TWriteText err);
+  ~TCommandLineRecorder();
+
+  // Takes the hotkeys (a chord another program holds is told on `err`, and
+  // the recording goes on without it), then starts the recording.
+  void Start(const THotkeys& hotkeys);
+  // Ends the recording and writes the file (the session ends).
+  void Stop();
+  // A global hotkey was pressed: Record/Stop ends the recording, its chord
+  // not saved.
+  void HotkeyPressed(THotkeyAction action);
+  // An error from the machine's loop ends the run.
+  void Fail(const std::string& message);
+
+  bool Done() const { return done_; }
+  int ExitCode() const { return exitCode_; }
+
+ private:
+  void Finish(int code, const std::string& message = {});
+
+  std::string file_;
+  TWriteText err_;
+  THotkeys hotkeys_{};
+  TGestrel gestrel_;
+  bool done_ = false;
+  int exitCode_ = kWritten;
+};
+
+}  // namespace kestrow
