@@ -120,13 +120,15 @@ hold_ctrl_break() {
   xdotool keyup Pause keyup ctrl
 }
 
-# The typed log of a cancelled fast playback: the Ctrl+Break mark is in it,
-# few events came after it, and the playback did not run to its end.
+# The typed log of a cancelled fast playback: few events came after the
+# Ctrl+Break mark, and the playback did not run to its end. The cancel acts
+# as the key goes down, so the mark may be missing: the program's window,
+# back at once, can take the key before the target sees it.
 stopped_soon_after_break() {  # stopped_soon_after_break TYPED_FILE
   local typed after
   typed=$(cat "$1" 2>/dev/null)
   echo "typed: ${#typed} characters: $typed"
-  [[ $typed == *"|"* ]] || return 1
+  [[ $typed == *"|"* ]] || { [ "${#typed}" -lt 140 ]; return; }
   after=${typed#*|}
   after=${after//|/}
   [ "${#after}" -le 6 ] && [ "${#typed}" -lt 140 ]

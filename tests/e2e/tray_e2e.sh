@@ -4,7 +4,7 @@
 # window with its icon in the notification area where the desktop has one.
 #
 # usage: tray_e2e.sh [KESTROW]   (default build/kestrow)
-# Runs its own Xvfb with openbox on $KESTROW_TRAY_DISPLAY (default :100).
+# Runs on the current display (tests/with_display.sh gives a private one).
 here=$(cd "$(dirname "$0")" && pwd)
 app=$(realpath "${1:-$here/../../build/kestrow}")
 . "$here/lib.sh"
@@ -13,14 +13,7 @@ skipped=0
 work=$(mktemp -d)
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-export DISPLAY=${KESTROW_TRAY_DISPLAY:-:100}
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-wm=$!
-trap 'kill $wm $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-sleep 1
+trap 'rm -rf "$work"' EXIT
 
 # About 8 s: the macro's own click and keys first, then moves 500 ms apart
 # far from where the person's click lands.
