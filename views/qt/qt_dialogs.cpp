@@ -1,6 +1,7 @@
 #include "views/qt/qt_dialogs.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -162,11 +163,18 @@ bool QtDialogs::ChooseSpeed(const std::vector<std::string>& choices, std::string
     items.prepend(QString::fromStdString(text));
     current = 0;
   }
-  bool ok = false;
-  const QString chosen = QInputDialog::getItem(Visible(owner), "Playback speed", "Times as fast as recorded (0.1 to 10):",
-                                               items, current, true, &ok);
-  if (ok) text = chosen.toStdString();
-  return ok;
+  QInputDialog dialog(Visible(owner));
+  dialog.setWindowTitle("Playback speed");
+  dialog.setLabelText("Times as fast as recorded (0.1 to 10):");
+  dialog.setComboBoxItems(items);
+  dialog.setComboBoxEditable(true);
+  dialog.setTextValue(items[current]);
+  // What is typed is taken as typed: "0.2" is not completed to "0.25" from
+  // the list, nor "0" to "0.25".
+  for (QComboBox* box : dialog.findChildren<QComboBox*>()) box->setCompleter(nullptr);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  text = dialog.textValue().toStdString();
+  return true;
 }
 
 bool QtDialogs::EditHotkeys(std::array<std::string, kHotkeyActionCount>& texts) {
