@@ -49,7 +49,8 @@ void WireToRecord(const std::uint8_t* data, std::size_t size) {
   if (!RecordOf(*event, [&](unsigned) { return static_cast<unsigned long>(keysym); }, record)) return;
   CHECK(record.time == event->time);
   Injection injection;
-  const bool input = InjectionOf(record, [&](unsigned long) { return keycodeOfKeysym; }, injection);
+  WheelSteps wheel;
+  const bool input = InjectionOf(record, [&](unsigned long) { return keycodeOfKeysym; }, injection, wheel);
   switch (event->type) {
     case KeyPress:
     case KeyRelease:
@@ -90,7 +91,8 @@ void RecordToRequests(const std::uint8_t* data, std::size_t size) {
   Take(data, size, &keycodeOfKeysym, sizeof keycodeOfKeysym);
   const auto lookup = [&](unsigned long) { return keycodeOfKeysym; };
   Injection injection;
-  if (!InjectionOf(record, lookup, injection)) return;
+  WheelSteps wheel;
+  if (!InjectionOf(record, lookup, injection, wheel)) return;
   CHECK(!injection.actions.empty() && injection.actions.size() <= 1 + 2 * kMaxWheelNotches);
   if (IsKeyMessage(record.message)) {
     CHECK(injection.keycode && *injection.keycode != 0 && injection.actions.size() == 1);

@@ -119,7 +119,8 @@ TEST(X11InputTranslation, RecordsBecomeXTestRequestsAndReleasesLetGoOfTheSameKey
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Injection injection;
-    ASSERT_EQ(InjectionOf(c.record, keysymToA, injection), c.input);
+    WheelSteps wheel;
+    ASSERT_EQ(InjectionOf(c.record, keysymToA, injection, wheel), c.input);
     EXPECT_EQ(injection.actions, c.actions);
     Injection release;
     EXPECT_EQ(ReleaseOf(c.record, keysymToA, release), !c.release.empty());
@@ -127,9 +128,37 @@ TEST(X11InputTranslation, RecordsBecomeXTestRequestsAndReleasesLetGoOfTheSameKey
   }
 }
 
+TEST(X11InputTranslation, FineWheelStepsAddUpToANotchForEvery120) {
+  const struct {
+    const char* what;
+    std::vector<std::int32_t> steps;  // wheel records' distances, in order
+    int up, down;                     // the clicks of X's buttons 4 and 5
+  } cases[] = {
+      {"eight steps of +30 are two notches", {30, 30, 30, 30, 30, 30, 30, 30}, 2, 0},
+      {"whole notches as before", {120, -240}, 1, 2},
+      {"back and forth turns nothing", {60, -60, 60, -60}, 0, 0},
+      {"what is left carries on", {90, 90, 90, 90}, 3, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WheelSteps wheel;
+    int up = 0, down = 0;
+    for (const std::int32_t step : c.steps) {
+      Injection injection;
+      ASSERT_TRUE(InjectionOf(TEventMsg{wm::MouseWheel, 1, 1, 0, static_cast<std::uint32_t>(step)}, NoKeycode, injection, wheel));
+      for (const XTestAction& a : injection.actions) {
+        if (a.kind == XTestAction::Kind::Button && a.press) (a.code == 4 ? up : down) += 1;
+      }
+    }
+    EXPECT_EQ(up, c.up);
+    EXPECT_EQ(down, c.down);
+  }
+}
+
 TEST(X11InputTranslation, ADamagedWheelRecordClicksAtMostAHundredTimes) {
   Injection injection;
-  ASSERT_TRUE(InjectionOf(TEventMsg{wm::MouseHWheel, 0, 0, 0, 0x80000000u}, NoKeycode, injection));
+  WheelSteps wheel;
+  ASSERT_TRUE(InjectionOf(TEventMsg{wm::MouseHWheel, 0, 0, 0, 0x80000000u}, NoKeycode, injection, wheel));
   EXPECT_EQ(injection.actions.size(), 1u + 2u * kMaxWheelNotches);
   EXPECT_EQ(injection.actions[1], (XTestAction{XTestAction::Kind::Button, 6, true}));
 }

@@ -109,7 +109,7 @@ bool RecordOf(const DeviceEvent& e, const KeysymOfKeycode& keysymOf, TEventMsg& 
   }
 }
 
-bool InjectionOf(const TEventMsg& event, const KeycodeOfKeysym& keycodeOf, Injection& out) {
+bool InjectionOf(const TEventMsg& event, const KeycodeOfKeysym& keycodeOf, Injection& out, WheelSteps& wheel) {
   out = Injection{};
   using Kind = XTestAction::Kind;
   if (IsKeyMessage(event.message)) {
@@ -124,17 +124,22 @@ bool InjectionOf(const TEventMsg& event, const KeycodeOfKeysym& keycodeOf, Injec
   bool down = true;
   unsigned button = ButtonOf(event, down);
   bool click = false;
+  int notches = 0;
   if (event.message == wm::MouseWheel || event.message == wm::MouseHWheel) {
-    button = event.message == wm::MouseWheel ? (extra >= 0 ? 4 : 5) : (extra >= 0 ? 7 : 6);
+    // Fine steps add up; a notch goes for every 120 in all.
+    std::int64_t& turned = event.message == wm::MouseWheel ? wheel.vertical : wheel.horizontal;
+    turned += extra;
+    const std::int64_t whole = turned / 120;
+    turned -= whole * 120;
+    button = event.message == wm::MouseWheel ? (whole >= 0 ? 4 : 5) : (whole >= 0 ? 7 : 6);
+    // A damaged record must not turn into millions of clicks.
+    notches = static_cast<int>(std::min<std::int64_t>(std::llabs(whole), kMaxWheelNotches));
     click = true;
   } else if (button == 0 && event.message != wm::MouseMove) {
     return false;  // double clicks and the like are not input
   }
   out.actions.push_back({Kind::Motion, 0, false, x, y});
   if (click) {
-    // One X click per notch; a damaged record must not turn into millions
-    // of them.
-    const int notches = static_cast<int>(std::clamp<std::int64_t>(std::llabs(extra) / 120, 1, kMaxWheelNotches));
     for (int i = 0; i < notches; ++i) {
       out.actions.push_back({Kind::Button, button, true});
       out.actions.push_back({Kind::Button, button, false});

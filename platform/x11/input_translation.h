@@ -60,9 +60,17 @@ struct Injection {
 // distance says.
 inline constexpr int kMaxWheelNotches = 100;
 
+// What a playback's wheel records have turned and X has not yet been sent
+// as a notch: steps finer than a notch (120) add up.
+struct WheelSteps {
+  std::int64_t vertical = 0, horizontal = 0;
+};
+
 // The requests that play one record; false for a record that is no input
-// (double clicks and the like, a key this display does not have).
-bool InjectionOf(const TEventMsg& record, const KeycodeOfKeysym& keycodeOf, Injection& out);
+// (double clicks and the like, a key this display does not have). A wheel
+// record adds its distance to `wheel` and clicks once for every whole notch
+// it holds then.
+bool InjectionOf(const TEventMsg& record, const KeycodeOfKeysym& keycodeOf, Injection& out, WheelSteps& wheel);
 // The requests that let go of what a key or button down record pressed,
 // without moving the pointer; false when it pressed nothing.
 bool ReleaseOf(const TEventMsg& pressed, const KeycodeOfKeysym& keycodeOf, Injection& out);

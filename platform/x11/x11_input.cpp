@@ -189,6 +189,9 @@ void X11Input::SelectRawEvents(bool pointer) {
 
 // The keys are always watched; only a recording needs RECORD.
 bool X11Input::SetCapture(Capture what) {
+  // Nothing watched: the run is over, and no wheel step carries on. (X's
+  // None is a macro, so the name is not written here.)
+  if (what != Capture::Keys && what != Capture::KeysAndPointer && what != Capture::All) wheel_ = {};
   if ((what == Capture::KeysAndPointer) != watchingPointer_) SelectRawEvents(what == Capture::KeysAndPointer);
   if (what != Capture::All) {
     StopRecordContext();
@@ -386,7 +389,7 @@ void X11Input::Send(const Injection& injection) {
 
 std::optional<unsigned> X11Input::Inject(const TEventMsg& event) {
   Injection injection;
-  if (!InjectionOf(event, [&](unsigned long keysym) { return KeycodeOf(keysym); }, injection)) return std::nullopt;
+  if (!InjectionOf(event, [&](unsigned long keysym) { return KeycodeOf(keysym); }, injection, wheel_)) return std::nullopt;
   Send(injection);
   return injection.keycode;
 }

@@ -103,6 +103,7 @@ class X11Input : public posix::IInputSystem, private IInjector, private IClock, 
   };
   std::map<int, AbsoluteAxes> absoluteDevices_;
   bool watchingPointer_ = false;
+  WheelSteps wheel_;  // a playback's wheel steps short of a notch
   void SelectRawEvents(bool pointer);
   void PointerEvent(int type, const void* raw);
   int timerFd_ = -1;
