@@ -12,12 +12,20 @@ if ! start_xvfb; then
   exit 125
 fi
 echo "private X display $DISPLAY" >&2
-openbox >/dev/null 2>&1 &
+# Openbox as it comes, but for Wine's stand-in for a notification area (the
+# window Wine opens for a tray icon where the desktop has no tray): openbox
+# would give it the focus, taking the keys a playback sends to its target,
+# which a real notification area never does.
+rc=$(mktemp)
+sed 's|<applications>|<applications><application class="explorer.exe" title="Wine System Tray"><focus>no</focus></application>|' \
+  /etc/xdg/openbox/rc.xml >"$rc"
+openbox --config-file "$rc" >/dev/null 2>&1 &
 wm=$!
 sleep 0.5
 "$@"
 status=$?
 kill "$wm" 2>/dev/null
 wait "$wm" 2>/dev/null
+rm -f "$rc"
 stop_xvfb
 exit $status

@@ -67,6 +67,7 @@ scenario_command_line_play() {
   shot "$PROGRAM-command-line"
   click_main "$main" 567 52  # Play
   for _ in $(seq 100); do [ "$(cat "$work/typed.txt" 2>/dev/null)" = abcd ] && break; sleep 0.1; done
+  echo "typed: $(cat "$work/typed.txt" 2>/dev/null)"
   check "Play plays both command-line macros, $TWO_MACROS_HOW, in order" \
     test "$(cat "$work/typed.txt" 2>/dev/null)" = abcd
   main=$(wait_window "Kestrow 1.00" 10)
@@ -177,6 +178,14 @@ player_scenarios() {
   check "a cancelled playback ends with 2" test $code -eq 2
   check "... soon after the press" stopped_soon_after_break "$typed"
   cancel_scenarios "$dir" "$typed"
+  # A macro read as text, edited by hand and compiled back types the edit.
+  python3 "$e2e/make_macro.py" "$dir/text.mcr" click 750 675 type ab
+  run_player --dump "$(prog_path "$dir/text.mcr")" >"$dir/text.txt"
+  sed -i 's/key \(down\|up\) B\b/key \1 C/' "$dir/text.txt"
+  : >"$typed"
+  run_player --compile "$(prog_path "$dir/text.txt")" "$(prog_path "$dir/edited.mcr")" >/dev/null 2>&1 &&
+    run_player --play "$(prog_path "$dir/edited.mcr")" >/dev/null 2>&1
+  check "a dumped macro, edited by hand and compiled, types the edited text" test "$(cat "$typed")" = ac
   out=$(run_player --play --speed 20 x.mcr 2>&1)
   code=$?
   check "a bad option ends with 1 and says why" bash -c "[ $code -eq 1 ] && grep -q 'from 0.1 to 10' <<<'$out'"
