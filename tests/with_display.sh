@@ -17,9 +17,12 @@ echo "private X display $DISPLAY" >&2
 # would give it the focus, taking the keys a playback sends to its target,
 # which a real notification area never does.
 rc=$(mktemp)
-sed 's|<applications>|<applications><application class="explorer.exe" title="Wine System Tray"><focus>no</focus></application>|' \
-  /etc/xdg/openbox/rc.xml >"$rc"
-openbox --config-file "$rc" >/dev/null 2>&1 &
+if sed 's|<applications>|<applications><application class="explorer.exe" title="Wine System Tray"><focus>no</focus></application>|' \
+  /etc/xdg/openbox/rc.xml >"$rc" 2>/dev/null; then
+  openbox --config-file "$rc" >/dev/null 2>&1 &
+else
+  openbox >/dev/null 2>&1 &
+fi
 wm=$!
 sleep 0.5
 "$@"
