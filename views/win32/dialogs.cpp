@@ -149,18 +149,24 @@ void RegisterInputBoxClass() {
   registered = true;
 }
 
+// A modal input box window with a client area of w x h, centred on the
+// screen; `state` is where its window procedure keeps what was typed.
+HWND CreateInputBox(const std::string& caption, int w, int h, HWND owner, InputBoxState& state) {
+  RegisterInputBoxClass();
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+  const SIZE size = WindowSizeForClient(w, h, style, exStyle, false);
+  const int x = (GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2;
+  return CreateWindowExA(exStyle, "KestrowInputBox", caption.c_str(), style, x, y, size.cx, size.cy, owner, nullptr,
+                         GetModuleHandleA(nullptr), &state);
+}
+
 }  // namespace
 
 // Three labelled fields, one for each action.
 bool Win32Dialogs::EditHotkeys(std::array<std::string, kHotkeyActionCount>& texts) {
-  RegisterInputBoxClass();
-  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-  const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-  const SIZE size = WindowSizeForClient(345, 175, style, exStyle, false);
-  const int x = (GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2;
   InputBoxState state;
-  HWND dialog = CreateWindowExA(exStyle, "KestrowInputBox", "Hotkeys", style, x, y, size.cx, size.cy, owner, nullptr,
-                                GetModuleHandleA(nullptr), &state);
+  HWND dialog = CreateInputBox("Hotkeys", 345, 175, owner, state);
   HFONT font = DialogFont(11);
   Control(dialog, "STATIC", "Chords that work anywhere on the desktop, such as Ctrl+Alt+Shift+R; Off turns one off.", 0,
           8, 8, 329, 28, kIdPrompt, font);
@@ -185,14 +191,8 @@ bool Win32Dialogs::EditHotkeys(std::array<std::string, kHotkeyActionCount>& text
 // A text field, or with `choices` a drop-down list that takes typing too.
 bool Win32Dialogs::InputBox(const std::string& caption, const std::string& prompt, std::string& value,
                             const std::vector<std::string>* choices) {
-  RegisterInputBoxClass();
-  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-  const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-  const SIZE size = WindowSizeForClient(273, 97, style, exStyle, false);
-  const int x = (GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2;
   InputBoxState state;
-  HWND dialog = CreateWindowExA(exStyle, "KestrowInputBox", caption.c_str(), style, x, y, size.cx, size.cy, owner,
-                                nullptr, GetModuleHandleA(nullptr), &state);
+  HWND dialog = CreateInputBox(caption, 273, 97, owner, state);
   HFONT font = DialogFont(11);
   Control(dialog, "STATIC", prompt, 0, 8, 8, 257, 13, kIdPrompt, font);
   HWND edit = choices == nullptr

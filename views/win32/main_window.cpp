@@ -34,14 +34,6 @@ void AddTooltip(HWND tooltip, HWND parent, HWND control, const char* text) {
   SendMessageA(tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
 }
 
-// UTF-8 text as the W functions take it.
-std::wstring Widen(const std::string& text) {
-  std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0)), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
-  if (!wide.empty()) wide.pop_back();
-  return wide;
-}
-
 }  // namespace
 
 MainWindow::MainWindow(Win32Desktop& desktop, Win32Dialogs& dialogs)

@@ -38,6 +38,13 @@ void RunModal(HWND dialog, HWND owner, const bool& done, bool (*onKey)(HWND, con
   if (owner != nullptr) SetActiveWindow(owner);
 }
 
+std::wstring Widen(const std::string& text) {
+  std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0)), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+  if (!wide.empty()) wide.pop_back();
+  return wide;
+}
+
 std::string ForDisplay(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -22,6 +22,9 @@ SIZE WindowSizeForClient(int w, int h, DWORD style, DWORD exStyle, bool menu);
 // and is passed on.
 void RunModal(HWND dialog, HWND owner, const bool& done, bool (*onKey)(HWND dialog, const MSG& msg) = nullptr);
 
+// UTF-8 text as the W functions take it.
+std::wstring Widen(const std::string& text);
+
 // Text with lone carriage returns made into line breaks a message box shows.
 std::string ForDisplay(const std::string& text);
 

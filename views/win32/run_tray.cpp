@@ -4,19 +4,14 @@
 
 #include <algorithm>
 
+#include "views/win32/modal.h"
+
 namespace kestrow::win32 {
 namespace {
 
 constexpr UINT kIconMessage = WM_APP + 0x4B;
 constexpr UINT kIconId = 1;
 enum : UINT { kIdPause = 1, kIdStop };
-
-std::wstring Widen(const std::string& text) {
-  std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0)), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
-  if (!wide.empty()) wide.pop_back();
-  return wide;
-}
 
 }  // namespace
 
