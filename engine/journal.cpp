@@ -283,6 +283,16 @@ void StopRecording() {
   ClearSession();
 }
 
+void SaveRecordingAs(const std::string& FileName) {
+  if (S.Session != JournalSession::Recording) return;
+  S.IsRecording = false;
+  RemoveHooks();
+  const std::string name = MacroFileName(FileName);
+  WriteMacroFile(name, S.EventBuffer.get(), static_cast<std::size_t>(S.EventIndex));
+  S.MacroFile = name;
+  ClearSession();
+}
+
 void CancelPlayback() {
   if (S.Session == JournalSession::Playback) EndPlayback(S.PlayCancelledNotify);
 }
@@ -395,7 +405,7 @@ std::uint32_t ScaledTime(std::uint32_t stored, double speed) {
 void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacroNotification cancelled, double speed) {
   if (S.Session != JournalSession::None) throw Exception("A recording or playback is already running.");
   const std::string name = MacroFileName(FileName);
-  if (!MacroFileExists(name)) throw ENoSuchMacro("File not found: " + name);
+  if (!MacroFileExists(name)) throw ENoSuchMacro(MacroNotFoundText(FileName, name));
   MacroBlock block = ReadMacroFile(name);
   // The first event would be handed out before any end test could run.
   if (block.count == 0) throw EEmptyMacro("The macro file holds no events and cannot be played: " + name);

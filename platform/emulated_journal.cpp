@@ -206,6 +206,15 @@ void EmulatedJournal::NoteInjected(unsigned key, bool down) {
 
 void EmulatedJournal::Deliver(const TEventMsg& event) {
   const bool down = IsKeyDownMessage(event.message);
+  if (down && backend_.ReleaseBeforePressingAgain()) {
+    // The same key: the same scan code and extended flag, or without a
+    // scan code the same virtual key.
+    const auto again = std::find_if(pressed_.begin(), pressed_.end(), [&](const Pressed& p) {
+      return p.key && (p.down.paramL & 0xFFFFu) == (event.paramL & 0xFFFFu) &&
+             (p.down.paramH & kExtendedKeyFlag) == (event.paramH & kExtendedKeyFlag);
+    });
+    if (again != pressed_.end()) Send(again->down, true, [&](const TEventMsg& e) { return backend_.Release(e); });
+  }
   const std::optional<unsigned> key = Send(event, false, [&](const TEventMsg& e) { return backend_.Inject(e); });
   if (IsKeyMessage(event.message)) {
     if (!key) return;  // a key this machine does not have

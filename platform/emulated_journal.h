@@ -70,6 +70,13 @@ class IInjector {
 
   virtual void Beep(unsigned type) = 0;
 
+  // Whether a key the playback presses while it holds it already is let go
+  // of first, so that every recorded press is a press of its own: X takes a
+  // press of a key that is down for the server's auto-repeat, which it drops
+  // where that is off, and its programs see a repeat as a release and a
+  // press anyway. Windows takes such a press as the repeat it was recorded as.
+  virtual bool ReleaseBeforePressingAgain() const { return false; }
+
   // Whether a Ctrl key is down now, as the keyboard has it; asked when the
   // journal starts watching the keys, before the playback sends any.
   virtual bool ControlHeld() { return false; }

@@ -118,6 +118,8 @@ TEST_F(CommandLineRunTest, ThePlayerPlaysTheListAsOftenAsAskedAndTellsHowItWent)
   WriteEvents(Path("a.mcr"), {TEventMsg{wm::KeyDown, 0xA, 1, 0, 0}, TEventMsg{wm::KeyDown, 0xA, 1, 1000, 0}});
   WriteEvents(Path("b.mcr"), {TEventMsg{wm::KeyDown, 0xB, 1, 0, 0}});
   WriteEvents(Path("empty.mcr"), {});
+  std::filesystem::create_directories(Path("folder"));
+  std::filesystem::create_directories(Path("folder.mcr"));
   const struct {
     const char* what;
     std::vector<std::string> arguments;
@@ -130,6 +132,9 @@ TEST_F(CommandLineRunTest, ThePlayerPlaysTheListAsOftenAsAskedAndTellsHowItWent)
       {"a missing file, before anything plays", {"--play", Path("a"), Path("none")}, 1, "",
        "kestrow: File not found: " + Path("none.mcr") + "\n"},
       {"an empty file", {"--play", Path("b"), Path("empty")}, 1, "b", "holds no events"},
+      {"a folder", {"--play", Path("b"), Path("folder")}, 1, "", "kestrow: " + Path("folder") + " is a folder, not a macro file\n"},
+      {"a folder named like a macro", {"--play", Path("b"), Path("folder.mcr")}, 1, "",
+       "kestrow: " + Path("folder.mcr") + " is a folder, not a macro file\n"},
       {"cancelled", {"--play", Path("a")}, 2, "a", "kestrow: the playback was cancelled\n", true},
   };
   for (const auto& c : cases) {

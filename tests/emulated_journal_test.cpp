@@ -64,7 +64,9 @@ class FakeBackend : public IInjector, public IClock {
   }
   std::int64_t Milliseconds() override { return now; }
   bool ControlHeld() override { return controlHeld; }
+  bool ReleaseBeforePressingAgain() const override { return releaseFirst; }
   bool controlHeld = false;
+  bool releaseFirst = false;
 
   std::int64_t now = 0x1'0000'0000LL - 10;  // the tick count about to wrap
   bool hasThreadQueue = true;
@@ -386,6 +388,41 @@ TEST(EmulatedJournal, HandsOffCancelsOnThePersonsInputOnly) {
       EXPECT_EQ(backend.log.back(), "arm 0");
     }
     EXPECT_EQ(std::count(backend.log.begin(), backend.log.end(), c.handsOff ? "capture pointer" : "capture keys"), 1);
+  }
+}
+
+// A held key's recorded repeats: pressed again as they are where the
+// system takes that for a repeat (Windows); let go of and pressed again
+// where it would take it for its own auto-repeat (X), the playback's own
+// release told from the person's input when it comes back.
+TEST(EmulatedJournal, AKeyPressedAgainIsLetGoOfFirstWhereTheBackendAsks) {
+  const TEventMsg down = Key(wm::KeyDown, 'A', 0x1E), up = Key(wm::KeyUp, 'A', 0x1E);
+  const TEventMsg otherDown = Key(wm::KeyDown, 'B', 0x30);
+  for (const bool releaseFirst : {false, true}) {
+    SCOPED_TRACE(releaseFirst);
+    FakeBackend backend;
+    backend.releaseFirst = releaseFirst;
+    EmulatedJournal journal(backend, backend, nullptr, 0x100);
+    journal.SetStopOnInput(true);
+    ScriptedPlayback play(journal, {{down, 0}, {down, 0}, {otherDown, 0}, {down, 0}, {up, 0}, {kMove, 50}});
+    play.Start();
+    journal.OnTimer();  // up to the wait
+    std::vector<std::string> keys;
+    for (const std::string& line : backend.log)
+      if (line.rfind("down", 0) == 0 || line.rfind("up", 0) == 0 || line.rfind("release", 0) == 0) keys.push_back(line);
+    const std::vector<std::string> expected =
+        releaseFirst ? std::vector<std::string>{"down 1e41", "release down 1e41", "down 1e41", "down 3042",
+                                                "release down 1e41", "down 1e41", "up 1e41"}
+                     : std::vector<std::string>{"down 1e41", "down 1e41", "down 3042", "down 1e41", "up 1e41"};
+    EXPECT_EQ(keys, expected);
+    // What was sent comes back from the injection device, late, in order:
+    // none of it is the person's.
+    for (const std::string& line : keys) {
+      const bool pressed = line.rfind("down", 0) == 0;
+      journal.KeyObserved(line.find("3042") != std::string::npos ? KeyId(otherDown) : KeyId(down), 'A', pressed, true);
+    }
+    EXPECT_FALSE(play.cancelled);
+    EXPECT_TRUE(journal.Playing());
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/macro_file.h"
 #include "test_support.h"
+#include "ui/lost_machine.h"
 #include "ui/main_form.h"
 
 namespace kestrow {
@@ -773,6 +774,115 @@ TEST_F(MainFormTest, ClosingDuringARecordingSavesIt) {
   form.reset();  // the view destroys the window when it closes
   EXPECT_EQ(ReadEvents(Path("m.mcr")).size(), 1u);
   EXPECT_EQ(sim.InstalledCount(), 0u);
+}
+
+// A recording whose file cannot be written is never lost: closing the
+// window asks where to save it instead, and the end of the session writes it
+// to a recovery file that standard error names.
+class LostRecordingTest : public MainFormTest {
+ protected:
+  // Records three events into a folder that does not exist; the Stop button
+  // says so and keeps the recording.
+  TForm1& RecordIntoAMissingFolder() {
+    TForm1& f = Start();
+    Add({Path("nodir/y.mcr")});
+    f.RecordButtonClick();
+    for (std::uint32_t key : {0x41u, 0x42u, 0x43u}) sim.Input(wm::KeyDown, key, 1);
+    EXPECT_THROW(f.StopButtonClick(), EInOutError);
+    return f;
+  }
+  std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    if (std::filesystem::exists(folder))
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".mcr") files.push_back(entry.path());
+    return files;
+  }
+};
+
+TEST_F(LostRecordingTest, ClosingOffersASaveDialogAndStaysOpenWhenItIsCancelled) {
+  TForm1& f = RecordIntoAMissingFolder();
+  bool canClose = true;
+  f.FormCloseQuery(canClose);  // cancelled: nothing chosen
+  EXPECT_FALSE(canClose) << "the window stays while the recording is not saved";
+  ASSERT_EQ(sim.saveShown.size(), 1u);
+  EXPECT_EQ(sim.saveShown[0].second, Path("nodir/y.mcr"));
+  ASSERT_FALSE(sim.Dialogs().empty());
+  EXPECT_NE(sim.Dialogs().back().text.find("choose where to save it"), std::string::npos) << sim.Dialogs().back().text;
+  EXPECT_EQ(sim.Dialogs().back().text.find("press Stop again"), std::string::npos) << "there is no Stop button then";
+  EXPECT_EQ(JournalState().Session, JournalSession::Recording);
+  EXPECT_EQ(Buttons(), "-S-");
+
+  // A place that cannot be written either is said, and asked again.
+  sim.saveAnswers = {Path("nodir2/z.mcr"), Path("saved.txt")};
+  f.FormCloseQuery(canClose);
+  EXPECT_TRUE(canClose);
+  EXPECT_EQ(sim.saveShown.size(), 3u);
+  EXPECT_EQ(ReadEvents(Path("saved.mcr")).size(), 3u);
+  EXPECT_EQ(JournalState().Session, JournalSession::None);
+  EXPECT_EQ(Buttons(), "--P");
+  form.reset();
+  EXPECT_TRUE(sim.ErrorBox().empty()) << "no error box at the end";
+}
+
+TEST_F(LostRecordingTest, ClosingDuringARecordingThatCanBeWrittenAsksNothing) {
+  TForm1& f = Start();
+  Add({Path("m.mcr")});
+  f.RecordButtonClick();
+  sim.Input(wm::KeyDown, 0x41, 1);
+  bool canClose = false;
+  f.FormCloseQuery(canClose);
+  EXPECT_TRUE(canClose);
+  EXPECT_TRUE(sim.saveShown.empty());
+  EXPECT_EQ(ReadEvents(Path("m.mcr")).size(), 1u);
+}
+
+TEST_F(LostRecordingTest, TheSessionsEndWritesARecoveryFileAndNamesIt) {
+  const struct {
+    const char* name;
+    bool settingsFolderWritable;
+    std::function<void(TForm1&)> end;
+  } cases[] = {
+      {"signal", true, [](TForm1& f) { f.SessionEnding(); }},
+      {"signal, no settings folder", false, [](TForm1& f) { f.SessionEnding(); }},
+      {"window destroyed", true, [this](TForm1&) { form.reset(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path settings = dir / "settings" / c.name;
+    std::filesystem::create_directories(settings.parent_path());
+    if (!c.settingsFolderWritable) std::ofstream(settings.string()) << "a file where the folder would be";
+    sim.userSettingsFolder = settings.string();
+    for (const auto& old : FilesIn(dir)) std::filesystem::remove(old);
+    const std::size_t errors = sim.ErrorBox().size(), dialogs = sim.Dialogs().size();
+
+    TForm1& f = RecordIntoAMissingFolder();
+    ::testing::internal::CaptureStderr();
+    c.end(f);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+
+    const auto recovered = FilesIn(c.settingsFolderWritable ? settings : dir);
+    ASSERT_EQ(recovered.size(), 1u) << said;
+    EXPECT_EQ(ReadEvents(recovered[0].string()).size(), 3u);
+    EXPECT_EQ(recovered[0].filename().string().rfind("y-recovered-", 0), 0u) << recovered[0];
+    EXPECT_NE(said.find(recovered[0].string()), std::string::npos) << said;
+    EXPECT_NE(said.find(Path("nodir/y.mcr")), std::string::npos) << "why: " << said;
+    EXPECT_EQ(sim.ErrorBox().size(), errors) << "no error box at the end";
+    EXPECT_EQ(sim.Dialogs().size(), dialogs) << "nothing asked at the end";
+    EXPECT_EQ(JournalState().Session, JournalSession::None);
+    form.reset();
+  }
+}
+
+TEST_F(LostRecordingTest, ARecoveryFileNeverReplacesAnother) {
+  Start();
+  const std::string first = RecoveryFileName(dir.string(), "/any/where/login.mcr");
+  EXPECT_EQ(std::filesystem::path(first).parent_path(), dir);
+  EXPECT_EQ(std::filesystem::path(first).filename().string().rfind("login-recovered-", 0), 0u) << first;
+  WriteEvents(first, {});
+  const std::string second = RecoveryFileName(dir.string(), "/any/where/login.mcr");
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(std::filesystem::exists(second));
 }
 
 // ---- Global hotkeys

@@ -80,6 +80,13 @@ class SimDesk : public sim::SimSystem, public IDialogs {
     files = **answer;
     return true;
   }
+  bool SaveFile(const std::string& title, std::string& file) override {
+    saveShown.push_back({title, file});
+    const auto answer = Take(saveAnswers);
+    if (!answer || !*answer) return false;
+    file = **answer;
+    return true;
+  }
   TModalResult ShowModal(TfmFileAss& form) override {
     ++associationDialogsShown;
     form.FormActivate();
@@ -104,6 +111,10 @@ class SimDesk : public sim::SimSystem, public IDialogs {
   // queue cancels); what it showed each time.
   std::deque<std::optional<std::array<std::string, kHotkeyActionCount>>> hotkeyAnswers;
   std::vector<std::array<std::string, kHotkeyActionCount>> hotkeysShown;
+  // The save dialog: the chosen path, or nothing for Cancel (an empty
+  // queue cancels); its title and the name it started with, each time.
+  std::deque<std::optional<std::string>> saveAnswers;
+  std::vector<std::pair<std::string, std::string>> saveShown;
   // The person in front of the association dialog; by default presses OK.
   std::function<void(TfmFileAss&)> associationPerson;
   // Texts of the Yes/No boxes and options of the open-file dialogs shown.

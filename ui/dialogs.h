@@ -65,6 +65,10 @@ class IDialogs {
   // their full paths in the order the dialog lists them.
   virtual bool OpenFiles(const TOpenDialogOptions& options, std::vector<std::string>& files) = 0;
 
+  // The save-file dialog for a macro, titled `title`, starting at `file`.
+  // True when a name was chosen; `file` then holds its full path.
+  virtual bool SaveFile(const std::string& title, std::string& file) = 0;
+
   // Shows the file association dialog modally: FormActivate when it opens,
   // then what the person does, until a close the form accepts. Returns the
   // modal result it closed with.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <exception>
 
@@ -12,6 +13,7 @@
 #include "platform/platform.h"
 #include "ui/command_line_options.h"
 #include "ui/dialogs.h"
+#include "ui/lost_machine.h"
 #include "ui/text_conv.h"
 
 namespace kestrow {
@@ -80,12 +82,20 @@ TForm1::~TForm1() {
     host->UnregisterAll();
     host->OnHotkey = nullptr;
   }
-  // A recording still running is stopped and saved; nothing may leave a
-  // destructor, but the person still learns when the file cannot be written.
+  // A recording still running is stopped and saved, where it cannot be
+  // written to a recovery file; nothing may leave a destructor, and no
+  // question can be asked any more.
+  if (FGestrel && JournalState().Session == JournalSession::Recording) {
+    try {
+      FGestrel->Stop();
+    } catch (const std::exception& e) {
+      SaveForRecovery("the window closed during a recording", e.what());
+    }
+  }
   try {
     ReleaseMacroBuffers();
   } catch (const std::exception& e) {
-    ui::Dialogs().ShowError(e.what());
+    std::fprintf(stderr, "kestrow: %s\n", FirstLine(e.what()).c_str());
   }
   SetWarningDialog(nullptr);
 }
@@ -198,6 +208,49 @@ void TForm1::CountStart() {
 }
 
 void TForm1::Exit1Click() { platform::Desktop().CloseMainWindow(); }
+
+void TForm1::FormCloseQuery(bool& CanClose) {
+  CanClose = true;
+  if (JournalState().Session != JournalSession::Recording) return;
+  std::string failure;
+  try {
+    FGestrel->Stop();
+  } catch (const std::exception& e) {
+    failure = FirstLine(e.what());
+  }
+  SetButtons(-1, failure.empty() ? 0 : 1, failure.empty() ? 1 : 0);
+  Changed();
+  if (failure.empty()) return;
+  ui::Dialogs().ShowMessageOk(failure + "\rThe recording is not lost: choose where to save it.", TMsgDlgType::Warning);
+  std::string file = JournalState().MacroFile;
+  for (;;) {
+    if (!ui::Dialogs().SaveFile("Save the recording as", file)) {
+      CanClose = false;  // the window stays, and so does the recording
+      return;
+    }
+    try {
+      FGestrel->SaveAs(file);
+      break;
+    } catch (const std::exception& e) {
+      ui::Dialogs().ShowMessageOk(FirstLine(e.what()) + "\rChoose another place for the recording.",
+                                  TMsgDlgType::Warning);
+    }
+  }
+  SetButtons(-1, 0, 1);
+  Changed();
+}
+
+void TForm1::SaveForRecovery(const std::string& why, const std::string& failure) {
+  std::string message = "kestrow: " + why + ": " + FirstLine(failure);
+  const std::int32_t count = JournalState().EventIndex;
+  try {
+    const std::string file = SaveToRecoveryFile([this](const std::string& name) { FGestrel->SaveAs(name); });
+    message += "; the " + std::to_string(count) + " events recorded were saved to the recovery file " + file;
+  } catch (const std::exception& e) {
+    message += "; the recording could not be saved anywhere: " + FirstLine(e.what());
+  }
+  std::fprintf(stderr, "%s\n", message.c_str());
+}
 
 // ---- Playback speed
 
@@ -596,7 +649,11 @@ void TForm1::StopButtonClick() {
 
 void TForm1::SessionEnding() {
   if (JournalState().Session == JournalSession::Recording) {
-    FGestrel->Stop();
+    try {
+      FGestrel->Stop();
+    } catch (const std::exception& e) {
+      SaveForRecovery("the session is ending during a recording", e.what());
+    }
     SetButtons(-1, 0, 1);
   }
   CancelPlayback();

@@ -2,6 +2,7 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -70,6 +71,28 @@ bool Win32Dialogs::OpenFiles(const TOpenDialogOptions& options, std::vector<std:
     for (std::size_t i = 1; i < parts.size(); ++i) files.push_back(dir + parts[i]);
   }
   return !files.empty();
+}
+
+bool Win32Dialogs::SaveFile(const std::string& title, std::string& file) {
+  const char filter[] = "Macro\0*.mcr\0";
+  // The name alone: a folder that is missing would keep the dialog from
+  // opening.
+  const std::string name = file.substr(file.find_last_of("\\/") + 1);
+  std::string buffer(65536, '\0');
+  buffer.replace(0, std::min(name.size(), buffer.size() - 1), name.substr(0, buffer.size() - 1));
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = filter;
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = buffer.data();
+  ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+  ofn.lpstrTitle = title.c_str();
+  ofn.lpstrDefExt = "mcr";
+  ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
+  if (!GetSaveFileNameA(&ofn)) return false;
+  file = buffer.c_str();
+  return !file.empty();
 }
 
 TModalResult Win32Dialogs::ShowModal(TfmFileAss& form) { return ShowAssociationWindow(form, owner); }

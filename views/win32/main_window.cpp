@@ -205,9 +205,17 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ENDSESSION:
       if (wParam != FALSE) Run([&] { f.SessionEnding(); });
       return 0;
-    case WM_CLOSE:
-      DestroyWindow(hwnd_);
+    case WM_CLOSE: {
+      // A recording not saved yet keeps the window open.
+      bool canClose = false;
+      Run([&] {
+        bool can = true;
+        f.FormCloseQuery(can);
+        canClose = can;
+      });
+      if (canClose) DestroyWindow(hwnd_);
       return 0;
+    }
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
