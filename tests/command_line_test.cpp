@@ -232,11 +232,19 @@ TEST_F(CommandLineRunTest, TheRecorderTellsATakenHotkeyAndAFileItCannotWrite) {
   recorder.Start(DefaultHotkeys());
   EXPECT_NE(err.find("kestrow: Another program holds the hotkey Ctrl+Alt+Shift+R (Record/Stop)"), std::string::npos) << err;
   EXPECT_FALSE(recorder.Done()) << "Ctrl+Break and the session's end still stop it";
+  sim.userSettingsFolder = Path("settings");
   sim.Input(wm::KeyDown, 'A', 1);
   recorder.Stop();
   EXPECT_TRUE(recorder.Done());
   EXPECT_EQ(recorder.ExitCode(), 1);
   EXPECT_NE(err.find("no/such/dir"), std::string::npos) << err;
+  // Not lost: in a recovery file, which the message names.
+  EXPECT_EQ(err.find("press Stop again"), std::string::npos) << "there is no Stop here: " << err;
+  const auto at = err.find("saved to the recovery file " + Path("settings/rec-recovered-"));
+  ASSERT_NE(at, std::string::npos) << err;
+  const std::string file = err.substr(err.rfind(' ') + 1, err.size() - err.rfind(' ') - 2);
+  EXPECT_EQ(ReadEvents(file).size(), 1u) << file;
+  EXPECT_EQ(JournalState().Session, JournalSession::None);
 }
 
 TEST_F(CommandLineRunTest, TheHotkeysStopAndPauseThePlayer) {
