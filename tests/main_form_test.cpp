@@ -825,6 +825,20 @@ TEST_F(LostRecordingTest, ClosingOffersASaveDialogAndStaysOpenWhenItIsCancelled)
   EXPECT_TRUE(sim.ErrorBox().empty()) << "no error box at the end";
 }
 
+TEST_F(LostRecordingTest, TheSessionEndingWhileTheCloseAsksSavesItAndAsksNoMore) {
+  sim.userSettingsFolder = (dir / "settings").string();
+  TForm1& f = RecordIntoAMissingFolder();
+  sim.onDialog = [&](const testing::SimDesk::Dialog&) { f.SessionEnding(); };  // SIGTERM at the warning
+  ::testing::internal::CaptureStderr();
+  bool canClose = false;
+  f.FormCloseQuery(canClose);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  sim.onDialog = nullptr;
+  EXPECT_TRUE(canClose);
+  EXPECT_TRUE(sim.saveShown.empty()) << "no save dialog once the recording is saved";
+  EXPECT_EQ(FilesIn(dir / "settings").size(), 1u) << said;
+}
+
 TEST_F(LostRecordingTest, ClosingDuringARecordingThatCanBeWrittenAsksNothing) {
   TForm1& f = Start();
   Add({Path("m.mcr")});

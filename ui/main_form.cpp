@@ -224,6 +224,8 @@ void TForm1::FormCloseQuery(bool& CanClose) {
   ui::Dialogs().ShowMessageOk(failure + "\rThe recording is not lost: choose where to save it.", TMsgDlgType::Warning);
   std::string file = JournalState().MacroFile;
   for (;;) {
+    // The session may have ended while a box was open, the recording saved.
+    if (JournalState().Session != JournalSession::Recording) return;
     if (!ui::Dialogs().SaveFile("Save the recording as", file)) {
       CanClose = false;  // the window stays, and so does the recording
       return;
