@@ -92,6 +92,7 @@ void InstallHooks(JournalKind kind, const char* what) {
 void EndPlayback(const TMacroNotification& notification) {
   TMacroNotification call = notification;
   S.IsPlaying = false;
+  if (S.Paused) platform::Hooks().WatchCancelWhilePaused(false);
   RemoveHooks();
   ClearSession();
   if (call) call();
@@ -307,7 +308,9 @@ void PausePlayback() {
   S.Paused = true;
   S.PausedAt = hooks.GetTickCount();
   // The journal goes, and with it everything it held pressed; the watcher
-  // stays, so that a cancel still ends the paused playback.
+  // stays, and the keys stay watched, so that the person's cancel still
+  // ends the paused playback.
+  hooks.WatchCancelWhilePaused(true);
   hooks.Remove(S.JournalHook);
   S.JournalHook = 0;
 }
@@ -326,6 +329,7 @@ void ResumePlayback() {
   // The event that was waiting is asked for afresh, its wait counted anew.
   S.DelayPending = true;
   S.JournalHook = hooks.InstallJournal(JournalKind::Playback, JournalProcs());
+  hooks.WatchCancelWhilePaused(false);
   if (S.JournalHook == 0) {
     EndPlayback(S.PlayCancelledNotify);
     throw EHookFailed("The input hook could not be installed: playback cannot resume.");

@@ -82,9 +82,11 @@ class IInjector {
   virtual bool ControlHeld() { return false; }
 
   // Where the system keeps a message queue for the program's thread, posts
-  // WM_CANCELJOURNAL there and returns true; false where it keeps none: the
-  // journal then hands the message to its own message hook from the loop.
-  virtual bool PostCancelJournal() { return false; }
+  // the message there (WM_CANCELJOURNAL as the system does on Ctrl+Esc, or
+  // the person's Ctrl+Break for a recording) and returns true; false where
+  // it keeps none: the journal then hands the message to its own message
+  // hook from the loop.
+  virtual bool PostToThread(const TMsg&) { return false; }
 };
 
 // The backend's millisecond clock: monotonic, never wrapping.
@@ -123,6 +125,7 @@ class EmulatedJournal : public IInputHooks {
     if (events_ != nullptr) events_->Flush();
   }
   void SetStopOnInput(bool on) override;
+  void WatchCancelWhilePaused(bool on) override;
 
   bool Recording() const { return recorder_ != nullptr; }
   bool Playing() const { return player_ != nullptr; }
@@ -175,7 +178,11 @@ class EmulatedJournal : public IInputHooks {
   void DropPlayer();
   void ArmAtOnce() { backend_.ArmTimerAt(0); }  // the clock's start: always past
   void Post(const TMsg& msg);
+  // To the thread's queue where the system keeps one, else as Post().
+  void PostToThread(const TMsg& msg);
   void CancelKeyPressed();
+  // The person's cancel while a playback is paused: the message hook is told.
+  void PausedCancel();
   // The person's own input with hands off: the playback ends as cancelled.
   void HandsOn();
   // Whether an input from a device that carries injected input is the
@@ -202,6 +209,7 @@ class EmulatedJournal : public IInputHooks {
   // Keys (and, with hands off, buttons) sent, not yet observed back.
   std::deque<std::pair<unsigned, bool>> injected_;
   bool stopOnInput_ = false;
+  bool pausedWatch_ = false;  // a paused playback: the keys stay watched for a cancel
   bool handsOn_ = false;  // the person's input ended the playback: read as a Ctrl+Break
   int movedX_ = 0, movedY_ = 0;  // the person's pointer, since it began moving
   std::int64_t movedAt_ = 0;

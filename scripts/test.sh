@@ -85,10 +85,11 @@ else
   results log "ordinary user" "$logs/user.log"
 fi
 if [ "$windows" = - ]; then
-  not_run "the Windows build failed" "windows backend" "windows end-to-end"
+  not_run "the Windows build failed" "windows backend" "windows end-to-end" "windows hotkeys end-to-end"
 else
   results xml "windows backend" "$logs/windows-backend.xml"
   results log "windows end-to-end" "$logs/windows.log"
+  results log "windows hotkeys end-to-end" "$logs/windows-hotkeys.log"
 fi
 
 # The packages, built as scripts/package.sh builds them, installed, used and

@@ -58,8 +58,8 @@ class FakeBackend : public IInjector, public IClock {
   void ArmTimerAt(std::int64_t due) override { log.push_back("arm " + std::to_string(due == 0 ? 0 : due - now)); }
   void DisarmTimer() override { log.push_back("arm -1"); }
   void Beep(unsigned) override { log.push_back("beep"); }
-  bool PostCancelJournal() override {
-    log.push_back("post cancel");
+  bool PostToThread(const TMsg& msg) override {
+    log.push_back(msg.message == wm::CancelJournal ? "post cancel" : "post key");
     return hasThreadQueue;
   }
   std::int64_t Milliseconds() override { return now; }
@@ -437,6 +437,7 @@ TEST(EmulatedJournal, ThePersonsCtrlBreakEndsARecordingWhereverTheFocusIs) {
     std::vector<TMsg> seen;
   } recorder;
   FakeBackend backend;
+  backend.hasThreadQueue = false;
   EmulatedJournal journal(backend, backend, nullptr, 0x100);
   journal.InstallWatcher(recorder);
   ASSERT_NE(journal.InstallJournal(JournalKind::Record, recorder), 0u);
@@ -447,11 +448,67 @@ TEST(EmulatedJournal, ThePersonsCtrlBreakEndsARecordingWhereverTheFocusIs) {
   ASSERT_EQ(recorder.seen.size(), 1u);
   EXPECT_EQ(recorder.seen[0].message, wm::KeyDown);
   EXPECT_EQ(recorder.seen[0].wParam, vk::Cancel);
+
+  // Where the system keeps a queue for the thread, the program's own
+  // message hook (not the journal's) is told through it.
+  FakeBackend queued;
+  EmulatedJournal other(queued, queued, nullptr, 0x100);
+  ASSERT_NE(other.InstallJournal(JournalKind::Record, recorder), 0u);
+  queued.log.clear();
+  other.KeyObserved(0x1D, vk::Control, true, false);
+  other.KeyObserved(0x46, vk::Cancel, true, false);
+  EXPECT_EQ(queued.log, std::vector<std::string>{"post key"});
 }
 
 // A backend whose system keeps no message queue for the thread: the journal
 // posts WM_CANCELJOURNAL to its own message hook, which sees it at the
 // loop's next turn, after what the loop retrieved itself.
+// A paused playback has no journal: the person's Ctrl+Break or Ctrl+Esc
+// still reaches the message hook, a Ctrl held from before the pause
+// included; once resumed or ended, the keys are watched as before.
+TEST(EmulatedJournal, ThePersonsCancelEndsAPausedPlayback) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::uint8_t, bool>> keys;  // virtual key, down
+    bool cancels;
+  };
+  const Case cases[] = {
+      {"Ctrl+Break", {{vk::Control, true}, {vk::Cancel, true}}, true},
+      {"Ctrl+Pause", {{vk::Control, true}, {vk::Pause, true}}, true},
+      {"Ctrl+Esc", {{vk::Control, true}, {vk::Escape, true}}, true},
+      {"Esc alone", {{vk::Escape, true}}, false},
+      {"Ctrl let go before Esc", {{vk::Control, true}, {vk::Control, false}, {vk::Escape, true}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeBackend backend;
+    EmulatedJournal journal(backend, backend, nullptr, 0x100);
+    ScriptedPlayback play(journal, {{kMove, 0}, {kMove, 5000}});
+    play.Start();
+    journal.OnTimer();
+    // The pause, as the engine makes it.
+    journal.WatchCancelWhilePaused(true);
+    EXPECT_TRUE(journal.Remove(play.handle));
+    journal.OnTimer();  // the loop's turns go on while paused
+    backend.log.clear();
+    for (const auto& [key, down] : c.keys) journal.KeyObserved(key, key, down, false);
+    const bool posted = std::count(backend.log.begin(), backend.log.end(), "post cancel") == 1;
+    EXPECT_EQ(posted, c.cancels);
+  }
+
+  // Resumed, the keys no longer count for the paused run.
+  FakeBackend backend;
+  EmulatedJournal journal(backend, backend, nullptr, 0x100);
+  journal.WatchCancelWhilePaused(true);
+  EXPECT_EQ(backend.log, (std::vector<std::string>{"capture keys"}));
+  journal.WatchCancelWhilePaused(false);
+  backend.log.clear();
+  journal.KeyObserved(vk::Control, vk::Control, true, false);
+  journal.KeyObserved(vk::Cancel, vk::Cancel, true, false);
+  journal.SystemCancel();
+  EXPECT_EQ(backend.log, std::vector<std::string>{});
+}
+
 TEST(EmulatedJournal, WithoutAThreadQueueTheMessageHookGetsTheCancelAtTheNextTurn) {
   struct Watcher : IJournalProcs {
     void Record(const TEventMsg&) override {}

@@ -29,6 +29,8 @@ bool PumpOnce(Win32InputHooks* input, DWORD timeoutMs, const std::function<bool(
   HANDLE handles[1] = {input != nullptr ? input->WaitHandle() : nullptr};
   const DWORD count = handles[0] != nullptr ? 1 : 0;
   const DWORD r = MsgWaitForMultipleObjectsEx(count, handles, timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  // What the hooks saw goes first: a cancel wins over an event falling due.
+  if (input != nullptr) Guarded([&] { return input->DrainObserved(), 0; }, 0);
   if (count == 1 && r == WAIT_OBJECT_0) Guarded([&] { return input->OnWaitHandleSignalled(), 0; }, 0);
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -40,6 +42,9 @@ bool PumpOnce(Win32InputHooks* input, DWORD timeoutMs, const std::function<bool(
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+  // The low-level hooks run inside PeekMessage, as the messages sent to the
+  // thread.
+  if (input != nullptr) Guarded([&] { return input->DrainObserved(), 0; }, 0);
   ShowPostedErrors();
   return true;
 }
