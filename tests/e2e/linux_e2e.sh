@@ -169,9 +169,14 @@ check "... and again at the next close" close_and_answer_warning
 xdotool key ctrl+a
 xdotool type --delay 20 "$work/kept.mcr"
 xdotool key Return
-for _ in $(seq 100); do kill -0 "$kept" 2>/dev/null || break; sleep 0.1; done
-check "the recording is saved where the dialog says, and the program ends" \
-  bash -c "! kill -0 $kept 2>/dev/null && python3 '$here/check_typed.py' '$work/kept.mcr'"
+ended_within() {  # ended_within PID SECONDS: false (and the program killed) when it is still running
+  for _ in $(seq $(($2 * 10))); do kill -0 "$1" 2>/dev/null || { wait "$1" 2>/dev/null; return 0; }; sleep 0.1; done
+  kill -KILL "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+  return 1
+}
+check "the program ends once the recording is saved" ended_within "$kept" 10
+check "... where the dialog says" python3 "$here/check_typed.py" "$work/kept.mcr"
 
 # A signal while the error box is open: a recovery file, named on standard
 # error.
@@ -181,7 +186,7 @@ kept=$!
 main=$(wait_window "Kestrow 1.00")
 stop_into_missing_folder "$main"
 kill -TERM "$kept"
-wait "$kept"
+check "SIGTERM while the error box is open ends the program" ended_within "$kept" 10
 echo "the program said: $(cat "$work/recovered.log")"
 recovered=$(ls "$XDG_CONFIG_HOME"/kestrow/y-recovered-*.mcr 2>/dev/null | head -1)
 check "SIGTERM while the error box is open writes a recovery file" test -n "$recovered"
