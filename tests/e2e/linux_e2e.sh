@@ -253,6 +253,30 @@ for how in "1" "2" "0.5" "1 repeat-off" "1 repeat-fast"; do
   check "the held key types $held_downs a's played at $how (typed $played)" test "$played" -eq "$held_downs"
   [ -z "${2:-}" ] && check "... and the key repeats again after the playback" test "$repeats" = on
 done
+: >"$work/typed.txt"
+"$app" --play --stop-on-input "$work/held.mcr"
+code=$?
+check "with hands off, the playback's own repeats do not cancel it (exit $code)" \
+  bash -c "[ $code -eq 0 ] && [ \$(tr -cd a <'$work/typed.txt' | wc -c) -eq $held_downs ]"
+
+echo "== a key without a PC scan code plays back as itself"
+keys_of() { "$app" --dump "$1" | grep -o 'key [a-z]* .*'; }
+record_while() {  # record_while FILE COMMAND...: what COMMAND does, recorded
+  "$app" --record "$1" >>"$work/kestrow.log" 2>&1 &
+  local recorder=$!
+  sleep 1
+  "${@:2}"
+  sleep 0.5
+  kill -INT "$recorder"
+  wait "$recorder"
+}
+record_while "$work/level3.mcr" xdotool key ISO_Level3_Shift
+record_while "$work/level3-again.mcr" "$app" --play "$work/level3.mcr"
+recorded=$(keys_of "$work/level3.mcr" | tr '\n' ' ')
+replayed=$(keys_of "$work/level3-again.mcr" | tr '\n' ' ')
+echo "recorded: $recorded; played back: $replayed"
+check "ISO_Level3_Shift (key code 92) is recorded and played back as the same key" \
+  bash -c "[ -n '$recorded' ] && [ '$recorded' = '$replayed' ]"
 
 kill "${pids[@]}" 2>/dev/null
 summary "linux end-to-end"
