@@ -133,50 +133,7 @@ else
   skip "a macro recorded on Windows types the same keys here" "no macro from the Windows program's tests"
 fi
 
-echo "== a recording whose file cannot be written is never lost"
-# Stop says so and keeps it; closing the window asks where to save it, and
-# stays open when that is cancelled.
-stop_into_missing_folder() {  # stop_into_missing_folder WIN: Record, x y z, Stop; the error box comes
-  record_typed "$1"
-  local box
-  box=$(wait_window "^Kestrow$" 10) || return 1
-  shot linux-recording-not-written
-  xdotool windowactivate --sync "$box" 2>/dev/null
-}
-close_and_answer_warning() {  # the close box; OK to the warning; the save dialog comes
-  local w
-  w=$(wait_window "Kestrow 1.00") || return 1
-  xdotool windowactivate --sync "$w" 2>/dev/null
-  xdotool key alt+F4
-  w=$(wait_window "^Warning$" 10) || return 1
-  xdotool windowactivate --sync "$w" 2>/dev/null
-  xdotool key Return
-  wait_window "Save the recording as" 10 >/dev/null
-}
-rm -rf "$work/nodir" "$work/kept.mcr"
-"$app" "$work/nodir/y.mcr" >"$work/kept.log" 2>&1 &
-kept=$!
-main=$(wait_window "Kestrow 1.00")
-check "Stop into a missing folder says so" stop_into_missing_folder "$main"
-xdotool key Return
-wait_gone "^Kestrow$" 5
-check "closing the window then offers a save dialog" close_and_answer_warning
-shot linux-save-the-recording
-xdotool key Escape
-sleep 1
-check "... and the window stays when it is cancelled" test -n "$(wait_window "Kestrow 1.00" 5)"
-check "... and again at the next close" close_and_answer_warning
-xdotool key ctrl+a
-xdotool type --delay 20 "$work/kept.mcr"
-xdotool key Return
-ended_within() {  # ended_within PID SECONDS: false (and the program killed) when it is still running
-  for _ in $(seq $(($2 * 10))); do kill -0 "$1" 2>/dev/null || { wait "$1" 2>/dev/null; return 0; }; sleep 0.1; done
-  kill -KILL "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-  return 1
-}
-check "the program ends once the recording is saved" ended_within "$kept" 10
-check "... where the dialog says" python3 "$here/check_typed.py" "$work/kept.mcr"
+scenario_recording_never_lost
 
 # A signal while the error box is open: a recovery file, named on standard
 # error.

@@ -9,7 +9,8 @@
 #   work                  the working folder (the target's log is
 #                         $work/typed.txt, the macros are made in here)
 #   app_ini               the kestrow.ini beside the program
-#   start_kestrow ARG...  starts the program in the background
+#   start_kestrow ARG...  starts the program in the background ($! is its
+#                         process, or the one that ends with it)
 #   prog_path FILE        FILE as the program takes it on its command line
 #   run_player ARG...     runs the program in the foreground (its output and
 #                         exit status)
@@ -141,6 +142,58 @@ scenario_session_ends_while_recording() {
   record_typed_no_stop "$main"
   end_session
   check "the recording is written when the session ends" python3 "$e2e/check_typed.py" "$work/ending.mcr"
+}
+
+# Record, x y z, Stop into a folder that does not exist: the error box
+# comes, and has the focus.
+stop_into_missing_folder() {  # stop_into_missing_folder MAIN
+  record_typed "$1"
+  local box
+  box=$(wait_window "^Kestrow$" 10) || return 1
+  shot "$PROGRAM-recording-not-written"
+  xdotool windowactivate --sync "$box" 2>/dev/null
+}
+# The close box (openbox's Alt+F4), OK to the warning: the save dialog comes.
+close_and_answer_warning() {
+  local w
+  w=$(wait_window "Kestrow 1.00") || return 1
+  xdotool windowactivate --sync "$w" 2>/dev/null
+  xdotool key alt+F4
+  w=$(wait_window "^Warning$" 10) || return 1
+  xdotool windowactivate --sync "$w" 2>/dev/null
+  xdotool key Return
+  wait_window "Save the recording as" 15 >/dev/null
+}
+ended_within() {  # ended_within PID SECONDS: false (and the program killed) when it is still running
+  for _ in $(seq $(($2 * 10))); do kill -0 "$1" 2>/dev/null || { wait "$1" 2>/dev/null; return 0; }; sleep 0.1; done
+  kill -KILL "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+  return 1
+}
+
+# A recording whose file cannot be written is never lost: Stop says so and
+# keeps it; closing the window asks where to save it instead, and the window
+# stays open when that is cancelled. Needs the target window.
+scenario_recording_never_lost() {
+  echo "== a recording whose file cannot be written is never lost"
+  rm -rf "$work/nodir" "$work/kept.mcr"
+  start_kestrow "$(prog_path "$work/nodir/y.mcr")"
+  local kestrow=$! main
+  main=$(wait_window "Kestrow 1.00")
+  check "Stop into a missing folder says so" stop_into_missing_folder "$main"
+  xdotool key Return
+  wait_gone "^Kestrow$" 5
+  check "closing the window then offers a save dialog" close_and_answer_warning
+  shot "$PROGRAM-save-the-recording"
+  xdotool key Escape
+  sleep 1
+  check "... and the window stays when it is cancelled" test -n "$(wait_window "Kestrow 1.00" 5)"
+  check "... and again at the next close" close_and_answer_warning
+  # The dialog's name field holds the name, selected: typing replaces it.
+  xdotool type --delay 20 "$(prog_path "$work/kept.mcr")"
+  xdotool key Return
+  check "the program ends once the recording is saved" ended_within "$kestrow" 15
+  check "... where the dialog says" python3 "$e2e/check_typed.py" "$work/kept.mcr"
 }
 
 # The command-line player's scenarios, for both programs: run_player is the

@@ -48,6 +48,7 @@ scenario_command_line_play
 scenario_new_record_stop
 scenario_named_new_file
 scenario_ctrl_break_cancels_playback
+scenario_recording_never_lost
 
 echo "== Ctrl+Esc cancels a playback and lets go of all it held"
 # Held: right Ctrl, right Alt, the Right arrow, both extra buttons; then a
