@@ -90,7 +90,11 @@ scenario_new_record_stop() {
   start_kestrow
   main=$(wait_window "Kestrow 1.00")
   check "File, New asks for a name and takes it" new_macro "$main" recorded.mcr
-  check "New asks before naming an existing macro" test -n "$(wait_window "^Warning$" 10)"
+  local warning
+  warning=$(wait_window "^Warning$" 10)
+  check "New asks before naming an existing macro" test -n "$warning"
+  # The answer goes to the question, also when the box is slow to take the focus.
+  [ -n "$warning" ] && xdotool windowactivate --sync "$warning" 2>/dev/null
   xdotool key y
   wait_gone "^Warning$" 5
   record_typed "$main"
