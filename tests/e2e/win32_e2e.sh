@@ -77,6 +77,19 @@ echo "== names beyond the code page: command line, playlist, the shell's open co
 uni="$work/My Macros/démo ü 日本.mcr"
 python3 "$here/make_macro.py" "$uni" click 750 675 type ef
 python3 "$here/make_macro.py" "$HOME/docs ü 日本.mcr" click 750 675 type gh
+# xdotool types a character the keyboard lacks by giving a spare key its
+# symbol for a moment, and Wine, reading the key later, may find it taken back
+# and drop the character: on this private display the characters get keys
+# of their own for good.
+keys_for() {  # keys_for TEXT
+  command -v xmodmap >/dev/null || return 0
+  local free syms i
+  free=($(xmodmap -pke | awk 'NF == 3 { print $2 }'))
+  syms=($(python3 -c 'import sys; print(" ".join(sorted({"U%04X" % ord(c) for c in sys.argv[1] if ord(c) > 126})))' "$1"))
+  for i in "${!syms[@]}"; do xmodmap -e "keycode ${free[$i]} = ${syms[$i]}"; done
+  sleep 0.5
+}
+keys_for "nouveau ü 日本"
 plays() {  # plays MAIN TEXT: Play types TEXT into the target
   : >"$work/typed.txt"
   click_main "$1" 567 52  # Play
