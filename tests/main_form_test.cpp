@@ -222,6 +222,31 @@ TEST_F(MainFormTest, TheSettingsFileGoesToThePersonsFolderWhereTheProgramsCannot
   EXPECT_EQ(sim.ErrorBox().back(), "Unable to write to " + userIni);
 }
 
+TEST_F(MainFormTest, AnInstalledProgramKeepsItsSettingsPerUserAlsoWhereItsFolderIsWritable) {
+  const std::string userFolder = Path("home/config/kestrow");  // not there yet
+  const std::string userIni = userFolder + "/kestrow.ini";
+  sim.userSettingsFolder = userFolder;
+  sim.installed = true;
+  WriteIni("[Stat]\nStart=5\n");  // beside the program, writable
+  EXPECT_EQ(TForm1::SettingsFilePlaces(), std::vector<std::string>{userIni});
+  TForm1& f = Start();
+  EXPECT_TRUE(sim.ErrorBox().empty());
+  EXPECT_EQ(f.SettingsFileName, userIni);
+  EXPECT_EQ(f.RunCount, 1) << "a first start for this person";
+  EXPECT_EQ(sim.associationDialogsShown, 1);
+  EXPECT_EQ(Ini(), "[Stat]\nStart=5\n") << "the file beside the program is left alone";
+  EXPECT_EQ(Start().RunCount, 2);
+  sim.speedAnswers.push_back("2");
+  form->Speed1Click();
+  EXPECT_EQ(form->SettingsFileName, userIni);
+  EXPECT_EQ(Ini(), "[Stat]\nStart=5\n");
+
+  // Where the system names no folder of the person's, beside the program it is.
+  sim.userSettingsFolder.clear();
+  EXPECT_EQ(TForm1::SettingsFilePlaces(), std::vector<std::string>{IniPath()});
+  EXPECT_EQ(Start().RunCount, 6);
+}
+
 TEST_F(MainFormTest, TheSpeedIsChosenKeptInTheSettingsAndPlayedAt) {
   TForm1& f = Start();
   sim.speedAnswers = {std::string("11"), std::string("2x")};  // out of range, then twice as fast
@@ -628,6 +653,54 @@ ec.mcr)", R"(D:rec)"}) {
   sim.inputAnswers.push_back("rec");
   f.New1Click();
   EXPECT_EQ(Column(1)[0], R"(C:\cur\rec.mcr)");
+}
+
+TEST_F(MainFormTest, NewNamesWithoutAFolderGoToTheDocumentsWhereOpenAndAddStartToo) {
+  // Started from the Start menu: the current folder is the program's.
+  sim.pathStyle = PathStyle::Windows;
+  sim.InstallAsPlatform();
+  sim.currentDirectory = R"(C:\Users\Ann\AppData\Local\Programs\Kestrow)";
+  sim.documentsFolder = R"(C:\Users\Ann\Documents)";
+  TForm1& f = Start();
+  const struct {
+    std::string typed, cell;
+  } names[] = {
+      {"demo", R"(C:\Users\Ann\Documents\demo.mcr)"},
+      {"d\xC3\xA9mo \xC3\xBC \xE6\x97\xA5\xE6\x9C\xAC", "C:\\Users\\Ann\\Documents\\d\xC3\xA9mo \xC3\xBC \xE6\x97\xA5\xE6\x9C\xAC.mcr"},
+      {R"(D:\Macros\rec)", R"(D:\Macros\rec.mcr)"},  // a folder of its own
+  };
+  for (const auto& n : names) {
+    sim.inputAnswers.push_back(n.typed);
+    f.New1Click();
+    EXPECT_EQ(Column(1)[0], n.cell) << n.typed;
+    EXPECT_EQ(f.Gestrel()->MacroName(), n.cell);
+  }
+
+  sim.openAnswers.push_back(std::nullopt);
+  f.Open1Click();
+  sim.openAnswers.push_back(std::nullopt);
+  f.AddButtonClick();
+  ASSERT_EQ(sim.openDialogs.size(), 2u);
+  EXPECT_EQ(sim.openDialogs[0].initialDir, R"(C:\Users\Ann\Documents)") << "Open";
+  EXPECT_EQ(sim.openDialogs[1].initialDir, R"(C:\Users\Ann\Documents)") << "Add";
+}
+
+TEST_F(MainFormTest, NewAsksAboutAnExistingMacroInTheDocuments) {
+  std::filesystem::create_directories(Path("Documents"));
+  sim.documentsFolder = Path("Documents");
+  TForm1& f = Start();
+  WriteEvents(Path("Documents/demo.mcr"), EventsAt({0}));
+  WriteEvents(Path("other.mcr"), EventsAt({0}));  // in the current folder: not the one meant
+  sim.inputAnswers.push_back("other");
+  f.New1Click();
+  EXPECT_TRUE(sim.yesNoTexts.empty());
+  sim.inputAnswers.push_back("demo");
+  sim.yesNoAnswers.push_back(TModalResult::No);
+  f.New1Click();
+  ASSERT_EQ(sim.yesNoTexts.size(), 1u);
+  EXPECT_EQ(sim.yesNoTexts[0],
+            "A macro with the name " + Path("Documents/demo.mcr") + "\ralready exists! Do you want to overwrite it ?");
+  EXPECT_EQ(Column(1)[0], Path("Documents/other.mcr"));
 }
 
 TEST_F(MainFormTest, NewAsksBeforeNamingAnExistingMacro) {

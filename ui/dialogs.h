@@ -25,6 +25,8 @@ struct TOpenDialogOptions {
   std::string filterName = "Macro";  // one filter entry: name and pattern
   std::string filterPattern = "*.mcr";
   std::string defaultExt = "*.mcr";
+  // The folder the dialog starts in; empty: the toolkit's choice.
+  std::string initialDir;
 };
 
 class IDialogs {

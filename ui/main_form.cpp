@@ -172,17 +172,21 @@ void TForm1::WarnAboutWayland() {
   if (ui::Dialogs().ShowWarningOnce(kWaylandWarning)) platform::Profile().WriteString(SettingsFileName, "Wayland", "Warn", "0");
 }
 
-// The settings file stays beside the program where that folder can be
-// written (a portable program); an installed program keeps it in the
-// person's own settings folder, made when needed. Only when neither can be
-// written does the error stand.
+// An installed program keeps the settings file in the person's own settings
+// folder, made when needed: its own folder may be writable, but it is the
+// installer's, and removing the program would take the settings with it. A
+// portable program keeps the file beside itself where that folder can be
+// written, else in the person's folder. Only when no place can be written
+// does the error stand.
 std::vector<std::string> TForm1::SettingsFilePlaces() {
   const PathStyle style = platform::Current().pathStyle;
-  const std::string program = platform::Environment().ProgramFileName();
-  const auto dirEnd = program.find_last_of(DirectoryDelimiters(style));
-  std::vector<std::string> places = {
-      (dirEnd == std::string::npos ? std::string() : program.substr(0, dirEnd + 1)) + kSettingsFileName};
   const std::string userFolder = platform::Environment().UserSettingsFolder();
+  std::vector<std::string> places;
+  if (!platform::Environment().InstalledProgram() || userFolder.empty()) {
+    const std::string program = platform::Environment().ProgramFileName();
+    const auto dirEnd = program.find_last_of(DirectoryDelimiters(style));
+    places.push_back((dirEnd == std::string::npos ? std::string() : program.substr(0, dirEnd + 1)) + kSettingsFileName);
+  }
   if (!userFolder.empty()) places.push_back(AddTrailingSeparator(userFolder, style) + kSettingsFileName);
   return places;
 }
@@ -193,7 +197,8 @@ void TForm1::CountStart() {
 
   for (std::size_t i = 0; i < places.size(); ++i) {
     const std::string& fileName = places[i];
-    if (i > 0) platform::Files().CreateFolder(userFolder);
+    // The person's folder, always the last place, may not exist yet.
+    if (i + 1 == places.size() && !userFolder.empty()) platform::Files().CreateFolder(userFolder);
     const std::int32_t start = StartValue(platform::Profile().ReadString(fileName, "Stat", "Start").value_or(""));
     // Counts up to the largest value and stays there.
     RunCount = start == INT32_MAX ? start : static_cast<std::int32_t>(static_cast<std::uint32_t>(start) + 1u);
@@ -383,6 +388,7 @@ void TForm1::AddButtonClick() {
   options.allowMultiSelect = true;
   options.pathMustExist = true;
   options.fileMustExist = true;
+  options.initialDir = platform::Environment().DocumentsFolder();
   std::vector<std::string> files;
   if (!ui::Dialogs().OpenFiles(options, files)) return;
 
@@ -589,11 +595,12 @@ void TForm1::New1Click() {
   std::string text;
   if (!ui::Dialogs().InputQuery("New macro", "Enter name for macro:", text)) return;
   // The file Record will write: the typed name with the macro extension, in
-  // the current folder unless it names a folder of its own.
+  // the person's documents folder unless it names a folder of its own (the
+  // current folder may be the program's, where the program was started).
   const PathStyle style = platform::Current().pathStyle;
   std::string name = MacroFileName(text, style);
   if (text.find_first_of(DirectoryDelimiters(style)) == std::string::npos)
-    name = AddTrailingSeparator(platform::Environment().CurrentDirectory(), style) + name;
+    name = AddTrailingSeparator(platform::Environment().DocumentsFolder(), style) + name;
   if (MacroFileExists(name) &&
       ui::Dialogs().AskYesNo("A macro with the name " + name + "\r" + "already exists! Do you want to overwrite it ?") ==
           TModalResult::No)
@@ -615,6 +622,7 @@ void TForm1::Open1Click() {
   TOpenDialogOptions options;
   options.pathMustExist = true;
   options.fileMustExist = true;
+  options.initialDir = platform::Environment().DocumentsFolder();
   std::vector<std::string> files;
   if (!ui::Dialogs().OpenFiles(options, files) || files.empty()) return;
   FGestrel->SetMacroName(files.front());

@@ -1,5 +1,6 @@
-// Macro files on Windows: CreateFileA, ReadFile and WriteFile, errors with
-// the system's own code and text.
+// Macro files on Windows, by any name (names in UTF-8, the W functions):
+// CreateFileW, ReadFile and WriteFile, errors with the system's own code and
+// text.
 #pragma once
 
 #include "platform/file_system.h"

@@ -145,7 +145,7 @@ void MainWindow::Sync() {
 bool MainWindow::PreTranslate(MSG& msg) {
   // Keys meant for the grid or its editor stay with them.
   if (msg.message == WM_KEYDOWN && (msg.hwnd == grid_->Handle() || IsChild(grid_->Handle(), msg.hwnd))) return false;
-  return IsDialogMessageA(hwnd_, &msg) != FALSE;
+  return IsDialogMessageW(hwnd_, &msg) != FALSE;
 }
 
 LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
