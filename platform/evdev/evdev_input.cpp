@@ -56,7 +56,11 @@ bool IsPointingDevice(int fd) {
 
 bool IsKestrowName(const char* name) { return std::strncmp(name, kDevicePrefix, std::strlen(kDevicePrefix)) == 0; }
 
-std::uint32_t Ticks(std::uint64_t usec) { return static_cast<std::uint32_t>(usec / 1000); }
+std::int64_t RawMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 int OpenRestricted(const char* path, int flags, void* self) {
   return static_cast<EvdevInput*>(self)->OpenDevice(path, flags);
@@ -169,10 +173,10 @@ std::string EvdevInput::CannotRecord() {
   return {};
 }
 
-std::int64_t EvdevInput::Milliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+std::int64_t EvdevInput::Milliseconds() { return RawMilliseconds() - paused_; }
+
+std::uint32_t EvdevInput::Ticks(std::uint64_t usec) const {
+  return static_cast<std::uint32_t>(static_cast<std::int64_t>(usec / 1000) - paused_);
 }
 
 // ---- libinput's context and the person's devices
@@ -259,7 +263,18 @@ void EvdevInput::UpdateContext() {
 
 // ---- Kestrow's own devices
 
+// The time spent here, waiting for the desktop to take the new devices, is
+// not counted by the program's clock: a playback that starts with them
+// plays its first events when they are due, not in a burst once the wait
+// is over.
 bool EvdevInput::CreateDevices() {
+  const std::int64_t started = RawMilliseconds();
+  const bool made = MakeDevices();
+  paused_ += RawMilliseconds() - started;
+  return made;
+}
+
+bool EvdevInput::MakeDevices() {
   if (keyboard_ == nullptr) {
     libevdev* dev = libevdev_new();
     libevdev_set_name(dev, kKeyboardName);
@@ -302,6 +317,12 @@ bool EvdevInput::CreateDevices() {
 }
 
 void EvdevInput::DestroyDevices() {
+  // A device's events still unread when it goes are lost to its readers:
+  // the last ones (the releases at a playback's end) get a moment.
+  if (keyboard_ != nullptr || pointer_ != nullptr) {
+    const std::int64_t quiet = RawMilliseconds() - lastWrite_;
+    if (quiet >= 0 && quiet < kLastReadTime) usleep(static_cast<useconds_t>((kLastReadTime - quiet) * 1000));
+  }
   if (keyboard_ != nullptr) libevdev_uinput_destroy(keyboard_);
   if (pointer_ != nullptr) libevdev_uinput_destroy(pointer_);
   keyboard_ = pointer_ = nullptr;
@@ -317,6 +338,7 @@ void EvdevInput::Write(libevdev_uinput* device, const std::vector<InputEvent>& e
     throw Exception("The macro moves the pointer, and the desktop's size is not known: give it with --screen WIDTHxHEIGHT.");
   }
   for (const InputEvent& e : events) libevdev_uinput_write_event(device, e.type, e.code, e.value);
+  lastWrite_ = RawMilliseconds();
 }
 
 void EvdevInput::PlacePointer(TPoint at) {
@@ -384,6 +406,7 @@ std::optional<unsigned> EvdevInput::Release(const TEventMsg& pressed) {
 void EvdevInput::ArmTimerAt(std::int64_t due) {
   itimerspec at{};
   if (due > 0) {
+    due += paused_;
     at.it_value.tv_sec = static_cast<time_t>(due / 1000);
     at.it_value.tv_nsec = static_cast<long>(due % 1000) * 1000000;
   } else {

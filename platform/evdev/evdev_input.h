@@ -99,7 +99,7 @@ class EvdevInput : public posix::IInputSystem, private IInjector, private IClock
   void Beep(unsigned type) override;
   bool ControlHeld() override;
   // IClock: CLOCK_MONOTONIC in milliseconds, the clock of the kernel's
-  // event times.
+  // event times, less the time spent making Kestrow's devices.
   std::int64_t Milliseconds() override;
   // IEventSource
   void Flush() override { ReadInput(); }
@@ -122,6 +122,9 @@ class EvdevInput : public posix::IInputSystem, private IInjector, private IClock
   bool OpenContext(bool grab);
   void CloseContext();
   bool CreateDevices();
+  bool MakeDevices();
+  // A kernel time (microseconds) on the program's clock.
+  std::uint32_t Ticks(std::uint64_t usec) const;
   void DestroyDevices();
   void Write(libevdev_uinput* device, const std::vector<InputEvent>& events);
   void PlacePointer(TPoint at);
@@ -142,6 +145,9 @@ class EvdevInput : public posix::IInputSystem, private IInjector, private IClock
   Capture capture_ = Capture::None;
   WheelSteps wheel_;
   double x_ = 0, y_ = 0;  // where Kestrow put the pointer
+  std::int64_t paused_ = 0;     // ms the clock did not count (making devices)
+  std::int64_t lastWrite_ = 0;  // when Kestrow's devices last sent (CLOCK_MONOTONIC ms)
+  static constexpr std::int64_t kLastReadTime = 100;
   std::set<unsigned> held_;  // the person's keys down, for the modifiers
   bool lastAbsolute_ = false;  // hands off: a position came before
   double lastX_ = 0, lastY_ = 0;

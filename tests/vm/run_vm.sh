@@ -18,7 +18,7 @@ bash "$here/make_initramfs.sh" "$version" "$initrd"
 cp "$script" "$results/run.sh"
 accel=()
 [ -w /dev/kvm ] && accel=(-enable-kvm -cpu host)
-timeout --kill-after=10 "$timeout" qemu-system-x86_64 "${accel[@]}" -m 1024 -smp 2 -nographic -no-reboot \
+timeout --kill-after=10 "$timeout" qemu-system-x86_64 "${accel[@]}" -m 1024 -smp 2 -nographic -no-reboot -nic none \
   -kernel "$kernel" -initrd "$initrd" -append "console=ttyS0 panic=-1 quiet" \
   -fsdev local,id=r,path=/,security_model=none,readonly=on,multidevs=remap \
   -device virtio-9p-pci,fsdev=r,mount_tag=hostroot \
