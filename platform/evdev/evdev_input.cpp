@@ -263,18 +263,7 @@ void EvdevInput::UpdateContext() {
 
 // ---- Kestrow's own devices
 
-// The time spent here, waiting for the desktop to take the new devices, is
-// not counted by the program's clock: a playback that starts with them
-// plays its first events when they are due, not in a burst once the wait
-// is over.
 bool EvdevInput::CreateDevices() {
-  const std::int64_t started = RawMilliseconds();
-  const bool made = MakeDevices();
-  paused_ += RawMilliseconds() - started;
-  return made;
-}
-
-bool EvdevInput::MakeDevices() {
   if (keyboard_ == nullptr) {
     libevdev* dev = libevdev_new();
     libevdev_set_name(dev, kKeyboardName);
@@ -354,7 +343,18 @@ void EvdevInput::SetCursorPos(TPoint position) { PlacePointer(position); }
 
 // ---- IInjector
 
+// The time spent here, making the devices, waiting for the desktop to take
+// them and opening the person's, is not counted by the program's clock: a
+// playback that starts here plays its first events when they are due, not
+// in a burst once the wait is over.
 bool EvdevInput::SetCapture(Capture what) {
+  const std::int64_t started = RawMilliseconds();
+  const bool done = ChangeCapture(what);
+  paused_ += RawMilliseconds() - started;
+  return done;
+}
+
+bool EvdevInput::ChangeCapture(Capture what) {
   if (what == Capture::None) {
     capture_ = what;
     wheel_ = {};

@@ -122,7 +122,7 @@ class EvdevInput : public posix::IInputSystem, private IInjector, private IClock
   bool OpenContext(bool grab);
   void CloseContext();
   bool CreateDevices();
-  bool MakeDevices();
+  bool ChangeCapture(Capture what);
   // A kernel time (microseconds) on the program's clock.
   std::uint32_t Ticks(std::uint64_t usec) const;
   void DestroyDevices();

@@ -14,6 +14,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -40,17 +43,32 @@ libevdev_uinput* MakeDevice(libevdev* dev) {
 }
 
 // Reads the devices a compositor would: Kestrow's and the person's keyboard.
+// Another program: it reads on a thread of its own, as a compositor would
+// in its own process.
 class Observer {
  public:
   Observer() {
     notify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     inotify_add_watch(notify_, "/dev/input", IN_CREATE | IN_ATTRIB);
     Scan();
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        std::vector<pollfd> fds{{notify_, POLLIN, 0}};
+        for (int fd : Fds()) fds.push_back({fd, POLLIN, 0});
+        poll(fds.data(), fds.size(), 2);
+        std::lock_guard<std::mutex> lock(mutex);
+        Scan();
+        Read();
+      }
+    });
   }
   ~Observer() {
+    stop_ = true;
+    thread_.join();
     for (auto& [fd, d] : devices_) close(fd);
     close(notify_);
   }
+  std::mutex mutex;  // over everything below
   Observer(const Observer&) = delete;
   Observer& operator=(const Observer&) = delete;
 
@@ -86,21 +104,25 @@ class Observer {
   void Read() {
     std::vector<std::pair<std::int64_t, std::pair<std::string, input_event>>> batch;
     for (auto it = devices_.begin(); it != devices_.end();) {
-      input_event ev[64];
-      const ssize_t n = read(it->first, ev, sizeof ev);
-      if (n < 0 && errno == EAGAIN) {
-        ++it;
-        continue;
+      bool gone = false;
+      for (;;) {
+        input_event ev[64];
+        const ssize_t n = read(it->first, ev, sizeof ev);
+        if (n < 0 && errno == EAGAIN) break;
+        if (n <= 0) {
+          gone = true;
+          break;
+        }
+        for (ssize_t i = 0; i < n / static_cast<ssize_t>(sizeof(input_event)); ++i)
+          batch.push_back({static_cast<std::int64_t>(ev[i].input_event_sec) * 1000000 + ev[i].input_event_usec,
+                           {it->second.name, ev[i]}});
       }
-      if (n <= 0) {  // gone: what it had down stays noted as held
+      if (gone) {  // what it had down stays noted as held
         paths_.erase(it->second.path);
         close(it->first);
         it = devices_.erase(it);
         continue;
       }
-      for (ssize_t i = 0; i < n / static_cast<ssize_t>(sizeof(input_event)); ++i)
-        batch.push_back({static_cast<std::int64_t>(ev[i].input_event_sec) * 1000000 + ev[i].input_event_usec,
-                         {it->second.name, ev[i]}});
       ++it;
     }
     std::stable_sort(batch.begin(), batch.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -154,6 +176,8 @@ class Observer {
   }
 
   int notify_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
   std::map<int, Device> devices_;
   std::set<std::string> paths_;
 };
@@ -196,7 +220,6 @@ class EvdevHarness : public BackendHarness {
       return false;
     }
     usleep(300000);  // udev has taken them
-    observer_.Scan();
     return true;
   }
 
@@ -205,14 +228,8 @@ class EvdevHarness : public BackendHarness {
     while (std::chrono::steady_clock::now() < end && !(until && until())) {
       std::vector<pollfd> fds;
       for (int fd : app_.Input().FileDescriptors()) fds.push_back({fd, POLLIN, 0});
-      fds.push_back({observer_.NotifyFd(), POLLIN, 0});
-      for (int fd : observer_.Fds()) fds.push_back({fd, POLLIN, 0});
       poll(fds.data(), fds.size(), 5);
-      // Devices made since are opened before the playback sends on them.
-      observer_.Scan();
       app_.Input().Process();
-      observer_.Scan();
-      observer_.Read();
     }
   }
 
@@ -241,12 +258,18 @@ class EvdevHarness : public BackendHarness {
   }
 
   std::vector<std::string> TakeSeen() override {
-    observer_.Read();
+    usleep(20000);  // what was just sent has been read
+    std::lock_guard<std::mutex> lock(observer_.mutex);
     return std::exchange(observer_.seen, {});
   }
-  TPoint Pointer() override { return observer_.pointer; }
+  TPoint Pointer() override {
+    usleep(20000);
+    std::lock_guard<std::mutex> lock(observer_.mutex);
+    return observer_.pointer;
+  }
   std::vector<std::string> Held() override {
-    observer_.Read();
+    usleep(20000);
+    std::lock_guard<std::mutex> lock(observer_.mutex);
     std::vector<std::string> held;
     for (const auto& [what, down] : observer_.down)
       if (down != 0) held.push_back(what);

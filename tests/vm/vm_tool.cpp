@@ -8,7 +8,8 @@
 //                             sleep MS | key CODE 0|1 | move DX DY |
 //                             button CODE 0|1 | wheel N | hwheel N |
 //                             wait FILE (until it exists) |
-//                             waitname NAME (until such a device is there)
+//                             waitname NAME (until such a device is there) |
+//                             waitevent NAME (until it sends)
 //                           Prints "MS what" for each, MS the monotonic
 //                           clock just after it was sent.
 //   vm_tool watch PREFIX OUT
@@ -96,21 +97,30 @@ int Person(const char* plan) {
       usleep(static_cast<useconds_t>(a) * 1000);
       continue;
     }
-    if (what == "waitname") {  // until a device of that name is there
-      const std::string wanted = line.substr(9);
-      bool found = false;
-      for (int i = 0; i < 1500 && !found; ++i) {
-        for (int n = 0; n < 64 && !found; ++n) {
+    if (what == "waitname" || what == "waitevent") {
+      // Until a device of that name is there, or until it sends.
+      const std::string wanted = line.substr(what.size() + 1);
+      int found = -1;
+      for (int i = 0; i < 3000 && found < 0; ++i) {
+        for (int n = 0; n < 64 && found < 0; ++n) {
           const int fd = ::open(("/dev/input/event" + std::to_string(n)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
           if (fd < 0) continue;
           char name[256] = "";
           ioctl(fd, EVIOCGNAME(sizeof name - 1), name);
-          close(fd);
-          found = wanted == name;
+          if (wanted == name)
+            found = fd;
+          else
+            close(fd);
         }
-        if (!found) usleep(10000);
+        if (found < 0) usleep(5000);
       }
-      std::printf("%.3f %s%s\n", NowMs(), line.c_str(), found ? "" : " (not found)");
+      bool sent = what == "waitname";
+      for (int i = 0; i < 3000 && !sent && found >= 0; ++i) {
+        pollfd p{found, POLLIN, 0};
+        sent = poll(&p, 1, 10) > 0;
+      }
+      if (found >= 0) close(found);
+      std::printf("%.3f %s%s\n", NowMs(), line.c_str(), sent ? "" : " (not found)");
       continue;
     }
     if (what == "wait") {
