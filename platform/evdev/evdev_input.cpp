@@ -7,6 +7,7 @@
 #include <libinput.h>
 #include <libudev.h>
 #include <linux/input.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/epoll.h>
 #include <sys/stat.h>
@@ -90,8 +91,8 @@ void WaitUntilSettled(libevdev_uinput* device) {
   if (node == nullptr || stat(node, &st) != 0 || access("/run/udev/control", F_OK) != 0) return;
   char data[64];
   std::snprintf(data, sizeof data, "/run/udev/data/c%u:%u", major(st.st_rdev), minor(st.st_rdev));
-  for (int i = 0; i < 100 && access(data, F_OK) != 0; ++i) usleep(2000);
-  usleep(20000);  // and the compositor's turn to open it
+  for (int i = 0; i < 500 && access(data, F_OK) != 0; ++i) usleep(2000);
+  usleep(50000);  // and the compositor's turn to open it
 }
 
 }  // namespace
@@ -188,6 +189,7 @@ int EvdevInput::OpenDevice(const char* path, int flags) {
   char name[256] = "";
   ioctl(fd, EVIOCGNAME(sizeof name - 1), name);
   if (IsKestrowName(name)) {  // Kestrow's own devices are never read
+    ++kestrowRefused_;
     close(fd);
     return -ENODEV;
   }
@@ -349,7 +351,17 @@ void EvdevInput::SetCursorPos(TPoint position) { PlacePointer(position); }
 // in a burst once the wait is over.
 bool EvdevInput::SetCapture(Capture what) {
   const std::int64_t started = RawMilliseconds();
+  const int before = (keyboard_ != nullptr) + (pointer_ != nullptr), refused = kestrowRefused_;
   const bool done = ChangeCapture(what);
+  // libinput hears of Kestrow's new devices now (and leaves them), not at
+  // the playback's first event.
+  const int made = (keyboard_ != nullptr) + (pointer_ != nullptr) - before;
+  for (int i = 0; libinput_ != nullptr && i < 100; ++i) {
+    libinput_dispatch(libinput_);
+    if (kestrowRefused_ - refused >= made) break;
+    pollfd ready{libinput_get_fd(libinput_), POLLIN, 0};
+    poll(&ready, 1, 5);
+  }
   paused_ += RawMilliseconds() - started;
   return done;
 }

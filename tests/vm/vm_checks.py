@@ -117,18 +117,24 @@ def watched(path, prefix):
     return frames, positions
 
 
-def record(plan_log, macro, watch_log):
+def record(plan_log, macro, watch_log, keyboard_log):
     events = mcr.read(macro)
     done = person(plan_log)
     got = [(e.time, describe(e)) for e in events if describe(e)]
     ok = check("record: the file holds the person's keys, buttons and wheels in order",
                [w for _, w in got] == [w for _, w in done],
                f"\n  recorded {[w for _, w in got]}\n  done     {[w for _, w in done]}")
-    if ok and len(done) > 1:
-        # The kernel's times: the gaps between events as the person made them.
-        worst = max(abs((got[i][0] - got[0][0]) - (done[i][0] - done[0][0])) for i in range(len(done)))
-        check("record: the times are the kernel's, counted from the start", worst <= 2 and got[0][0] > 0,
-              f"off by up to {worst:.1f} ms; the first at {got[0][0]} ms")
+    # The kernel's times, as a reader of the person's keyboard had them: the
+    # same gaps to the millisecond.
+    stamps = [t * 1000.0 for t, _, evs in watched(keyboard_log, "Test person keyboard")[0]
+              if any(e[0] == 1 and e[2] in (0, 1) for e in evs)]
+    keys = [t for t, w in got if not w.startswith(("wheel", "hwheel")) and w.split()[1] not in BUTTONS.values()]
+    if ok and len(stamps) == len(keys) and keys:
+        worst = max(abs((keys[i] - keys[0]) - (stamps[i] - stamps[0])) for i in range(len(keys)))
+        check("record: the times are the kernel's, counted from the start", worst <= 1.001 and keys[0] > 0,
+              f"off by up to {worst:.2f} ms; the first at {keys[0]} ms")
+    elif ok:
+        check("record: the times are the kernel's", False, f"{len(stamps)} key times read, {len(keys)} recorded")
     shifted = [e for e in events if e.message in (mcr.KEY_DOWN, mcr.SYS_KEY_DOWN) and (e.low >> 8) & 0xFF == 0x1E]
     check("record: Shift+A is the key A with its virtual key", bool(shifted) and shifted[0].vk == ord("A"),
           f"{shifted}")
@@ -139,9 +145,14 @@ def record(plan_log, macro, watch_log):
           f"first position {positions[:1]}")
     check("record: the moves are the positions Kestrow set", len(moves) >= 3 and moves == positions[1:],
           f"\n  recorded {moves}\n  set      {positions[1:]}")
-    clicks = [(e.low, e.high) for e in events if e.message == 0x201]
-    check("record: a click is where the pointer was", bool(clicks) and bool(moves) and clicks[0] == moves[-1] if
-          clicks else False, f"click at {clicks}, last move {moves[-1:]}")
+    where, clicks = None, []
+    for e in events:
+        if e.message == mcr.MOUSE_MOVE:
+            where = (e.low, e.high)
+        elif e.message == 0x201:
+            clicks.append(((e.low, e.high), where))
+    check("record: a click is where the pointer was", bool(clicks) and all(c == w for c, w in clicks),
+          f"clicks and the moves before them: {clicks}")
 
 
 def play(macro, watch_log, libinput_log):
@@ -177,7 +188,7 @@ def play(macro, watch_log, libinput_log):
         if m:
             names[m.group(1)] = m.group(2)
             continue
-        m = re.match(r"\s*(event\d+)\s+(\w+)", line)
+        m = re.match(r"\s*-?(event\d+)\s+(\w+)", line)
         if not m or not names.get(m.group(1), "").startswith("Kestrow"):
             continue
         kind = m.group(2)
@@ -216,9 +227,11 @@ def lateness(macro, log, prefix):
                 position[code] = value
         arrivals.setdefault(tuple(position), t * 1000.0)
     order = sorted(due, key=lambda k: due[k])
-    if order[0] not in arrivals:
+    if not arrivals:
         return None
-    start = arrivals[order[0]]
+    # Counted from the start that fits the earliest-seeming event, so that a
+    # late first event does not make all the others look early.
+    start = min(arrivals[k] - due[k] for k in order if k in arrivals)
     errors = [arrivals[k] - start - due[k] for k in order if k in arrivals]
     return errors, len(errors), len(order)
 
@@ -238,10 +251,10 @@ def timing(macro, kestrow_log, loop_log):
             return
         errors, seen, count = result
         median, p99, worst = figures(errors)
-        drift = errors[-1]
+        drift = errors[-1] - median
         rows[name] = (median, p99, worst, drift, seen, count)
     print("timing in the virtual machine (ms late by the kernel's time stamps, 400 moves, gaps 1-20 ms):")
-    print(f"  {'player':<20} {'median':>7} {'p99':>7} {'worst':>7} {'last':>7}  seen")
+    print(f"  {'player':<20} {'median':>7} {'p99':>7} {'worst':>7} {'drift':>7}  seen")
     for name, (median, p99, worst, drift, seen, count) in rows.items():
         print(f"  {name:<20} {median:7.2f} {p99:7.2f} {worst:7.2f} {drift:7.2f}  {seen}/{count}")
     k, loop = rows["Kestrow"], rows["plain uinput loop"]

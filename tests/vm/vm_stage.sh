@@ -27,6 +27,7 @@ bash "$here/run_vm.sh" "$results" "$results/start.sh" 300
 code=$?
 echo "the virtual machine ran for $(($(date +%s) - started)) s (exit $code)"
 cp "$results/console.log" "$logs/vm-console.log" 2>/dev/null
+rm -rf "$logs/vm-files"
 cp -r "$results/files" "$logs/vm-files" 2>/dev/null
 cp "$results/contract.log" "$logs/vm-contract.log" 2>/dev/null
 if [ -f "$results/vm-tests.log" ]; then

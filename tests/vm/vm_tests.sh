@@ -101,25 +101,25 @@ sleep 20
 button 272 1
 sleep 30
 button 272 0
-sleep 20
+sleep 60
 button 273 1
 sleep 20
 button 273 0
-sleep 20
+sleep 60
 button 274 1
 sleep 20
 button 274 0
-sleep 20
+sleep 60
 move 4 -2
 sleep 20
 button 275 1
 sleep 20
 button 275 0
-sleep 20
+sleep 60
 button 276 1
 sleep 20
 button 276 0
-sleep 20
+sleep 60
 wheel 1
 sleep 20
 wheel -2
@@ -129,6 +129,8 @@ sleep 300
 PLAN
   libinput_view "$work/libinput-record.log"
   watch Kestrow "$work/record-watch.log"
+  keys_watcher=$watcher
+  watch "Test person keyboard" "$work/record-keys.log"
   timeout 60 "$tool" person "$work/plan" >"$work/plan.log" &
   person=$!
   timeout 60 "$build/kestrow" --record --backend evdev --screen $screen "$work/rec.mcr" >"$work/record.out" 2>&1 &
@@ -138,9 +140,11 @@ PLAN
   wait $recorder
   code=$?
   unwatch
+  watcher=$keys_watcher
+  unwatch
   unview
   [ $code = 0 ] && ok "record: kestrow --record ends with 0 on SIGTERM" || { failed "record: exit $code"; cat "$work/record.out"; }
-  $checks record "$work/plan.log" "$work/rec.mcr" "$work/record-watch.log"
+  $checks record "$work/plan.log" "$work/rec.mcr" "$work/record-watch.log" "$work/record-keys.log"
   grep -q "POINTER_MOTION_ABSOLUTE.*50\.00/ *50\.00" "$work/libinput-record.log" &&
     ok "record: libinput puts Kestrow's pointer at 50.00/50.00, the centre" ||
     failed "record: libinput did not see the pointer at the centre"
