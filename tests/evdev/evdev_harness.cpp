@@ -11,6 +11,8 @@
 #include <linux/input.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,10 +37,19 @@ namespace {
 
 constexpr TPoint kScreen{1024, 768};
 
+// A uinput device, once udev has given it its properties (libinput takes
+// no device before).
 libevdev_uinput* MakeDevice(libevdev* dev) {
   libevdev_uinput* ui = nullptr;
   if (libevdev_uinput_create_from_device(dev, LIBEVDEV_UINPUT_OPEN_MANAGED, &ui) != 0) ui = nullptr;
   libevdev_free(dev);
+  struct stat st {};
+  const char* node = ui != nullptr ? libevdev_uinput_get_devnode(ui) : nullptr;
+  if (node != nullptr && stat(node, &st) == 0) {
+    char data[64];
+    std::snprintf(data, sizeof data, "/run/udev/data/c%u:%u", major(st.st_rdev), minor(st.st_rdev));
+    for (int i = 0; i < 1500 && access(data, F_OK) != 0; ++i) usleep(2000);
+  }
   return ui;
 }
 
@@ -219,7 +230,7 @@ class EvdevHarness : public BackendHarness {
       ADD_FAILURE() << "the person's devices could not be made";
       return false;
     }
-    usleep(300000);  // udev has taken them
+    usleep(100000);
     return true;
   }
 

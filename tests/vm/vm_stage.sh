@@ -23,7 +23,7 @@ cp "$here/vm_tests.sh" "$here/vm_checks.py" "$results/tests/vm/"
 cp "$here/../tools/mcr.py" "$results/tests/tools/"
 printf 'sh /run/kestrow-vm/tests/vm/vm_tests.sh /run/kestrow-vm/bin\n' >"$results/start.sh"
 started=$(date +%s)
-bash "$here/run_vm.sh" "$results" "$results/start.sh" 300
+bash "$here/run_vm.sh" "$results" "$results/start.sh" 420
 code=$?
 echo "the virtual machine ran for $(($(date +%s) - started)) s (exit $code)"
 cp "$results/console.log" "$logs/vm-console.log" 2>/dev/null

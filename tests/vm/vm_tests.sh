@@ -39,16 +39,18 @@ unview() {
 }
 
 {
-  echo "== the machine"
+  t0=$(date +%s)
+  phase() { echo "== $1 ($(($(date +%s) - t0)) s in)"; }
+  phase "the machine"
   if modprobe evdev && modprobe uinput && [ -c /dev/uinput ]; then ok "modprobe evdev uinput"; else failed "modprobe evdev uinput"; fi
   /lib/systemd/systemd-udevd --daemon >/dev/null 2>&1
   udevadm trigger && udevadm settle && ok "udev gives the devices their properties" || failed "udev"
 
-  echo "== the backend's scenarios"
+  phase "the backend's scenarios"
   (cd "$work" && timeout 150 "$build/kestrow_evdev_tests" --gtest_output="xml:$work/contract.xml" >"$out/contract.log" 2>&1)
   $checks gtest "contract" "$work/contract.xml"
 
-  echo "== kestrow --record: what a person does"
+  phase "kestrow --record: what a person does"
   cat >"$work/plan" <<PLAN
 waitevent Kestrow pointer
 sleep 300
@@ -149,7 +151,7 @@ PLAN
     ok "record: libinput puts Kestrow's pointer at 50.00/50.00, the centre" ||
     failed "record: libinput did not see the pointer at the centre"
 
-  echo "== kestrow --play: Kestrow's own devices"
+  phase "kestrow --play: Kestrow's own devices"
   libinput_view "$work/libinput-play.log"
   watch Kestrow "$work/play-watch.log"
   kestrow --play --backend evdev --screen $screen "$work/rec.mcr" >"$work/play.out" 2>&1
@@ -162,7 +164,7 @@ PLAN
   grep -q "^open Kestrow keyboard" "$work/play-watch.log" && grep -q "^gone Kestrow keyboard" "$work/play-watch.log" &&
     ok "play: the devices come with the playback and go with it" || failed "play: the devices' coming and going"
 
-  echo "== the person's Ctrl+Break cancels"
+  phase "the person's Ctrl+Break cancels"
   python3 -c "
 import sys; sys.path.insert(0, '$here/../tools'); import mcr
 ev = [(0x100, 0x10 | 0x2A << 8, 1, 0), (0x100, 0x41 | 0x1E << 8, 1, 10), (0x101, 0x41 | 0x1E << 8, 1, 20)]
@@ -172,7 +174,7 @@ ev = [(0x100, 0x11 | 0x1D << 8, 1, 0), (0x100, 0x03 | 0x46 << 8, 0x8001, 20), (0
       (0x101, 0x11 | 0x1D << 8, 1, 60), (0x100, 0x41 | 0x1E << 8, 1, 80), (0x101, 0x41 | 0x1E << 8, 1, 100)]
 mcr.write('$work/own-break.mcr', ev)
 "
-  printf 'waitname Kestrow keyboard\nsleep 800\nkey 29 1\nsleep 50\nkey 119 1\nsleep 400\nkey 119 0\nkey 29 0\n' >"$work/break-plan"
+  printf 'waitevent Kestrow pointer\nsleep 300\nkey 29 1\nsleep 50\nkey 119 1\nsleep 400\nkey 119 0\nkey 29 0\n' >"$work/break-plan"
   watch Kestrow "$work/break-watch.log"
   timeout 60 "$tool" person "$work/break-plan" >/dev/null &
   person=$!
@@ -190,7 +192,7 @@ mcr.write('$work/own-break.mcr', ev)
   code=$?
   [ $code = 0 ] && ok "cancel: a macro that plays its own Ctrl+Break finishes" || { failed "own Ctrl+Break: exit $code"; cat "$work/own.out"; }
 
-  echo "== without access"
+  phase "without access"
   chmod 755 "$work"
   chmod 644 "$work/long.mcr"
   as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp "$build/kestrow" "$@"; }
@@ -210,7 +212,7 @@ mcr.write('$work/own-break.mcr', ev)
     failed "access: a device was made"
   echo "   kestrow said: $(cat "$work/nobody-play.out")"
 
-  echo "== timing"
+  phase "timing"
   python3 "$here/vm_checks.py" timing-macro "$work/timing.mcr"
   watch "Kestrow pointer" "$work/timing-kestrow.log"
   kestrow --play --backend evdev --screen $screen "$work/timing.mcr" >/dev/null 2>&1

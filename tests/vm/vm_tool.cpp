@@ -29,6 +29,8 @@
 #include <linux/input.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -63,6 +65,19 @@ libevdev_uinput* Make(libevdev* dev) {
   return ui;
 }
 
+// Until udev has given a new device its properties (libinput takes no
+// device before), and a little more for its readers.
+void Settle(libevdev_uinput* ui) {
+  struct stat st {};
+  const char* node = libevdev_uinput_get_devnode(ui);
+  if (node != nullptr && stat(node, &st) == 0 && access("/run/udev/control", F_OK) == 0) {
+    char data[64];
+    std::snprintf(data, sizeof data, "/run/udev/data/c%u:%u", major(st.st_rdev), minor(st.st_rdev));
+    for (int i = 0; i < 1500 && access(data, F_OK) != 0; ++i) usleep(2000);
+  }
+  usleep(200000);
+}
+
 void Send(libevdev_uinput* ui, unsigned type, unsigned code, int value) {
   libevdev_uinput_write_event(ui, type, code, value);
   libevdev_uinput_write_event(ui, EV_SYN, SYN_REPORT, 0);
@@ -84,7 +99,8 @@ int Person(const char* plan) {
   for (unsigned code : {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA})
     libevdev_enable_event_code(m, EV_KEY, code, nullptr);
   libevdev_uinput* mouse = Make(m);
-  usleep(300000);  // udev and every reader have taken them
+  Settle(keyboard);
+  Settle(mouse);
   std::ifstream in(plan);
   std::string line;
   while (std::getline(in, line)) {
@@ -245,7 +261,7 @@ int Loop(const char* macro, const char* size) {
   libevdev_enable_event_code(p, EV_ABS, ABS_X, &x);
   libevdev_enable_event_code(p, EV_ABS, ABS_Y, &y);
   libevdev_uinput* pointer = Make(p);
-  usleep(300000);
+  Settle(pointer);
   std::ifstream in(macro, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
   timespec start{};
