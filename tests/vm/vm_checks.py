@@ -253,7 +253,7 @@ def timing(macro, kestrow_log, loop_log):
         median, p99, worst = figures(errors)
         drift = errors[-1] - median
         rows[name] = (median, p99, worst, drift, seen, count)
-    print("timing in the virtual machine (ms late by the kernel's time stamps, 400 moves, gaps 1-20 ms):")
+    print("timing in the virtual machine, side by side (ms late by the kernel's time stamps, 400 moves, gaps 1-20 ms):")
     print(f"  {'player':<20} {'median':>7} {'p99':>7} {'worst':>7} {'drift':>7}  seen")
     for name, (median, p99, worst, drift, seen, count) in rows.items():
         print(f"  {name:<20} {median:7.2f} {p99:7.2f} {worst:7.2f} {drift:7.2f}  {seen}/{count}")

@@ -30,7 +30,7 @@ unwatch() {
 libinput_view() {
   timeout 120 libinput debug-events --udev seat0 --show-keycodes >"$1" 2>&1 &
   viewer=$!
-  sleep 1.5
+  sleep 1
 }
 unview() {
   sleep 0.5
@@ -168,7 +168,7 @@ PLAN
   python3 -c "
 import sys; sys.path.insert(0, '$here/../tools'); import mcr
 ev = [(0x100, 0x10 | 0x2A << 8, 1, 0), (0x100, 0x41 | 0x1E << 8, 1, 10), (0x101, 0x41 | 0x1E << 8, 1, 20)]
-ev += [(0x200, 100 + i, 200, 100 + i * 100) for i in range(200)]
+ev += [(0x200, 100 + i, 200, 100 + i * 100) for i in range(600)]
 mcr.write('$work/long.mcr', ev)
 ev = [(0x100, 0x11 | 0x1D << 8, 1, 0), (0x100, 0x03 | 0x46 << 8, 0x8001, 20), (0x101, 0x03 | 0x46 << 8, 0x8001, 40),
       (0x101, 0x11 | 0x1D << 8, 1, 60), (0x100, 0x41 | 0x1E << 8, 1, 80), (0x101, 0x41 | 0x1E << 8, 1, 100)]
@@ -184,7 +184,7 @@ mcr.write('$work/own-break.mcr', ev)
   took=$(($(date +%s) - start))
   wait $person
   unwatch
-  [ $code = 2 ] && [ $took -lt 15 ] && ok "cancel: the person's Ctrl+Break held during a play ends it with 2" ||
+  [ $code = 2 ] && [ $took -lt 45 ] && ok "cancel: the person's Ctrl+Break held during a play ends it with 2" ||
     { failed "cancel: exit $code after ${took}s"; cat "$work/break.out"; }
   $checks held "$work/break-watch.log" "cancel: nothing left pressed (EVIOCGKEY on Kestrow's keyboard)"
 
@@ -214,11 +214,17 @@ mcr.write('$work/own-break.mcr', ev)
 
   phase "timing"
   python3 "$here/vm_checks.py" timing-macro "$work/timing.mcr"
+  # Side by side, so that both have the machine as it is then: Kestrow
+  # plays the schedule, and the plain loop starts it with Kestrow's first move.
   watch "Kestrow pointer" "$work/timing-kestrow.log"
-  kestrow --play --backend evdev --screen $screen "$work/timing.mcr" >/dev/null 2>&1
-  unwatch
+  kestrow_watcher=$watcher
   watch "Plain loop" "$work/timing-loop.log"
-  timeout 60 "$tool" loop "$work/timing.mcr" $screen
+  timeout 60 "$tool" loop "$work/timing.mcr" $screen "Kestrow pointer" &
+  loop=$!
+  kestrow --play --backend evdev --screen $screen "$work/timing.mcr" >/dev/null 2>&1
+  wait $loop
+  unwatch
+  watcher=$kestrow_watcher
   unwatch
   $checks timing "$work/timing.mcr" "$work/timing-kestrow.log" "$work/timing-loop.log"
 } >"$out/vm-tests.log" 2>&1

@@ -19,10 +19,12 @@
 //                           TYPE CODE VALUE" with the kernel's time; when a
 //                           keyboard goes away, "gone NAME held N": the keys
 //                           it had down (EVIOCGKEY) after its last report.
-//   vm_tool loop MACRO WxH  the plain loop: a uinput absolute pointer "Plain
+//   vm_tool loop MACRO WxH [AFTER]
+//                           the plain loop: a uinput absolute pointer "Plain
 //                           loop pointer" over WxH that sleeps until each
 //                           move of MACRO is due (absolute deadlines) and
-//                           sends it.
+//                           sends it; with AFTER, it starts when the device
+//                           of that name first sends (side by side with it).
 #include <fcntl.h>
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
@@ -78,6 +80,32 @@ void Settle(libevdev_uinput* ui) {
   usleep(200000);
 }
 
+// Until a device of that name is there, and with `sending` until it sends;
+// false when it does not come.
+bool WaitFor(const std::string& wanted, bool sending) {
+  int found = -1;
+  for (int i = 0; i < 12000 && found < 0; ++i) {
+    for (int n = 0; n < 64 && found < 0; ++n) {
+      const int fd = ::open(("/dev/input/event" + std::to_string(n)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) continue;
+      char name[256] = "";
+      ioctl(fd, EVIOCGNAME(sizeof name - 1), name);
+      if (wanted == name)
+        found = fd;
+      else
+        close(fd);
+    }
+    if (found < 0) usleep(5000);
+  }
+  bool sent = !sending;
+  for (int i = 0; i < 6000 && !sent && found >= 0; ++i) {
+    pollfd p{found, POLLIN, 0};
+    sent = poll(&p, 1, 10) > 0;
+  }
+  if (found >= 0) close(found);
+  return found >= 0 && sent;
+}
+
 void Send(libevdev_uinput* ui, unsigned type, unsigned code, int value) {
   libevdev_uinput_write_event(ui, type, code, value);
   libevdev_uinput_write_event(ui, EV_SYN, SYN_REPORT, 0);
@@ -114,28 +142,7 @@ int Person(const char* plan) {
       continue;
     }
     if (what == "waitname" || what == "waitevent") {
-      // Until a device of that name is there, or until it sends.
-      const std::string wanted = line.substr(what.size() + 1);
-      int found = -1;
-      for (int i = 0; i < 3000 && found < 0; ++i) {
-        for (int n = 0; n < 64 && found < 0; ++n) {
-          const int fd = ::open(("/dev/input/event" + std::to_string(n)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-          if (fd < 0) continue;
-          char name[256] = "";
-          ioctl(fd, EVIOCGNAME(sizeof name - 1), name);
-          if (wanted == name)
-            found = fd;
-          else
-            close(fd);
-        }
-        if (found < 0) usleep(5000);
-      }
-      bool sent = what == "waitname";
-      for (int i = 0; i < 3000 && !sent && found >= 0; ++i) {
-        pollfd p{found, POLLIN, 0};
-        sent = poll(&p, 1, 10) > 0;
-      }
-      if (found >= 0) close(found);
+      const bool sent = WaitFor(line.substr(what.size() + 1), what == "waitevent");
       std::printf("%.3f %s%s\n", NowMs(), line.c_str(), sent ? "" : " (not found)");
       continue;
     }
@@ -246,7 +253,7 @@ int Watch(const char* prefix, const char* out) {
   return 0;
 }
 
-int Loop(const char* macro, const char* size) {
+int Loop(const char* macro, const char* size, const char* after) {
   int width = 0, height = 0;
   if (std::sscanf(size, "%dx%d", &width, &height) != 2) return 2;
   libevdev* p = libevdev_new();
@@ -262,6 +269,7 @@ int Loop(const char* macro, const char* size) {
   libevdev_enable_event_code(p, EV_ABS, ABS_Y, &y);
   libevdev_uinput* pointer = Make(p);
   Settle(pointer);
+  if (after != nullptr) WaitFor(after, true);  // side by side with another player
   std::ifstream in(macro, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
   timespec start{};
@@ -293,7 +301,7 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "person" && argc == 3) return Person(argv[2]);
   if (mode == "watch" && argc == 4) return Watch(argv[2], argv[3]);
-  if (mode == "loop" && argc == 4) return Loop(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: vm_tool person PLAN | watch PREFIX OUT | loop MACRO WxH\n");
+  if (mode == "loop" && (argc == 4 || argc == 5)) return Loop(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+  std::fprintf(stderr, "usage: vm_tool person PLAN | watch PREFIX OUT | loop MACRO WxH [AFTER]\n");
   return 2;
 }
