@@ -329,7 +329,17 @@ void EvdevInput::Write(libevdev_uinput* device, const std::vector<InputEvent>& e
     }
     throw Exception("The macro moves the pointer, and the desktop's size is not known: give it with --screen WIDTHxHEIGHT.");
   }
-  for (const InputEvent& e : events) libevdev_uinput_write_event(device, e.type, e.code, e.value);
+  // One write for the whole frame: the kernel takes it at once, stamped
+  // alike, and a playback spends one call on it.
+  std::vector<input_event> frame(events.size());
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    frame[i].type = events[i].type;
+    frame[i].code = events[i].code;
+    frame[i].value = events[i].value;
+  }
+  const auto bytes = static_cast<ssize_t>(frame.size() * sizeof(input_event));
+  if (write(libevdev_uinput_get_fd(device), frame.data(), static_cast<std::size_t>(bytes)) != bytes)
+    throw Exception(std::string("Kestrow's virtual devices refused input: ") + std::strerror(errno));
   lastWrite_ = RawMilliseconds();
 }
 
@@ -450,9 +460,18 @@ bool EvdevInput::ControlHeld() {
 
 void EvdevInput::Process() {
   try {
-    ReadInput();
+    // What is ready, in one call: the person's input first (a Ctrl+Break
+    // comes before the events it cancels), then the playback's timer.
+    epoll_event ready[4];
+    const int count = epoll_wait(epoll_, ready, 4, 0);
+    bool input = false, timer = false;
+    for (int i = 0; i < count; ++i) {
+      input = input || ready[i].data.fd != timerFd_;
+      timer = timer || ready[i].data.fd == timerFd_;
+    }
+    if (input) ReadInput();
     std::uint64_t n = 0;
-    if (read(timerFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) journal_.OnTimer();
+    if (timer && read(timerFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) journal_.OnTimer();
   } catch (const std::exception& e) {
     Report(e);
   }
