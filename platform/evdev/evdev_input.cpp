@@ -177,8 +177,13 @@ std::string EvdevInput::CannotRecord() {
 
 std::int64_t EvdevInput::Milliseconds() { return RawMilliseconds() - paused_; }
 
+// An event of the last pause (the person typing while the devices were
+// being made) counts at the pause's end, as if it had waited for it.
 std::uint32_t EvdevInput::Ticks(std::uint64_t usec) const {
-  return static_cast<std::uint32_t>(static_cast<std::int64_t>(usec / 1000) - paused_);
+  const auto raw = static_cast<std::int64_t>(usec / 1000);
+  if (raw >= pauseEnd_) return static_cast<std::uint32_t>(raw - paused_);
+  if (raw >= pauseStart_) return static_cast<std::uint32_t>(pauseStart_ - pausedBefore_);
+  return static_cast<std::uint32_t>(raw - pausedBefore_);
 }
 
 // ---- libinput's context and the person's devices
@@ -373,7 +378,10 @@ bool EvdevInput::SetCapture(Capture what) {
     pollfd ready{libinput_get_fd(libinput_), POLLIN, 0};
     poll(&ready, 1, 5);
   }
-  paused_ += RawMilliseconds() - started;
+  pausedBefore_ = paused_;
+  pauseStart_ = started;
+  pauseEnd_ = RawMilliseconds();
+  paused_ += pauseEnd_ - started;
   return done;
 }
 
