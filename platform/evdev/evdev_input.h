@@ -149,7 +149,7 @@ class EvdevInput : public posix::IInputSystem, private IInjector, private IClock
   std::int64_t paused_ = 0;     // ms the clock did not count (making devices)
   std::int64_t pausedBefore_ = 0, pauseStart_ = 0, pauseEnd_ = 0;  // the last pause (CLOCK_MONOTONIC ms)
   std::int64_t lastWrite_ = 0;  // when Kestrow's devices last sent (CLOCK_MONOTONIC ms)
-  static constexpr std::int64_t kLastReadTime = 100;
+  static constexpr std::int64_t kLastReadTime = 300;
   std::set<unsigned> held_;  // the person's keys down, for the modifiers
   bool lastAbsolute_ = false;  // hands off: a position came before
   double lastX_ = 0, lastY_ = 0;
