@@ -95,7 +95,7 @@ check "the MIME database knows *.mcr after the install" \
 check "the desktop database lists kestrow.desktop for macro files" \
   grep -q '^application/x-mcrfile-velmor=.*kestrow\.desktop' /usr/share/applications/mimeinfo.cache
 check "the udev rule gives the person at the seat /dev/uinput" \
-  grep -q 'KERNEL=="uinput".*TAG+="uaccess"' /lib/udev/rules.d/70-kestrow-uinput.rules
+  grep -q 'KERNEL=="uinput".*TAG+="uaccess"' /usr/lib/udev/rules.d/70-kestrow-uinput.rules
 dpkg -L kestrow >"$work/package-files.txt" 2>/dev/null
 
 echo "== Linux: the installed program, started by an ordinary user"
