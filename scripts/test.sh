@@ -90,7 +90,7 @@ else
   bash tests/run_as_user.sh build 2>&1 | tee "$logs/user.log"
   results log "ordinary user" "$logs/user.log"
   # Recording and playing through the kernel's input devices, in a virtual
-  # machine that has /dev/uinput (about three minutes).
+  # machine that has /dev/uinput (two to four minutes, by how busy the machine is).
   echo "== kernel input vm"
   bash tests/vm/vm_stage.sh build "$logs" 2>&1 | tee "$logs/vm.log"
   results log "kernel input vm" "$logs/vm.log"

@@ -184,7 +184,7 @@ mcr.write('$work/own-break.mcr', ev)
   took=$(($(date +%s) - start))
   wait $person
   unwatch
-  [ $code = 2 ] && [ $took -lt 45 ] && ok "cancel: the person's Ctrl+Break held during a play ends it with 2" ||
+  [ $code = 2 ] && [ $took -lt 45 ] && ok "cancel: the person's Ctrl+Break held during a play ends it with 2 (the run took ${took} s of 60)" ||
     { failed "cancel: exit $code after ${took}s"; cat "$work/break.out"; }
   $checks held "$work/break-watch.log" "cancel: nothing left pressed (EVIOCGKEY on Kestrow's keyboard)"
 
