@@ -132,12 +132,16 @@ int main(int argc, char** argv) {
   if (line.action == TCommandLine::Action::Play) return Play(line);
   if (line.action == TCommandLine::Action::Record) return Record(line);
 
+  // An empty variable names no display either: Qt would abort on it.
+  auto set = [](const char* name) { return std::getenv(name) != nullptr && *std::getenv(name) != '\0'; };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+    Err("kestrow: Cannot open a display for the window: neither DISPLAY nor WAYLAND_DISPLAY is set. Without a "
+        "display, kestrow --play and kestrow --record work through the kernel's input devices.\n");
+    return 1;
+  }
   LinuxApp machine(LinuxApp::Mode::Window, InputOptionsOf(line));
   if (!machine.Ready()) {
     std::fprintf(stderr, "kestrow: %s\n", machine.Failure().c_str());
-    // An empty variable names no display either: Qt would abort on it.
-    auto set = [](const char* name) { return std::getenv(name) != nullptr && *std::getenv(name) != '\0'; };
-    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) return 1;
     QApplication app(argc, argv);  // a display to tell it on, but not one to work with
     QMessageBox::critical(nullptr, qt::QtDialogs::kApplicationTitle, QString::fromStdString(machine.Failure()));
     return 1;
