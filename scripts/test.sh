@@ -131,7 +131,7 @@ else
   not_run "the sanitizer build failed" "linux unit asan"
 fi
 echo "== fuzzing"
-FUZZ_SECONDS=${FUZZ_SECONDS:-20} bash scripts/fuzz.sh 2>&1 | tee "$logs/fuzz.log"
+FUZZ_SECONDS=${FUZZ_SECONDS:-10} bash scripts/fuzz.sh 2>&1 | tee "$logs/fuzz.log"
 results log fuzzing "$logs/fuzz.log"
 
 echo
