@@ -80,6 +80,13 @@ class SimDesk : public sim::SimSystem, public IDialogs {
     files = **answer;
     return true;
   }
+  bool ChooseTidy(const std::string& macroName, TTidyChoices& choices) override {
+    tidyShown.push_back({macroName, choices});
+    const auto answer = Take(tidyAnswers);
+    if (!answer || !*answer) return false;
+    choices = **answer;
+    return true;
+  }
   TModalResult ShowModal(TfmFileAss& form) override {
     ++associationDialogsShown;
     form.FormActivate();
@@ -104,6 +111,10 @@ class SimDesk : public sim::SimSystem, public IDialogs {
   // queue cancels); what it showed each time.
   std::deque<std::optional<std::array<std::string, kHotkeyActionCount>>> hotkeyAnswers;
   std::vector<std::array<std::string, kHotkeyActionCount>> hotkeysShown;
+  // The Tidy dialog: what is ticked and typed, or nothing for Cancel (an
+  // empty queue cancels); the macro it named and what it showed each time.
+  std::deque<std::optional<TTidyChoices>> tidyAnswers;
+  std::vector<std::pair<std::string, TTidyChoices>> tidyShown;
   // The person in front of the association dialog; by default presses OK.
   std::function<void(TfmFileAss&)> associationPerson;
   // Texts of the Yes/No boxes and options of the open-file dialogs shown.

@@ -27,6 +27,15 @@ struct TOpenDialogOptions {
   std::string defaultExt = "*.mcr";
 };
 
+// What the Tidy dialog asks: a cap on the pauses and the thinning of the
+// pointer moves, each ticked or not, with its milliseconds as typed.
+struct TTidyChoices {
+  bool capPauses = true;
+  std::string maxPause = "1000";
+  bool thinMoves = true;
+  std::string thinInterval = "20";
+};
+
 class IDialogs {
  public:
   virtual ~IDialogs() = default;
@@ -64,6 +73,11 @@ class IDialogs {
   // The open-file dialog. True when files were chosen; `files` then holds
   // their full paths in the order the dialog lists them.
   virtual bool OpenFiles(const TOpenDialogOptions& options, std::vector<std::string>& files) = 0;
+
+  // The Tidy dialog for the macro `macroName`: a check box and a number
+  // field for each edit, starting with `choices`. True when OK was pressed;
+  // `choices` then holds what was ticked and typed.
+  virtual bool ChooseTidy(const std::string& macroName, TTidyChoices& choices) = 0;
 
   // Shows the file association dialog modally: FormActivate when it opens,
   // then what the person does, until a close the form accepts. Returns the
