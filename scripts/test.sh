@@ -49,7 +49,7 @@ not_run() {  # not_run WHY STAGE...: stages that could not run count as failed
 step dependencies flock "$KESTROW_APT_LOCK" bash scripts/deps.sh cmake make g++ libgtest-dev libgmock-dev \
   libbenchmark-dev python3 clang libclang-rt-14-dev qt6-base-dev libx11-dev libxtst-dev libxi-dev \
   shared-mime-info g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils imagemagick openbox util-linux \
-  passwd dpkg-dev file nsis zip unzip icoutils desktop-file-utils hicolor-icon-theme
+  passwd dpkg-dev file nsis zip unzip icoutils desktop-file-utils hicolor-icon-theme xdg-utils
 
 echo "== tools"
 python3 tests/tools/test_tools.py 2>&1 | tee "$logs/tools.log"
@@ -74,12 +74,14 @@ if [ "$linux$windows" != "--" ]; then
   bash tests/with_display.sh bash tests/run_desktop_tests.sh "$linux" "$windows" "$logs"
 fi
 if [ "$linux" = - ]; then
-  not_run "the Linux build failed" "linux unit" "linux end-to-end" "hotkeys end-to-end" "tray end-to-end" "ordinary user"
+  not_run "the Linux build failed" "linux unit" "linux end-to-end" "hotkeys end-to-end" "tray end-to-end" \
+    "window end-to-end" "ordinary user"
 else
   results xml "linux unit" "$logs/ctest.xml"
   results log "linux end-to-end" "$logs/linux-e2e.log"
   results log "hotkeys end-to-end" "$logs/hotkeys-e2e.log"
   results log "tray end-to-end" "$logs/tray-e2e.log"
+  results log "window end-to-end" "$logs/window-e2e.log"
   echo "== as an ordinary user"
   bash tests/run_as_user.sh build 2>&1 | tee "$logs/user.log"
   results log "ordinary user" "$logs/user.log"
