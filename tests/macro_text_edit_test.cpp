@@ -178,6 +178,34 @@ TEST_F(MacroTextEditTest, ATextThatDoesNotCompileIsToldWithItsLineAndChangesNoth
   EXPECT_EQ(ReadFile(macro + ".bak"), original);
 }
 
+TEST_F(MacroTextEditTest, ATextSavedDuringARunOrARecordingIsTakenAfterwards) {
+  const std::string macro = Macro("typed.mcr", kTyped);
+  const std::string original = ReadFile(macro);
+  Add({macro});
+  Do(&TForm1::EditAsText1Click);
+  const std::string text = ReadFile(opened.at(0));
+
+  form->PlayButtonClick();
+  ASSERT_TRUE(form->Running());
+  SaveText(Replaced(text, "key up B", "key up C"));
+  EXPECT_EQ(ReadFile(macro), original) << "no message may take the keys the run plays";
+  EXPECT_TRUE(sim.Dialogs().empty());
+  EXPECT_TRUE(timer.Armed());
+  sim.RunPlayback();
+  ASSERT_FALSE(form->Running());
+  timer.Fire();
+  EXPECT_EQ(ReadFile(macro), MacroBytes(CompileMacro(Replaced(kTyped, "key up B", "key up C"))));
+
+  form->RecordButtonClick();
+  SaveText(Replaced(text, "key up B", "key up D"));
+  EXPECT_EQ(ReadFile(macro), MacroBytes(CompileMacro(Replaced(kTyped, "key up B", "key up C"))));
+  form->StopButtonClick();
+  timer.Fire();
+  EXPECT_EQ(ReadFile(macro), MacroBytes(CompileMacro(Replaced(kTyped, "key up B", "key up D"))))
+      << "the text saved last is the macro, over the recording";
+  EXPECT_TRUE(sim.ErrorBox().empty());
+}
+
 TEST_F(MacroTextEditTest, WhatCannotBeEditedIsSaid) {
   // No entry selected.
   Do(&TForm1::EditAsText1Click);

@@ -630,7 +630,9 @@ void TForm1::EditAsText1Click() {
 void TForm1::WatchTexts() {
   if (WatchTimer == nullptr || !TextEditor.Watching()) return;
   WatchTimer->Start(TMacroTextEditor::kPollMs, [this] {
-    Perform([this] { TextEditor.Poll(); });
+    // Not while a run or a recording goes on: the message would take the
+    // input meant for another program. The text is taken afterwards.
+    if (!running_ && JournalState().Session == JournalSession::None) Perform([this] { TextEditor.Poll(); });
     WatchTexts();
   });
 }
