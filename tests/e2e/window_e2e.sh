@@ -2,10 +2,11 @@
 # End-to-end tests of the main window itself, for both programs: on a small
 # screen (800x600) it opens inside the work area with every button on the
 # screen; made larger, the buttons keep to the right edge and the grid takes
-# the room; View, Playlist hides and shows the grid. Then, on Linux, a
-# playlist entry's macro edited as text from the window: the person's editor
-# (a script, made the default for text files through xdg-open's own
-# configuration) changes the text, and the macro plays the change.
+# the room; View, Playlist hides and shows the grid. Then a playlist entry's
+# macro edited as text from the window: on Windows in the program bound to
+# .txt (Wine's notepad, typed into); on Linux in the person's editor (a
+# script, made the default for text files through xdg-open's own
+# configuration), and the macro plays the change.
 # usage: window_e2e.sh LINUX_BUILD WINDOWS_BUILD   ("-" leaves one out)
 #   (DISPLAY set for the editing scenario; SHOTS: where screenshots go)
 set -u
@@ -121,6 +122,46 @@ small_screen() {  # small_screen linux|windows
   exit_kestrow
 }
 
+# Windows: the program bound to .txt (Wine's notepad) opens the text; a line
+# typed there and saved is taken into the macro.
+edit_in_notepad() {
+  echo "== windows: a macro edited as text in notepad"
+  local main pad
+  # Windows binds .txt to notepad; a fresh Wine prefix has the class only.
+  wine reg add 'HKCR\.txt' /ve /d txtfile /f >/dev/null 2>&1
+  python3 "$here/make_macro.py" "$work/notepad.mcr" type ab
+  cp "$work/notepad.mcr" "$work/notepad-original.mcr"
+  start_program windows "Z:$(echo "$work/notepad.mcr" | tr / '\\')"
+  main=$(wait_window "Kestrow 1.00" 60) || { check "windows: the window opens" false; return; }
+  click_main "$main" 100 22  # the first entry
+  xdotool key alt+f
+  sleep 0.5
+  xdotool key t
+  pad=$(wait_window "notepad.txt" 60)
+  check "windows: File, Edit as text opens the text in the program bound to .txt" test -n "$pad"
+  [ -n "$pad" ] || return
+  shot "windows-notepad"
+  xdotool windowactivate --sync "$pad" 2>/dev/null
+  sleep 0.5
+  xdotool key ctrl+End
+  xdotool type --delay 30 "+50 key down C
++50 key up C
+"
+  xdotool key ctrl+s
+  check "windows: the saved text is taken: the window says so" test -n "$(wait_window "^Information$" 15)"
+  shot "windows-text-taken"
+  xdotool key Return
+  wait_gone "^Information$" 5
+  local last
+  last=$(python3 -c "import sys; sys.path.insert(0, '$here/../tools'); import mcr; e = mcr.read('$work/notepad.mcr'); print(len(e), hex(e[-1][1] & 0xff))")
+  echo "the macro now: $last events, last key"
+  check "windows: ... the macro holds the two lines typed" test "$last" = "6 0x43"
+  check "windows: ... and the version before is kept" cmp -s "$work/notepad.mcr.bak" "$work/notepad-original.mcr"
+  xdotool windowactivate --sync "$pad" 2>/dev/null
+  xdotool key alt+F4
+  exit_kestrow
+}
+
 on_small_screen() {
   if ! XVFB_SCREEN=800x600x24 start_xvfb; then
     skip "the window on a small screen" "no second X display"
@@ -133,6 +174,7 @@ on_small_screen() {
   if [ "$windows" != - ]; then
     wine wineboot -i >/dev/null 2>&1
     small_screen windows
+    edit_in_notepad
     wineserver -k 2>/dev/null
   fi
   kill "$wm" 2>/dev/null
