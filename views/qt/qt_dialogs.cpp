@@ -232,7 +232,7 @@ bool QtDialogs::ChooseTidy(const std::string& macroName, TTidyChoices& choices) 
   };
   const auto [pauseBox, pause] = row(1, "Shorten every pause longer than", choices.capPauses, choices.maxPause, "maxPause");
   const auto [thinBox, thin] =
-      row(2, "Drop pointer moves closer to the last kept one than", choices.thinMoves, choices.thinInterval, "thinMoves");
+      row(2, "Thin pointer moves to one every", choices.thinMoves, choices.thinInterval, "thinMoves");
   auto* note = new QLabel(QString::fromUtf8(("The last move before a click stays. The version before is kept as " +
                                              macroName + ".bak.")
                                                 .c_str()));

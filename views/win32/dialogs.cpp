@@ -208,7 +208,7 @@ bool Win32Dialogs::ChooseTidy(const std::string& macroName, TTidyChoices& choice
     bool checked;
     const std::string& ms;
   } rows[] = {{"Shorten every pause longer than", choices.capPauses, choices.maxPause},
-              {"Drop pointer moves closer to the last kept one than", choices.thinMoves, choices.thinInterval}};
+              {"Thin pointer moves to one every", choices.thinMoves, choices.thinInterval}};
   for (int i = 0; i < 2; ++i) {
     const int top = 30 + i * 26;
     HWND box = Control(dialog, "BUTTON", rows[i].what, WS_TABSTOP | BS_AUTOCHECKBOX, 8, top + 2, 262, 17, kIdCheck + i,
