@@ -1,6 +1,7 @@
 #include "views/win32/main_window.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 #include <shellapi.h>
 
 #include "base/errors.h"
@@ -34,6 +35,10 @@ void Place(HWND control, const layout::Rect& r) { MoveWindow(control, r.left, r.
 
 // Opens a text file in the program bound to text files.
 void OpenInEditor(HWND owner, const std::string& textFile) {
+  // Some programs bound to a file type are reached through COM: the thread
+  // is made ready for it once, as the system asks of ShellExecute's callers.
+  static const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  (void)com;
   const auto result = reinterpret_cast<INT_PTR>(
       ShellExecuteW(owner, L"open", Widen(textFile).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   if (result > 32) return;
