@@ -39,6 +39,12 @@ void TGestrel::Stop() {
   DoRecordEnded();
 }
 
+void TGestrel::SaveAs(const std::string& FileName) {
+  if (FState != kRecording) return;
+  SaveRecordingAs(FileName);
+  DoRecordEnded();
+}
+
 void TGestrel::ReplayLoop() {
   DoPlayEnded();
   Play();

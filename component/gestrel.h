@@ -38,6 +38,9 @@ class TGestrel {
   void Play();    // ready: starts a playback of MacroName
   void Record();  // ready: starts a recording into MacroName
   void Stop();    // recording: ends it and writes the file
+  // Recording whose file could not be written: ends it and writes it to
+  // `FileName` instead.
+  void SaveAs(const std::string& FileName);
 
   TMacroNotification OnPlay;
   TMacroNotification OnPlayEnded;

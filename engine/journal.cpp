@@ -92,6 +92,7 @@ void InstallHooks(JournalKind kind, const char* what) {
 void EndPlayback(const TMacroNotification& notification) {
   TMacroNotification call = notification;
   S.IsPlaying = false;
+  if (S.Paused) platform::Hooks().WatchCancelWhilePaused(false);
   RemoveHooks();
   ClearSession();
   if (call) call();
@@ -283,6 +284,16 @@ void StopRecording() {
   ClearSession();
 }
 
+void SaveRecordingAs(const std::string& FileName) {
+  if (S.Session != JournalSession::Recording) return;
+  S.IsRecording = false;
+  RemoveHooks();
+  const std::string name = MacroFileName(FileName);
+  WriteMacroFile(name, S.EventBuffer.get(), static_cast<std::size_t>(S.EventIndex));
+  S.MacroFile = name;
+  ClearSession();
+}
+
 void CancelPlayback() {
   if (S.Session == JournalSession::Playback) EndPlayback(S.PlayCancelledNotify);
 }
@@ -297,7 +308,9 @@ void PausePlayback() {
   S.Paused = true;
   S.PausedAt = hooks.GetTickCount();
   // The journal goes, and with it everything it held pressed; the watcher
-  // stays, so that a cancel still ends the paused playback.
+  // stays, and the keys stay watched, so that the person's cancel still
+  // ends the paused playback.
+  hooks.WatchCancelWhilePaused(true);
   hooks.Remove(S.JournalHook);
   S.JournalHook = 0;
 }
@@ -316,6 +329,7 @@ void ResumePlayback() {
   // The event that was waiting is asked for afresh, its wait counted anew.
   S.DelayPending = true;
   S.JournalHook = hooks.InstallJournal(JournalKind::Playback, JournalProcs());
+  hooks.WatchCancelWhilePaused(false);
   if (S.JournalHook == 0) {
     EndPlayback(S.PlayCancelledNotify);
     throw EHookFailed("The input hook could not be installed: playback cannot resume.");
@@ -395,7 +409,7 @@ std::uint32_t ScaledTime(std::uint32_t stored, double speed) {
 void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacroNotification cancelled, double speed) {
   if (S.Session != JournalSession::None) throw Exception("A recording or playback is already running.");
   const std::string name = MacroFileName(FileName);
-  if (!MacroFileExists(name)) throw ENoSuchMacro("File not found: " + name);
+  if (!MacroFileExists(name)) throw ENoSuchMacro(MacroNotFoundText(FileName, name));
   MacroBlock block = ReadMacroFile(name);
   // The first event would be handed out before any end test could run.
   if (block.count == 0) throw EEmptyMacro("The macro file holds no events and cannot be played: " + name);

@@ -48,6 +48,12 @@ void StartRecording(const std::string& FileName, TMacroNotification ended, TMacr
 // StopRecording writes them again.
 void StopRecording();
 
+// Ends a recording whose file could not be written by writing it to
+// another file instead (the name gets the macro extension), as StopRecording
+// would have; calls no notification. Does nothing when no recording exists.
+// Throws EInOutError; the recording is then still kept.
+void SaveRecordingAs(const std::string& FileName);
+
 // Takes the last left-button press, and its release, out of the running
 // recording when they are the last buttons or keys in it; the pointer moves
 // around them stay. The main window calls it when its own Stop button ends a

@@ -27,6 +27,12 @@ std::unique_ptr<TEventMsg[]> AllocateEvents(std::size_t count) {
 
 bool MacroFileExists(const std::string& fileName) { return platform::Files().FileExists(fileName); }
 
+std::string MacroNotFoundText(const std::string& givenName, const std::string& fileName) {
+  for (const std::string& name : {givenName, fileName})
+    if (!name.empty() && platform::Files().FolderExists(name)) return name + " is a folder, not a macro file";
+  return "File not found: " + fileName;
+}
+
 void WriteMacroFile(const std::string& fileName, const TEventMsg* events, std::size_t count) {
   platform::Files().WriteWholeFile(fileName, events, count * kEventSize);
 }

@@ -32,6 +32,11 @@ std::unique_ptr<TEventMsg[]> AllocateEvents(std::size_t count);
 // True when a file (not a directory) of that name exists.
 bool MacroFileExists(const std::string& fileName);
 
+// Why a macro file to be played cannot be: "File not found: " and its
+// name, or, where the name as given or the macro file's name is a folder,
+// that it is a folder.
+std::string MacroNotFoundText(const std::string& givenName, const std::string& fileName);
+
 // Creates the file anew (replacing any file of the name) and writes `count`
 // records in one block. Throws EInOutError with the system's error code.
 void WriteMacroFile(const std::string& fileName, const TEventMsg* events, std::size_t count);

@@ -44,6 +44,14 @@ class IEnvironment {
   // folder beside the program cannot be written (an installed program);
   // empty when the system has none. It may not exist yet.
   virtual std::string UserSettingsFolder() = 0;
+  // The folder that takes the files the person names without a folder,
+  // and where the file dialogs start: the person's documents folder where
+  // the system names one, else the current directory.
+  virtual std::string DocumentsFolder() { return CurrentDirectory(); }
+  // True for a program an installer put in place: it keeps its settings in
+  // the person's own settings folder only, never beside itself, also where
+  // its own folder can be written.
+  virtual bool InstalledProgram() { return false; }
   // True in a Wayland session where the input system works through
   // XWayland: only XWayland's programs are seen and driven. False in a
   // Wayland session whose input system reaches every window.

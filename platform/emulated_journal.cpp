@@ -79,6 +79,7 @@ void EmulatedJournal::UpdateCapture() {
   using Capture = IInjector::Capture;
   const Capture wanted = recorder_ != nullptr                 ? Capture::All
                          : player_ != nullptr || lingering_ ? (stopOnInput_ ? Capture::KeysAndPointer : Capture::Keys)
+                         : pausedWatch_                     ? Capture::Keys
                                                             : Capture::None;
   if (wanted == capture_) return;
   const Capture before = capture_;
@@ -168,7 +169,25 @@ void EmulatedJournal::CancelKeyPressed() {
     return;
   }
   // A recording ends as on the program's own window, at the loop's next turn.
-  if (recorder_ != nullptr) Post(TMsg{0, wm::KeyDown, vk::Cancel, 0});
+  if (recorder_ != nullptr)
+    PostToThread(TMsg{0, wm::KeyDown, vk::Cancel, 0});
+  else if (pausedWatch_)
+    PausedCancel();
+}
+
+void EmulatedJournal::PausedCancel() {
+  pausedWatch_ = false;
+  PostToThread(TMsg{0, wm::CancelJournal, 0, 0});
+  UpdateCapture();
+}
+
+void EmulatedJournal::WatchCancelWhilePaused(bool on) {
+  pausedWatch_ = on;
+  UpdateCapture();
+}
+
+void EmulatedJournal::PostToThread(const TMsg& msg) {
+  if (!backend_.PostToThread(msg)) Post(msg);
 }
 
 void EmulatedJournal::Post(const TMsg& msg) {
@@ -206,6 +225,15 @@ void EmulatedJournal::NoteInjected(unsigned key, bool down) {
 
 void EmulatedJournal::Deliver(const TEventMsg& event) {
   const bool down = IsKeyDownMessage(event.message);
+  if (down && backend_.ReleaseBeforePressingAgain()) {
+    // The same key: the same scan code and extended flag, or without a
+    // scan code the same virtual key.
+    const auto again = std::find_if(pressed_.begin(), pressed_.end(), [&](const Pressed& p) {
+      return p.key && (p.down.paramL & 0xFFFFu) == (event.paramL & 0xFFFFu) &&
+             (p.down.paramH & kExtendedKeyFlag) == (event.paramH & kExtendedKeyFlag);
+    });
+    if (again != pressed_.end()) Send(again->down, true, [&](const TEventMsg& e) { return backend_.Release(e); });
+  }
   const std::optional<unsigned> key = Send(event, false, [&](const TEventMsg& e) { return backend_.Inject(e); });
   if (IsKeyMessage(event.message)) {
     if (!key) return;  // a key this machine does not have
@@ -229,13 +257,15 @@ void EmulatedJournal::ReleasePressed() {
 }
 
 void EmulatedJournal::SystemCancel() {
-  if (recorder_ == nullptr && player_ == nullptr) return;
+  if (recorder_ == nullptr && player_ == nullptr) {
+    if (pausedWatch_) PausedCancel();
+    return;
+  }
   recorder_ = nullptr;
   recordHandle_ = 0;
   if (player_ != nullptr) DropPlayer();
   UpdateCapture();
-  if (backend_.PostCancelJournal()) return;
-  Post(TMsg{0, wm::CancelJournal, 0, 0});
+  PostToThread(TMsg{0, wm::CancelJournal, 0, 0});
 }
 
 void EmulatedJournal::Retrieved(const TMsg& msg) {

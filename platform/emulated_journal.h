@@ -70,14 +70,23 @@ class IInjector {
 
   virtual void Beep(unsigned type) = 0;
 
+  // Whether a key the playback presses while it holds it already is let go
+  // of first, so that every recorded press is a press of its own: X takes a
+  // press of a key that is down for the server's auto-repeat, which it drops
+  // where that is off, and its programs see a repeat as a release and a
+  // press anyway. Windows takes such a press as the repeat it was recorded as.
+  virtual bool ReleaseBeforePressingAgain() const { return false; }
+
   // Whether a Ctrl key is down now, as the keyboard has it; asked when the
   // journal starts watching the keys, before the playback sends any.
   virtual bool ControlHeld() { return false; }
 
   // Where the system keeps a message queue for the program's thread, posts
-  // WM_CANCELJOURNAL there and returns true; false where it keeps none: the
-  // journal then hands the message to its own message hook from the loop.
-  virtual bool PostCancelJournal() { return false; }
+  // the message there (WM_CANCELJOURNAL as the system does on Ctrl+Esc, or
+  // the person's Ctrl+Break for a recording) and returns true; false where
+  // it keeps none: the journal then hands the message to its own message
+  // hook from the loop.
+  virtual bool PostToThread(const TMsg&) { return false; }
 };
 
 // The backend's millisecond clock: monotonic, never wrapping.
@@ -116,6 +125,7 @@ class EmulatedJournal : public IInputHooks {
     if (events_ != nullptr) events_->Flush();
   }
   void SetStopOnInput(bool on) override;
+  void WatchCancelWhilePaused(bool on) override;
 
   bool Recording() const { return recorder_ != nullptr; }
   bool Playing() const { return player_ != nullptr; }
@@ -168,7 +178,11 @@ class EmulatedJournal : public IInputHooks {
   void DropPlayer();
   void ArmAtOnce() { backend_.ArmTimerAt(0); }  // the clock's start: always past
   void Post(const TMsg& msg);
+  // To the thread's queue where the system keeps one, else as Post().
+  void PostToThread(const TMsg& msg);
   void CancelKeyPressed();
+  // The person's cancel while a playback is paused: the message hook is told.
+  void PausedCancel();
   // The person's own input with hands off: the playback ends as cancelled.
   void HandsOn();
   // Whether an input from a device that carries injected input is the
@@ -195,6 +209,7 @@ class EmulatedJournal : public IInputHooks {
   // Keys (and, with hands off, buttons) sent, not yet observed back.
   std::deque<std::pair<unsigned, bool>> injected_;
   bool stopOnInput_ = false;
+  bool pausedWatch_ = false;  // a paused playback: the keys stay watched for a cancel
   bool handsOn_ = false;  // the person's input ended the playback: read as a Ctrl+Break
   int movedX_ = 0, movedY_ = 0;  // the person's pointer, since it began moving
   std::int64_t movedAt_ = 0;

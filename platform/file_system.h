@@ -28,6 +28,8 @@ class IFileSystem {
 
   // True when a file (not a folder) of that name exists.
   virtual bool FileExists(const std::string& name) = 0;
+  // True when a folder of that name exists.
+  virtual bool FolderExists(const std::string& name) = 0;
   // Creates the file anew, replacing any of that name, and writes the bytes
   // in one transfer.
   virtual void WriteWholeFile(const std::string& name, const void* data, std::size_t bytes) = 0;

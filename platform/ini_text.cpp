@@ -130,6 +130,20 @@ std::string IniWriteValue(std::string_view content, std::string_view section, st
   return result;
 }
 
+std::string IniDeleteValue(std::string_view content, std::string_view section, std::string_view key) {
+  std::string result;
+  bool inSection = false;
+  for (const Line& line : Lines(content)) {
+    if (auto name = SectionName(line.text)) {
+      inSection = SameName(*name, section);
+    } else if (inSection) {
+      if (auto k = KeyName(line.text); k && SameName(*k, key)) continue;
+    }
+    result.append(content.substr(line.begin, line.next - line.begin));
+  }
+  return result;
+}
+
 namespace {
 std::optional<std::string> ReadWholeFile(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);

@@ -22,6 +22,11 @@ std::optional<std::string> IniReadValue(std::string_view content, std::string_vi
 std::string IniWriteValue(std::string_view content, std::string_view section, std::string_view key,
                           std::string_view value);
 
+// The content without the key in its section (every line that sets it, as
+// the private-profile functions delete a key); every other byte kept. A
+// section left without entries stays.
+std::string IniDeleteValue(std::string_view content, std::string_view section, std::string_view key);
+
 // Settings files on the real file system, through the reader and writer above.
 class TextIniProfile : public IPrivateProfile {
  public:

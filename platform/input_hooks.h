@@ -48,6 +48,11 @@ class IInputHooks {
   // own input never does. Off unless set; a system that cannot tell the
   // person's input from the playback's ignores it.
   virtual void SetStopOnInput(bool) {}
+  // A paused playback has no journal. While this is on, the person's
+  // Ctrl+Break or Ctrl+Esc still ends it: WM_CANCELJOURNAL reaches the
+  // message hook, as when the system cancels a journal. Off unless set; a
+  // system that watches the keys only through the journal ignores it.
+  virtual void WatchCancelWhilePaused(bool) {}
 };
 
 }  // namespace kestrow

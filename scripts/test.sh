@@ -48,7 +48,7 @@ not_run() {  # not_run WHY STAGE...: stages that could not run count as failed
 
 step dependencies flock "$KESTROW_APT_LOCK" bash scripts/deps.sh cmake make g++ libgtest-dev libgmock-dev \
   libbenchmark-dev python3 clang libclang-rt-14-dev qt6-base-dev libx11-dev libxtst-dev libxi-dev \
-  shared-mime-info g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils imagemagick openbox util-linux \
+  shared-mime-info g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox util-linux \
   passwd dpkg-dev file nsis zip unzip icoutils desktop-file-utils hicolor-icon-theme xdg-utils
 
 echo "== tools"
@@ -87,10 +87,11 @@ else
   results log "ordinary user" "$logs/user.log"
 fi
 if [ "$windows" = - ]; then
-  not_run "the Windows build failed" "windows backend" "windows end-to-end"
+  not_run "the Windows build failed" "windows backend" "windows end-to-end" "windows hotkeys end-to-end"
 else
   results xml "windows backend" "$logs/windows-backend.xml"
   results log "windows end-to-end" "$logs/windows.log"
+  results log "windows hotkeys end-to-end" "$logs/windows-hotkeys.log"
 fi
 
 # The packages, built as scripts/package.sh builds them, installed, used and

@@ -118,6 +118,8 @@ TEST_F(CommandLineRunTest, ThePlayerPlaysTheListAsOftenAsAskedAndTellsHowItWent)
   WriteEvents(Path("a.mcr"), {TEventMsg{wm::KeyDown, 0xA, 1, 0, 0}, TEventMsg{wm::KeyDown, 0xA, 1, 1000, 0}});
   WriteEvents(Path("b.mcr"), {TEventMsg{wm::KeyDown, 0xB, 1, 0, 0}});
   WriteEvents(Path("empty.mcr"), {});
+  std::filesystem::create_directories(Path("folder"));
+  std::filesystem::create_directories(Path("folder.mcr"));
   const struct {
     const char* what;
     std::vector<std::string> arguments;
@@ -130,6 +132,9 @@ TEST_F(CommandLineRunTest, ThePlayerPlaysTheListAsOftenAsAskedAndTellsHowItWent)
       {"a missing file, before anything plays", {"--play", Path("a"), Path("none")}, 1, "",
        "kestrow: File not found: " + Path("none.mcr") + "\n"},
       {"an empty file", {"--play", Path("b"), Path("empty")}, 1, "b", "holds no events"},
+      {"a folder", {"--play", Path("b"), Path("folder")}, 1, "", "kestrow: " + Path("folder") + " is a folder, not a macro file\n"},
+      {"a folder named like a macro", {"--play", Path("b"), Path("folder.mcr")}, 1, "",
+       "kestrow: " + Path("folder.mcr") + " is a folder, not a macro file\n"},
       {"cancelled", {"--play", Path("a")}, 2, "a", "kestrow: the playback was cancelled\n", true},
   };
   for (const auto& c : cases) {
@@ -227,11 +232,19 @@ TEST_F(CommandLineRunTest, TheRecorderTellsATakenHotkeyAndAFileItCannotWrite) {
   recorder.Start(DefaultHotkeys());
   EXPECT_NE(err.find("kestrow: Another program holds the hotkey Ctrl+Alt+Shift+R (Record/Stop)"), std::string::npos) << err;
   EXPECT_FALSE(recorder.Done()) << "Ctrl+Break and the session's end still stop it";
+  sim.userSettingsFolder = Path("settings");
   sim.Input(wm::KeyDown, 'A', 1);
   recorder.Stop();
   EXPECT_TRUE(recorder.Done());
   EXPECT_EQ(recorder.ExitCode(), 1);
   EXPECT_NE(err.find("no/such/dir"), std::string::npos) << err;
+  // Not lost: in a recovery file, which the message names.
+  EXPECT_EQ(err.find("press Stop again"), std::string::npos) << "there is no Stop here: " << err;
+  const auto at = err.find("saved to the recovery file " + Path("settings/rec-recovered-"));
+  ASSERT_NE(at, std::string::npos) << err;
+  const std::string file = err.substr(err.rfind(' ') + 1, err.size() - err.rfind(' ') - 2);
+  EXPECT_EQ(ReadEvents(file).size(), 1u) << file;
+  EXPECT_EQ(JournalState().Session, JournalSession::None);
 }
 
 TEST_F(CommandLineRunTest, TheHotkeysStopAndPauseThePlayer) {

@@ -58,13 +58,15 @@ class FakeBackend : public IInjector, public IClock {
   void ArmTimerAt(std::int64_t due) override { log.push_back("arm " + std::to_string(due == 0 ? 0 : due - now)); }
   void DisarmTimer() override { log.push_back("arm -1"); }
   void Beep(unsigned) override { log.push_back("beep"); }
-  bool PostCancelJournal() override {
-    log.push_back("post cancel");
+  bool PostToThread(const TMsg& msg) override {
+    log.push_back(msg.message == wm::CancelJournal ? "post cancel" : "post key");
     return hasThreadQueue;
   }
   std::int64_t Milliseconds() override { return now; }
   bool ControlHeld() override { return controlHeld; }
+  bool ReleaseBeforePressingAgain() const override { return releaseFirst; }
   bool controlHeld = false;
+  bool releaseFirst = false;
 
   std::int64_t now = 0x1'0000'0000LL - 10;  // the tick count about to wrap
   bool hasThreadQueue = true;
@@ -389,6 +391,41 @@ TEST(EmulatedJournal, HandsOffCancelsOnThePersonsInputOnly) {
   }
 }
 
+// A held key's recorded repeats: pressed again as they are where the
+// system takes that for a repeat (Windows); let go of and pressed again
+// where it would take it for its own auto-repeat (X), the playback's own
+// release told from the person's input when it comes back.
+TEST(EmulatedJournal, AKeyPressedAgainIsLetGoOfFirstWhereTheBackendAsks) {
+  const TEventMsg down = Key(wm::KeyDown, 'A', 0x1E), up = Key(wm::KeyUp, 'A', 0x1E);
+  const TEventMsg otherDown = Key(wm::KeyDown, 'B', 0x30);
+  for (const bool releaseFirst : {false, true}) {
+    SCOPED_TRACE(releaseFirst);
+    FakeBackend backend;
+    backend.releaseFirst = releaseFirst;
+    EmulatedJournal journal(backend, backend, nullptr, 0x100);
+    journal.SetStopOnInput(true);
+    ScriptedPlayback play(journal, {{down, 0}, {down, 0}, {otherDown, 0}, {down, 0}, {up, 0}, {kMove, 50}});
+    play.Start();
+    journal.OnTimer();  // up to the wait
+    std::vector<std::string> keys;
+    for (const std::string& line : backend.log)
+      if (line.rfind("down", 0) == 0 || line.rfind("up", 0) == 0 || line.rfind("release", 0) == 0) keys.push_back(line);
+    const std::vector<std::string> expected =
+        releaseFirst ? std::vector<std::string>{"down 1e41", "release down 1e41", "down 1e41", "down 3042",
+                                                "release down 1e41", "down 1e41", "up 1e41"}
+                     : std::vector<std::string>{"down 1e41", "down 1e41", "down 3042", "down 1e41", "up 1e41"};
+    EXPECT_EQ(keys, expected);
+    // What was sent comes back from the injection device, late, in order:
+    // none of it is the person's.
+    for (const std::string& line : keys) {
+      const bool pressed = line.rfind("down", 0) == 0;
+      journal.KeyObserved(line.find("3042") != std::string::npos ? KeyId(otherDown) : KeyId(down), 'A', pressed, true);
+    }
+    EXPECT_FALSE(play.cancelled);
+    EXPECT_TRUE(journal.Playing());
+  }
+}
+
 TEST(EmulatedJournal, ThePersonsCtrlBreakEndsARecordingWhereverTheFocusIs) {
   struct Recorder : IJournalProcs {
     void Record(const TEventMsg&) override { ++events; }
@@ -400,6 +437,7 @@ TEST(EmulatedJournal, ThePersonsCtrlBreakEndsARecordingWhereverTheFocusIs) {
     std::vector<TMsg> seen;
   } recorder;
   FakeBackend backend;
+  backend.hasThreadQueue = false;
   EmulatedJournal journal(backend, backend, nullptr, 0x100);
   journal.InstallWatcher(recorder);
   ASSERT_NE(journal.InstallJournal(JournalKind::Record, recorder), 0u);
@@ -410,11 +448,67 @@ TEST(EmulatedJournal, ThePersonsCtrlBreakEndsARecordingWhereverTheFocusIs) {
   ASSERT_EQ(recorder.seen.size(), 1u);
   EXPECT_EQ(recorder.seen[0].message, wm::KeyDown);
   EXPECT_EQ(recorder.seen[0].wParam, vk::Cancel);
+
+  // Where the system keeps a queue for the thread, the program's own
+  // message hook (not the journal's) is told through it.
+  FakeBackend queued;
+  EmulatedJournal other(queued, queued, nullptr, 0x100);
+  ASSERT_NE(other.InstallJournal(JournalKind::Record, recorder), 0u);
+  queued.log.clear();
+  other.KeyObserved(0x1D, vk::Control, true, false);
+  other.KeyObserved(0x46, vk::Cancel, true, false);
+  EXPECT_EQ(queued.log, std::vector<std::string>{"post key"});
 }
 
 // A backend whose system keeps no message queue for the thread: the journal
 // posts WM_CANCELJOURNAL to its own message hook, which sees it at the
 // loop's next turn, after what the loop retrieved itself.
+// A paused playback has no journal: the person's Ctrl+Break or Ctrl+Esc
+// still reaches the message hook, a Ctrl held from before the pause
+// included; once resumed or ended, the keys are watched as before.
+TEST(EmulatedJournal, ThePersonsCancelEndsAPausedPlayback) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::uint8_t, bool>> keys;  // virtual key, down
+    bool cancels;
+  };
+  const Case cases[] = {
+      {"Ctrl+Break", {{vk::Control, true}, {vk::Cancel, true}}, true},
+      {"Ctrl+Pause", {{vk::Control, true}, {vk::Pause, true}}, true},
+      {"Ctrl+Esc", {{vk::Control, true}, {vk::Escape, true}}, true},
+      {"Esc alone", {{vk::Escape, true}}, false},
+      {"Ctrl let go before Esc", {{vk::Control, true}, {vk::Control, false}, {vk::Escape, true}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeBackend backend;
+    EmulatedJournal journal(backend, backend, nullptr, 0x100);
+    ScriptedPlayback play(journal, {{kMove, 0}, {kMove, 5000}});
+    play.Start();
+    journal.OnTimer();
+    // The pause, as the engine makes it.
+    journal.WatchCancelWhilePaused(true);
+    EXPECT_TRUE(journal.Remove(play.handle));
+    journal.OnTimer();  // the loop's turns go on while paused
+    backend.log.clear();
+    for (const auto& [key, down] : c.keys) journal.KeyObserved(key, key, down, false);
+    const bool posted = std::count(backend.log.begin(), backend.log.end(), "post cancel") == 1;
+    EXPECT_EQ(posted, c.cancels);
+  }
+
+  // Resumed, the keys no longer count for the paused run.
+  FakeBackend backend;
+  EmulatedJournal journal(backend, backend, nullptr, 0x100);
+  journal.WatchCancelWhilePaused(true);
+  EXPECT_EQ(backend.log, (std::vector<std::string>{"capture keys"}));
+  journal.WatchCancelWhilePaused(false);
+  backend.log.clear();
+  journal.KeyObserved(vk::Control, vk::Control, true, false);
+  journal.KeyObserved(vk::Cancel, vk::Cancel, true, false);
+  journal.SystemCancel();
+  EXPECT_EQ(backend.log, std::vector<std::string>{});
+}
+
 TEST(EmulatedJournal, WithoutAThreadQueueTheMessageHookGetsTheCancelAtTheNextTurn) {
   struct Watcher : IJournalProcs {
     void Record(const TEventMsg&) override {}

@@ -37,6 +37,21 @@ TEST(IniText, WritesOneLineAndKeepsEveryOtherByte) {
   }
 }
 
+TEST(IniText, DeletesAKeyAndKeepsEveryOtherByte) {
+  const struct {
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"[Stat]\r\nStart=5\r\nOther=1\r\n", "[Stat]\r\nOther=1\r\n"},
+      {"[a]\nStart=1\n[stat]\n start = 5\n[b]\nStart=2", "[a]\nStart=1\n[stat]\n[b]\nStart=2"},
+      {"[Stat]\nStart=5", "[Stat]\n"},
+      {"[Stat]\nStart=5\nStart=6\n", "[Stat]\n"},
+      {"[Stat]\n;Start=5\n", "[Stat]\n;Start=5\n"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IniDeleteValue(c.before, "Stat", "Start"), c.after) << c.before;
+}
+
 TEST(TextIniProfile, CreatesUpdatesAndReportsAFileItCannotWrite) {
   const auto dir = std::filesystem::temp_directory_path() / "kestrow-tests" / "ini";
   std::filesystem::remove_all(dir);

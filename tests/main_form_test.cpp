@@ -7,6 +7,7 @@
 
 #include "engine/macro_file.h"
 #include "test_support.h"
+#include "ui/lost_machine.h"
 #include "ui/main_form.h"
 
 namespace kestrow {
@@ -219,6 +220,31 @@ TEST_F(MainFormTest, TheSettingsFileGoesToThePersonsFolderWhereTheProgramsCannot
   Start();
   ASSERT_FALSE(sim.ErrorBox().empty());
   EXPECT_EQ(sim.ErrorBox().back(), "Unable to write to " + userIni);
+}
+
+TEST_F(MainFormTest, AnInstalledProgramKeepsItsSettingsPerUserAlsoWhereItsFolderIsWritable) {
+  const std::string userFolder = Path("home/config/kestrow");  // not there yet
+  const std::string userIni = userFolder + "/kestrow.ini";
+  sim.userSettingsFolder = userFolder;
+  sim.installed = true;
+  WriteIni("[Stat]\nStart=5\n");  // beside the program, writable
+  EXPECT_EQ(TForm1::SettingsFilePlaces(), std::vector<std::string>{userIni});
+  TForm1& f = Start();
+  EXPECT_TRUE(sim.ErrorBox().empty());
+  EXPECT_EQ(f.SettingsFileName, userIni);
+  EXPECT_EQ(f.RunCount, 1) << "a first start for this person";
+  EXPECT_EQ(sim.associationDialogsShown, 1);
+  EXPECT_EQ(Ini(), "[Stat]\nStart=5\n") << "the file beside the program is left alone";
+  EXPECT_EQ(Start().RunCount, 2);
+  sim.speedAnswers.push_back("2");
+  form->Speed1Click();
+  EXPECT_EQ(form->SettingsFileName, userIni);
+  EXPECT_EQ(Ini(), "[Stat]\nStart=5\n");
+
+  // Where the system names no folder of the person's, beside the program it is.
+  sim.userSettingsFolder.clear();
+  EXPECT_EQ(TForm1::SettingsFilePlaces(), std::vector<std::string>{IniPath()});
+  EXPECT_EQ(Start().RunCount, 6);
 }
 
 TEST_F(MainFormTest, TheSpeedIsChosenKeptInTheSettingsAndPlayedAt) {
@@ -629,6 +655,54 @@ ec.mcr)", R"(D:rec)"}) {
   EXPECT_EQ(Column(1)[0], R"(C:\cur\rec.mcr)");
 }
 
+TEST_F(MainFormTest, NewNamesWithoutAFolderGoToTheDocumentsWhereOpenAndAddStartToo) {
+  // Started from the Start menu: the current folder is the program's.
+  sim.pathStyle = PathStyle::Windows;
+  sim.InstallAsPlatform();
+  sim.currentDirectory = R"(C:\Users\Ann\AppData\Local\Programs\Kestrow)";
+  sim.documentsFolder = R"(C:\Users\Ann\Documents)";
+  TForm1& f = Start();
+  const struct {
+    std::string typed, cell;
+  } names[] = {
+      {"demo", R"(C:\Users\Ann\Documents\demo.mcr)"},
+      {"d\xC3\xA9mo \xC3\xBC \xE6\x97\xA5\xE6\x9C\xAC", "C:\\Users\\Ann\\Documents\\d\xC3\xA9mo \xC3\xBC \xE6\x97\xA5\xE6\x9C\xAC.mcr"},
+      {R"(D:\Macros\rec)", R"(D:\Macros\rec.mcr)"},  // a folder of its own
+  };
+  for (const auto& n : names) {
+    sim.inputAnswers.push_back(n.typed);
+    f.New1Click();
+    EXPECT_EQ(Column(1)[0], n.cell) << n.typed;
+    EXPECT_EQ(f.Gestrel()->MacroName(), n.cell);
+  }
+
+  sim.openAnswers.push_back(std::nullopt);
+  f.Open1Click();
+  sim.openAnswers.push_back(std::nullopt);
+  f.AddButtonClick();
+  ASSERT_EQ(sim.openDialogs.size(), 2u);
+  EXPECT_EQ(sim.openDialogs[0].initialDir, R"(C:\Users\Ann\Documents)") << "Open";
+  EXPECT_EQ(sim.openDialogs[1].initialDir, R"(C:\Users\Ann\Documents)") << "Add";
+}
+
+TEST_F(MainFormTest, NewAsksAboutAnExistingMacroInTheDocuments) {
+  std::filesystem::create_directories(Path("Documents"));
+  sim.documentsFolder = Path("Documents");
+  TForm1& f = Start();
+  WriteEvents(Path("Documents/demo.mcr"), EventsAt({0}));
+  WriteEvents(Path("other.mcr"), EventsAt({0}));  // in the current folder: not the one meant
+  sim.inputAnswers.push_back("other");
+  f.New1Click();
+  EXPECT_TRUE(sim.yesNoTexts.empty());
+  sim.inputAnswers.push_back("demo");
+  sim.yesNoAnswers.push_back(TModalResult::No);
+  f.New1Click();
+  ASSERT_EQ(sim.yesNoTexts.size(), 1u);
+  EXPECT_EQ(sim.yesNoTexts[0],
+            "A macro with the name " + Path("Documents/demo.mcr") + "\ralready exists! Do you want to overwrite it ?");
+  EXPECT_EQ(Column(1)[0], Path("Documents/other.mcr"));
+}
+
 TEST_F(MainFormTest, NewAsksBeforeNamingAnExistingMacro) {
   TForm1& f = Start();
   Add({Path("x.mcr")});
@@ -773,6 +847,129 @@ TEST_F(MainFormTest, ClosingDuringARecordingSavesIt) {
   form.reset();  // the view destroys the window when it closes
   EXPECT_EQ(ReadEvents(Path("m.mcr")).size(), 1u);
   EXPECT_EQ(sim.InstalledCount(), 0u);
+}
+
+// A recording whose file cannot be written is never lost: closing the
+// window asks where to save it instead, and the end of the session writes it
+// to a recovery file that standard error names.
+class LostRecordingTest : public MainFormTest {
+ protected:
+  // Records three events into a folder that does not exist; the Stop button
+  // says so and keeps the recording.
+  TForm1& RecordIntoAMissingFolder() {
+    TForm1& f = Start();
+    Add({Path("nodir/y.mcr")});
+    f.RecordButtonClick();
+    for (std::uint32_t key : {0x41u, 0x42u, 0x43u}) sim.Input(wm::KeyDown, key, 1);
+    EXPECT_THROW(f.StopButtonClick(), EInOutError);
+    return f;
+  }
+  std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    if (std::filesystem::exists(folder))
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".mcr") files.push_back(entry.path());
+    return files;
+  }
+};
+
+TEST_F(LostRecordingTest, ClosingOffersASaveDialogAndStaysOpenWhenItIsCancelled) {
+  TForm1& f = RecordIntoAMissingFolder();
+  bool canClose = true;
+  f.FormCloseQuery(canClose);  // cancelled: nothing chosen
+  EXPECT_FALSE(canClose) << "the window stays while the recording is not saved";
+  ASSERT_EQ(sim.saveShown.size(), 1u);
+  EXPECT_EQ(sim.saveShown[0].second, Path("nodir/y.mcr"));
+  ASSERT_FALSE(sim.Dialogs().empty());
+  EXPECT_NE(sim.Dialogs().back().text.find("choose where to save it"), std::string::npos) << sim.Dialogs().back().text;
+  EXPECT_EQ(sim.Dialogs().back().text.find("press Stop again"), std::string::npos) << "there is no Stop button then";
+  EXPECT_EQ(JournalState().Session, JournalSession::Recording);
+  EXPECT_EQ(Buttons(), "-S-");
+
+  // A place that cannot be written either is said, and asked again.
+  sim.saveAnswers = {Path("nodir2/z.mcr"), Path("saved.txt")};
+  f.FormCloseQuery(canClose);
+  EXPECT_TRUE(canClose);
+  EXPECT_EQ(sim.saveShown.size(), 3u);
+  EXPECT_EQ(ReadEvents(Path("saved.mcr")).size(), 3u);
+  EXPECT_EQ(JournalState().Session, JournalSession::None);
+  EXPECT_EQ(Buttons(), "--P");
+  form.reset();
+  EXPECT_TRUE(sim.ErrorBox().empty()) << "no error box at the end";
+}
+
+TEST_F(LostRecordingTest, TheSessionEndingWhileTheCloseAsksSavesItAndAsksNoMore) {
+  sim.userSettingsFolder = (dir / "settings").string();
+  TForm1& f = RecordIntoAMissingFolder();
+  sim.onDialog = [&](const testing::SimDesk::Dialog&) { f.SessionEnding(); };  // SIGTERM at the warning
+  ::testing::internal::CaptureStderr();
+  bool canClose = false;
+  f.FormCloseQuery(canClose);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  sim.onDialog = nullptr;
+  EXPECT_TRUE(canClose);
+  EXPECT_TRUE(sim.saveShown.empty()) << "no save dialog once the recording is saved";
+  EXPECT_EQ(FilesIn(dir / "settings").size(), 1u) << said;
+}
+
+TEST_F(LostRecordingTest, ClosingDuringARecordingThatCanBeWrittenAsksNothing) {
+  TForm1& f = Start();
+  Add({Path("m.mcr")});
+  f.RecordButtonClick();
+  sim.Input(wm::KeyDown, 0x41, 1);
+  bool canClose = false;
+  f.FormCloseQuery(canClose);
+  EXPECT_TRUE(canClose);
+  EXPECT_TRUE(sim.saveShown.empty());
+  EXPECT_EQ(ReadEvents(Path("m.mcr")).size(), 1u);
+}
+
+TEST_F(LostRecordingTest, TheSessionsEndWritesARecoveryFileAndNamesIt) {
+  const struct {
+    const char* name;
+    bool settingsFolderWritable;
+    std::function<void(TForm1&)> end;
+  } cases[] = {
+      {"signal", true, [](TForm1& f) { f.SessionEnding(); }},
+      {"signal, no settings folder", false, [](TForm1& f) { f.SessionEnding(); }},
+      {"window destroyed", true, [this](TForm1&) { form.reset(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path settings = dir / "settings" / c.name;
+    std::filesystem::create_directories(settings.parent_path());
+    if (!c.settingsFolderWritable) std::ofstream(settings.string()) << "a file where the folder would be";
+    sim.userSettingsFolder = settings.string();
+    for (const auto& old : FilesIn(dir)) std::filesystem::remove(old);
+    const std::size_t errors = sim.ErrorBox().size(), dialogs = sim.Dialogs().size();
+
+    TForm1& f = RecordIntoAMissingFolder();
+    ::testing::internal::CaptureStderr();
+    c.end(f);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+
+    const auto recovered = FilesIn(c.settingsFolderWritable ? settings : dir);
+    ASSERT_EQ(recovered.size(), 1u) << said;
+    EXPECT_EQ(ReadEvents(recovered[0].string()).size(), 3u);
+    EXPECT_EQ(recovered[0].filename().string().rfind("y-recovered-", 0), 0u) << recovered[0];
+    EXPECT_NE(said.find(recovered[0].string()), std::string::npos) << said;
+    EXPECT_NE(said.find(Path("nodir/y.mcr")), std::string::npos) << "why: " << said;
+    EXPECT_EQ(sim.ErrorBox().size(), errors) << "no error box at the end";
+    EXPECT_EQ(sim.Dialogs().size(), dialogs) << "nothing asked at the end";
+    EXPECT_EQ(JournalState().Session, JournalSession::None);
+    form.reset();
+  }
+}
+
+TEST_F(LostRecordingTest, ARecoveryFileNeverReplacesAnother) {
+  Start();
+  const std::string first = RecoveryFileName(dir.string(), "/any/where/login.mcr");
+  EXPECT_EQ(std::filesystem::path(first).parent_path(), dir);
+  EXPECT_EQ(std::filesystem::path(first).filename().string().rfind("login-recovered-", 0), 0u) << first;
+  WriteEvents(first, {});
+  const std::string second = RecoveryFileName(dir.string(), "/any/where/login.mcr");
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(std::filesystem::exists(second));
 }
 
 // ---- Global hotkeys

@@ -36,6 +36,20 @@ TEST_F(PlayerTest, MissingFileRaisesNoSuchMacroWithTheFullName) {
   EXPECT_EQ(JournalState().Session, JournalSession::None);
 }
 
+TEST_F(PlayerTest, AFolderIsSaidToBeOne) {
+  for (const char* name : {"dir", "dir.mcr"}) {
+    std::filesystem::create_directories(Path(name));
+    try {
+      Play(name);
+      FAIL() << "no error";
+    } catch (const ENoSuchMacro& e) {
+      EXPECT_EQ(std::string(e.what()), Path(name) + " is a folder, not a macro file");
+    }
+    std::filesystem::remove(Path(name));
+    EXPECT_EQ(JournalState().Session, JournalSession::None);
+  }
+}
+
 TEST_F(PlayerTest, EmptyFileIsRefusedBeforeAnythingChanges) {
   WriteEvents(Path("empty.mcr"), {}, 19);  // less than one record
   try {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "ui/lost_machine.h"
 
 namespace kestrow {
 namespace {
@@ -114,6 +115,22 @@ TEST_F(RecorderTest, ALostMachineSavesTheRecordingWithTheEventsNotYetHandedOver)
   EXPECT_TRUE(sim.Dialogs().empty());
   EXPECT_TRUE(sim.Beeps().empty());
   EXPECT_TRUE(log.empty());
+}
+
+// The display went away and the recording's own file cannot be written: it
+// goes to a recovery file, which the last words on standard error name.
+TEST_F(RecorderTest, ALostMachineWritesARecordingItsFileCannotTakeToARecoveryFile) {
+  const std::filesystem::path settings = dir / "settings";
+  sim.userSettingsFolder = settings.string();
+  Start("nodir/rec");
+  sim.Input(wm::KeyDown, 0x1E41, 1);
+  EXPECT_EXIT(EndWithLostMachine("the connection to the X display was lost", {TEventMsg{wm::KeyUp, 0x1E41, 1, 1030, 0}}),
+              ::testing::ExitedWithCode(1), "display was lost.*nodir/rec.mcr.*the 2 events recorded so far were saved "
+                                            "to the recovery file .*settings/rec-recovered-[0-9-]+\\.mcr");
+  std::vector<std::filesystem::path> recovered;
+  for (const auto& entry : std::filesystem::directory_iterator(settings)) recovered.push_back(entry.path());
+  ASSERT_EQ(recovered.size(), 1u);
+  EXPECT_EQ(ReadEvents(recovered[0].string()).size(), 2u);
 }
 
 TEST_F(RecorderTest, CtrlBreakOnTheProgramEndsTheRecording) {

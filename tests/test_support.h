@@ -87,6 +87,13 @@ class SimDesk : public sim::SimSystem, public IDialogs {
     choices = **answer;
     return true;
   }
+  bool SaveFile(const std::string& title, std::string& file) override {
+    saveShown.push_back({title, file});
+    const auto answer = Take(saveAnswers);
+    if (!answer || !*answer) return false;
+    file = **answer;
+    return true;
+  }
   TModalResult ShowModal(TfmFileAss& form) override {
     ++associationDialogsShown;
     form.FormActivate();
@@ -115,6 +122,10 @@ class SimDesk : public sim::SimSystem, public IDialogs {
   // empty queue cancels); the macro it named and what it showed each time.
   std::deque<std::optional<TTidyChoices>> tidyAnswers;
   std::vector<std::pair<std::string, TTidyChoices>> tidyShown;
+  // The save dialog: the chosen path, or nothing for Cancel (an empty
+  // queue cancels); its title and the name it started with, each time.
+  std::deque<std::optional<std::string>> saveAnswers;
+  std::vector<std::pair<std::string, std::string>> saveShown;
   // The person in front of the association dialog; by default presses OK.
   std::function<void(TfmFileAss&)> associationPerson;
   // Texts of the Yes/No boxes and options of the open-file dialogs shown.

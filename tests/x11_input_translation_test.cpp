@@ -24,6 +24,8 @@ unsigned long UsKeysym(unsigned keycode) {
     case 64: return XK_Alt_L;
     case 127: return XK_Pause;
     case 76: return XK_F10;
+    case 92: return XK_ISO_Level3_Shift;  // a key with no PC scan code
+    case 108: return XK_Alt_R;
     default: return 0;
   }
 }
@@ -125,6 +127,25 @@ TEST(X11InputTranslation, RecordsBecomeXTestRequestsAndReleasesLetGoOfTheSameKey
     Injection release;
     EXPECT_EQ(ReleaseOf(c.record, keysymToA, release), !c.release.empty());
     EXPECT_EQ(release.actions, c.release);
+  }
+}
+
+// Recorded and played back, a key stays the key it was: also one with no
+// PC scan code, which is played by its virtual key alone.
+TEST(X11InputTranslation, AKeyWithoutAScanCodeComesBackAsItself) {
+  const auto keycodeOf = [](unsigned long keysym) -> unsigned {
+    for (unsigned keycode = 8; keycode < 256; ++keycode)
+      if (UsKeysym(keycode) == keysym && keysym != 0) return keycode;
+    return 0;
+  };
+  for (const unsigned keycode : {92u, 64u, 108u, 105u, 38u}) {
+    SCOPED_TRACE(keycode);
+    TEventMsg record{};
+    ASSERT_TRUE(RecordOf(DeviceEvent{KeyPress, keycode, 1, 7, 0, 0, 0}, UsKeysym, record));
+    Injection injection;
+    WheelSteps wheel;
+    ASSERT_TRUE(InjectionOf(record, keycodeOf, injection, wheel));
+    EXPECT_EQ(injection.actions, (std::vector<XTestAction>{{XTestAction::Kind::Key, keycode, true}}));
   }
 }
 

@@ -30,7 +30,7 @@ void TCommandLinePlayer::Start(const THotkeys& hotkeys) {
   // A missing file is told before anything plays.
   for (const std::string& file : files_) {
     const std::string name = MacroFileName(file, platform::Current().pathStyle);
-    if (!MacroFileExists(name)) return Finish(kError, "File not found: " + name);
+    if (!MacroFileExists(name)) return Finish(kError, MacroNotFoundText(file, name));
   }
   if (files_.empty()) return Finish(kFinished);
   platform::Hooks().SetStopOnInput(stopOnInput_);

@@ -1,8 +1,10 @@
 #include "ui/command_line_recorder.h"
 
 #include <exception>
+#include <utility>
 
 #include "platform/platform.h"
+#include "ui/lost_machine.h"
 
 namespace kestrow {
 
@@ -56,11 +58,28 @@ void TCommandLineRecorder::Stop() {
     gestrel_.Stop();
     Finish(kWritten);
   } catch (const std::exception& e) {
-    Finish(kError, e.what());
+    Fail(e.what());
   }
 }
 
-void TCommandLineRecorder::Fail(const std::string& message) { Finish(kError, message); }
+// The run ends: a recording kept because its file could not be written goes
+// to a recovery file, which the message names.
+void TCommandLineRecorder::Fail(const std::string& message) {
+  if (done_) return;
+  std::string said = FirstLine(message);
+  if (JournalState().Session == JournalSession::Recording && !JournalState().IsRecording) {
+    // Written there, it ends as recordings do, but the run has failed.
+    const TMacroNotification ended = std::exchange(gestrel_.OnRecordEnded, nullptr);
+    try {
+      said += "; the recording was saved to the recovery file " +
+              SaveToRecoveryFile([this](const std::string& name) { gestrel_.SaveAs(name); });
+    } catch (const std::exception& e) {
+      said += "; the recording could not be saved anywhere: " + FirstLine(e.what());
+    }
+    gestrel_.OnRecordEnded = ended;
+  }
+  Finish(kError, said);
+}
 
 void TCommandLineRecorder::Finish(int code, const std::string& message) {
   if (done_) return;

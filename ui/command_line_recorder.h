@@ -30,7 +30,8 @@ class TCommandLineRecorder {
   // A global hotkey was pressed: Record/Stop ends the recording, its chord
   // not saved.
   void HotkeyPressed(THotkeyAction action);
-  // An error from the machine's loop ends the run.
+  // An error from the machine's loop ends the run. A recording whose file
+  // could not be written is saved to a recovery file, named on `err`.
   void Fail(const std::string& message);
 
   bool Done() const { return done_; }

@@ -25,6 +25,8 @@ struct TOpenDialogOptions {
   std::string filterName = "Macro";  // one filter entry: name and pattern
   std::string filterPattern = "*.mcr";
   std::string defaultExt = "*.mcr";
+  // The folder the dialog starts in; empty: the toolkit's choice.
+  std::string initialDir;
 };
 
 // What the Tidy dialog asks: a cap on the pauses and the thinning of the
@@ -78,6 +80,9 @@ class IDialogs {
   // field for each edit, starting with `choices`. True when OK was pressed;
   // `choices` then holds what was ticked and typed.
   virtual bool ChooseTidy(const std::string& macroName, TTidyChoices& choices) = 0;
+  // The save-file dialog for a macro, titled `title`, starting at `file`.
+  // True when a name was chosen; `file` then holds its full path.
+  virtual bool SaveFile(const std::string& title, std::string& file) = 0;
 
   // Shows the file association dialog modally: FormActivate when it opens,
   // then what the person does, until a close the form accepts. Returns the

@@ -2,12 +2,64 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <string>
 
+#include "base/errors.h"
 #include "engine/journal.h"
+#include "engine/macro_file.h"
+#include "llib/long_path.h"
+#include "platform/platform.h"
 
 namespace kestrow {
+namespace {
+
+std::string LocalStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
+}  // namespace
+
+std::string FirstLine(const std::string& message) { return message.substr(0, message.find_first_of("\r\n")); }
+
+std::string RecoveryFileName(const std::string& folder, const std::string& macroFile) {
+  const PathStyle style = platform::Current().pathStyle;
+  std::string base = macroFile.substr(macroFile.find_last_of(DirectoryDelimiters(style)) + 1);
+  if (base.size() > 4 && base.compare(base.size() - 4, 4, ".mcr") == 0) base.resize(base.size() - 4);
+  if (base.empty()) base = "recording";
+  const std::string stem = AddTrailingSeparator(folder, style) + base + "-recovered-" + LocalStamp();
+  std::string name = stem + ".mcr";
+  for (int n = 2; platform::Files().FileExists(name) && n < 1000; ++n) name = stem + "-" + std::to_string(n) + ".mcr";
+  return name;
+}
+
+std::string SaveToRecoveryFile(const std::function<void(const std::string&)>& saveAs) {
+  const std::string macroFile = JournalState().MacroFile;
+  std::vector<std::string> folders;
+  const std::string userFolder = platform::Environment().UserSettingsFolder();
+  if (!userFolder.empty() && platform::Files().CreateFolder(userFolder)) folders.push_back(userFolder);
+  folders.push_back(platform::Environment().CurrentDirectory());
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    const std::string name = RecoveryFileName(folders[i], macroFile);
+    try {
+      saveAs(name);
+      return name;
+    } catch (const Exception&) {
+      if (i + 1 == folders.size()) throw;
+    }
+  }
+  throw Exception("There is no place for a recovery file.");  // not reached: the current folder is always tried
+}
 
 void EndWithLostMachine(const char* why, const std::vector<TEventMsg>& unread) {
   std::string message = std::string("kestrow: ") + why;
@@ -16,7 +68,15 @@ void EndWithLostMachine(const char* why, const std::vector<TEventMsg>& unread) {
     const std::int32_t saved = SaveRecordingOfLostMachine(unread);
     if (saved >= 0) message += "; the " + std::to_string(saved) + " events recorded so far were saved to " + file;
   } catch (const std::exception& e) {
-    message += std::string("; the recording could not be saved: ") + e.what();
+    // Kept: its own file cannot be written.
+    const std::int32_t count = JournalState().EventIndex;
+    message += "; " + FirstLine(e.what());
+    try {
+      const std::string recovery = SaveToRecoveryFile(SaveRecordingAs);
+      message += "; the " + std::to_string(count) + " events recorded so far were saved to the recovery file " + recovery;
+    } catch (const std::exception& failure) {
+      message += "; the recording could not be saved anywhere: " + FirstLine(failure.what());
+    }
   }
   std::fprintf(stderr, "%s\n", message.c_str());
   std::_Exit(1);

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "base/errors.h"
+#include "base/wide_text.h"
 #include "engine/macro_edit.h"
 #include "engine/macro_file.h"
 #include "engine/macro_text.h"
@@ -25,8 +26,10 @@ namespace fs = std::filesystem;
 fs::path PathOf(const std::string& name) {
 #ifdef _WIN32
   // UTF-8 to the system's wide names; a narrow path would go through the
-  // ANSI code page and lose what it cannot spell.
-  return fs::path(std::u8string(name.begin(), name.end()));
+  // ANSI code page and lose what it cannot spell (and the library's own
+  // UTF-8 reading refuses a lone surrogate, which a name may hold).
+  const std::u16string wide = Utf8ToUtf16(name);
+  return fs::path(std::wstring(wide.begin(), wide.end()));
 #else
   return fs::path(name);
 #endif

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "ui/command_line_options.h"
 #include "ui/dialogs.h"
+#include "ui/lost_machine.h"
 #include "ui/text_conv.h"
 
 namespace kestrow {
@@ -82,12 +83,20 @@ TForm1::~TForm1() {
     host->UnregisterAll();
     host->OnHotkey = nullptr;
   }
-  // A recording still running is stopped and saved; nothing may leave a
-  // destructor, but the person still learns when the file cannot be written.
+  // A recording still running is stopped and saved, where it cannot be
+  // written to a recovery file; nothing may leave a destructor, and no
+  // question can be asked any more.
+  if (FGestrel && JournalState().Session == JournalSession::Recording) {
+    try {
+      FGestrel->Stop();
+    } catch (const std::exception& e) {
+      SaveForRecovery("the window closed during a recording", e.what());
+    }
+  }
   try {
     ReleaseMacroBuffers();
   } catch (const std::exception& e) {
-    ui::Dialogs().ShowError(e.what());
+    std::fprintf(stderr, "kestrow: %s\n", FirstLine(e.what()).c_str());
   }
   SetWarningDialog(nullptr);
 }
@@ -164,17 +173,21 @@ void TForm1::WarnAboutWayland() {
   if (ui::Dialogs().ShowWarningOnce(kWaylandWarning)) platform::Profile().WriteString(SettingsFileName, "Wayland", "Warn", "0");
 }
 
-// The settings file stays beside the program where that folder can be
-// written (a portable program); an installed program keeps it in the
-// person's own settings folder, made when needed. Only when neither can be
-// written does the error stand.
+// An installed program keeps the settings file in the person's own settings
+// folder, made when needed: its own folder may be writable, but it is the
+// installer's, and removing the program would take the settings with it. A
+// portable program keeps the file beside itself where that folder can be
+// written, else in the person's folder. Only when no place can be written
+// does the error stand.
 std::vector<std::string> TForm1::SettingsFilePlaces() {
   const PathStyle style = platform::Current().pathStyle;
-  const std::string program = platform::Environment().ProgramFileName();
-  const auto dirEnd = program.find_last_of(DirectoryDelimiters(style));
-  std::vector<std::string> places = {
-      (dirEnd == std::string::npos ? std::string() : program.substr(0, dirEnd + 1)) + kSettingsFileName};
   const std::string userFolder = platform::Environment().UserSettingsFolder();
+  std::vector<std::string> places;
+  if (!platform::Environment().InstalledProgram() || userFolder.empty()) {
+    const std::string program = platform::Environment().ProgramFileName();
+    const auto dirEnd = program.find_last_of(DirectoryDelimiters(style));
+    places.push_back((dirEnd == std::string::npos ? std::string() : program.substr(0, dirEnd + 1)) + kSettingsFileName);
+  }
   if (!userFolder.empty()) places.push_back(AddTrailingSeparator(userFolder, style) + kSettingsFileName);
   return places;
 }
@@ -185,7 +198,8 @@ void TForm1::CountStart() {
 
   for (std::size_t i = 0; i < places.size(); ++i) {
     const std::string& fileName = places[i];
-    if (i > 0) platform::Files().CreateFolder(userFolder);
+    // The person's folder, always the last place, may not exist yet.
+    if (i + 1 == places.size() && !userFolder.empty()) platform::Files().CreateFolder(userFolder);
     const std::int32_t start = StartValue(platform::Profile().ReadString(fileName, "Stat", "Start").value_or(""));
     // Counts up to the largest value and stays there.
     RunCount = start == INT32_MAX ? start : static_cast<std::int32_t>(static_cast<std::uint32_t>(start) + 1u);
@@ -200,6 +214,51 @@ void TForm1::CountStart() {
 }
 
 void TForm1::Exit1Click() { platform::Desktop().CloseMainWindow(); }
+
+void TForm1::FormCloseQuery(bool& CanClose) {
+  CanClose = true;
+  if (JournalState().Session != JournalSession::Recording) return;
+  std::string failure;
+  try {
+    FGestrel->Stop();
+  } catch (const std::exception& e) {
+    failure = FirstLine(e.what());
+  }
+  SetButtons(-1, failure.empty() ? 0 : 1, failure.empty() ? 1 : 0);
+  Changed();
+  if (failure.empty()) return;
+  ui::Dialogs().ShowMessageOk(failure + "\rThe recording is not lost: choose where to save it.", TMsgDlgType::Warning);
+  std::string file = JournalState().MacroFile;
+  for (;;) {
+    // The session may have ended while a box was open, the recording saved.
+    if (JournalState().Session != JournalSession::Recording) return;
+    if (!ui::Dialogs().SaveFile("Save the recording as", file)) {
+      CanClose = false;  // the window stays, and so does the recording
+      return;
+    }
+    try {
+      FGestrel->SaveAs(file);
+      break;
+    } catch (const std::exception& e) {
+      ui::Dialogs().ShowMessageOk(FirstLine(e.what()) + "\rChoose another place for the recording.",
+                                  TMsgDlgType::Warning);
+    }
+  }
+  SetButtons(-1, 0, 1);
+  Changed();
+}
+
+void TForm1::SaveForRecovery(const std::string& why, const std::string& failure) {
+  std::string message = "kestrow: " + why + ": " + FirstLine(failure);
+  const std::int32_t count = JournalState().EventIndex;
+  try {
+    const std::string file = SaveToRecoveryFile([this](const std::string& name) { FGestrel->SaveAs(name); });
+    message += "; the " + std::to_string(count) + " events recorded were saved to the recovery file " + file;
+  } catch (const std::exception& e) {
+    message += "; the recording could not be saved anywhere: " + FirstLine(e.what());
+  }
+  std::fprintf(stderr, "%s\n", message.c_str());
+}
 
 // ---- Playback speed
 
@@ -330,6 +389,7 @@ void TForm1::AddButtonClick() {
   options.allowMultiSelect = true;
   options.pathMustExist = true;
   options.fileMustExist = true;
+  options.initialDir = platform::Environment().DocumentsFolder();
   std::vector<std::string> files;
   if (!ui::Dialogs().OpenFiles(options, files)) return;
 
@@ -536,11 +596,12 @@ void TForm1::New1Click() {
   std::string text;
   if (!ui::Dialogs().InputQuery("New macro", "Enter name for macro:", text)) return;
   // The file Record will write: the typed name with the macro extension, in
-  // the current folder unless it names a folder of its own.
+  // the person's documents folder unless it names a folder of its own (the
+  // current folder may be the program's, where the program was started).
   const PathStyle style = platform::Current().pathStyle;
   std::string name = MacroFileName(text, style);
   if (text.find_first_of(DirectoryDelimiters(style)) == std::string::npos)
-    name = AddTrailingSeparator(platform::Environment().CurrentDirectory(), style) + name;
+    name = AddTrailingSeparator(platform::Environment().DocumentsFolder(), style) + name;
   if (MacroFileExists(name) &&
       ui::Dialogs().AskYesNo("A macro with the name " + name + "\r" + "already exists! Do you want to overwrite it ?") ==
           TModalResult::No)
@@ -562,6 +623,7 @@ void TForm1::Open1Click() {
   TOpenDialogOptions options;
   options.pathMustExist = true;
   options.fileMustExist = true;
+  options.initialDir = platform::Environment().DocumentsFolder();
   std::vector<std::string> files;
   if (!ui::Dialogs().OpenFiles(options, files) || files.empty()) return;
   FGestrel->SetMacroName(files.front());
@@ -598,7 +660,11 @@ void TForm1::StopButtonClick() {
 
 void TForm1::SessionEnding() {
   if (JournalState().Session == JournalSession::Recording) {
-    FGestrel->Stop();
+    try {
+      FGestrel->Stop();
+    } catch (const std::exception& e) {
+      SaveForRecovery("the session is ending during a recording", e.what());
+    }
     SetButtons(-1, 0, 1);
   }
   CancelPlayback();

@@ -91,6 +91,12 @@ class TForm1 {
   void FormCreate();
   void CountStart();
   void Exit1Click();
+  // The window is asked to close (its close box, File > Exit). A recording
+  // still running is stopped and saved first. One whose file cannot be
+  // written is never dropped: the person chooses another file for it in
+  // the save dialog; when they cancel it, the window stays open with the
+  // recording kept.
+  void FormCloseQuery(bool& CanClose);
 
   void AddToPlaylist(const std::string& FileName);
   void AddButtonClick();
@@ -127,8 +133,9 @@ class TForm1 {
   void StopButtonClick();
 
   void LoadCommandLine();
-  // The session is ending: a recording is stopped and written, a playback
-  // ends as cancelled, letting go of what it holds.
+  // The session is ending: a recording is stopped and written (where its
+  // file cannot be written, to a recovery file, named on standard error), a
+  // playback ends as cancelled, letting go of what it holds.
   void SessionEnding();
   // A global hotkey was pressed, wherever the person works: Record/Stop ends
   // a recording (its chord not saved) or starts one; Play/Stop stops a run
@@ -211,6 +218,10 @@ class TForm1 {
   // A command that does not fit a recording stops it first (saving it) and
   // says so.
   void StopRecordingFor(const std::string& command);
+  // A recording whose file could not be written (`failure`) goes to a
+  // recovery file, which standard error names; nothing is asked, as the
+  // program is ending (`why`).
+  void SaveForRecovery(const std::string& why, const std::string& failure);
   bool RowHoldsEntry(int row) const;
   void Changed();
   void SetSpeed(double speed);

@@ -2,6 +2,12 @@
 ; %LOCALAPPDATA%\Programs\Kestrow, with a Start menu shortcut and an entry
 ; in Settings, Apps (uninstall.exe beside the program).
 ;
+; Beside the program it writes kestrow.installed, by which the program knows
+; it was installed: it then keeps its settings per user, in
+; %APPDATA%\Kestrow\kestrow.ini, which uninstalling leaves alone. (The
+; portable zip has no such file: that program keeps its settings beside
+; itself.)
+;
 ; Built by scripts/package.sh:
 ;   makensis /DVERSION=1.0 /DEXE=build-pkg-win/kestrow.exe /DOUTFILE=dist/kestrow-1.0-setup.exe kestrow.nsi
 ; Optional: /DVERSION4=1.0.0.0 (the four-number version for the file's
@@ -84,6 +90,19 @@ Section "Kestrow" SecProgram
   SectionIn RO
   SetOutPath "$INSTDIR"
   File "/oname=kestrow.exe" "${EXE}"
+  FileOpen $0 "$INSTDIR\kestrow.installed" w
+  FileWrite $0 "Kestrow was installed into this folder by its installer.$\r$\n"
+  FileWrite $0 "It keeps its settings per user, in %APPDATA%\Kestrow\kestrow.ini.$\r$\n"
+  FileClose $0
+  ; Settings an earlier version kept beside the program move to the user's
+  ; folder, unless the user's folder has some already.
+  IfFileExists "$INSTDIR\kestrow.ini" 0 settings_moved
+    IfFileExists "$APPDATA\Kestrow\kestrow.ini" settings_stale
+      CreateDirectory "$APPDATA\Kestrow"
+      Rename "$INSTDIR\kestrow.ini" "$APPDATA\Kestrow\kestrow.ini"
+    settings_stale:
+    Delete "$INSTDIR\kestrow.ini"
+  settings_moved:
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   CreateShortcut "$SMPROGRAMS\Kestrow.lnk" "$INSTDIR\kestrow.exe" "" "$INSTDIR\kestrow.exe" 0 \
@@ -110,8 +129,8 @@ Section "Uninstall"
 
   Delete "$SMPROGRAMS\Kestrow.lnk"
   Delete "$INSTDIR\kestrow.exe"
-  ; The program keeps its settings beside itself.
-  Delete "$INSTDIR\kestrow.ini"
+  Delete "$INSTDIR\kestrow.installed"
+  ; The user's settings (%APPDATA%\Kestrow) stay, as the user's macros do.
   Delete "$INSTDIR\uninstall.exe"
   ; Only when empty: whatever else the user put there stays.
   RMDir "$INSTDIR"

@@ -66,6 +66,11 @@ bool PosixFileSystem::FileExists(const std::string& name) {
   return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool PosixFileSystem::FolderExists(const std::string& name) {
+  struct stat st {};
+  return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 void PosixFileSystem::WriteWholeFile(const std::string& name, const void* data, std::size_t bytes) {
   Descriptor fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (fd.get() < 0) Fail(errno, "Cannot create the macro file", name);

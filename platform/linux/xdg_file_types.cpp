@@ -178,10 +178,14 @@ void XdgFileTypes::RegisterFileType(bool Register, bool RemoveClass, const std::
     return;
   }
 
-  if (const auto saved = ReadFile(UndoFile(Extension))) {
-    std::string savedId = *saved;
+  // Only a default that still names the program is taken back: the
+  // person's own choice stays. Without a previous default to give back, the
+  // entry goes (it would name a desktop file that is deleted below).
+  if (IniReadValue(mimeApps, kDefaults, mime) == desktopId) {
+    std::string savedId = ReadFile(UndoFile(Extension)).value_or("");
     while (!savedId.empty() && (savedId.back() == '\n' || savedId.back() == '\r')) savedId.pop_back();
-    WriteFile(MimeAppsFile(), IniWriteValue(mimeApps, kDefaults, mime, savedId));
+    WriteFile(MimeAppsFile(), savedId.empty() ? IniDeleteValue(mimeApps, kDefaults, mime)
+                                              : IniWriteValue(mimeApps, kDefaults, mime, savedId));
   }
   std::error_code ec;
   if (RemoveClass) std::filesystem::remove(DesktopFile(ClassName), ec);

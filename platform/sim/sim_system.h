@@ -106,7 +106,11 @@ class SimSystem : public IInputHooks, public IDesktop, public IEnvironment {
   std::string ProgramFileName() override { return programFile; }
   std::string UserSettingsFolder() override { return userSettingsFolder; }
   bool WaylandSession() override { return wayland; }
+  std::string DocumentsFolder() override { return documentsFolder.value_or(CurrentDirectory()); }
+  bool InstalledProgram() override { return installed; }
   std::optional<std::string> currentDirectory;  // default: the real one
+  std::optional<std::string> documentsFolder;   // default: the current directory
+  bool installed = false;
   std::vector<std::string> arguments;
   std::string programFile = "/opt/kestrow/kestrow";
   std::string userSettingsFolder;  // none unless a test gives one

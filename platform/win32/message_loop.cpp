@@ -14,7 +14,7 @@ void SetErrorBox(std::function<void(const std::string&)> show) { errorBox = std:
 
 void PostError(const std::string& message) {
   posted.push_back(message);
-  PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);  // wake the loop
+  PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);  // wake the loop
 }
 
 void ShowPostedErrors() {
@@ -29,17 +29,22 @@ bool PumpOnce(Win32InputHooks* input, DWORD timeoutMs, const std::function<bool(
   HANDLE handles[1] = {input != nullptr ? input->WaitHandle() : nullptr};
   const DWORD count = handles[0] != nullptr ? 1 : 0;
   const DWORD r = MsgWaitForMultipleObjectsEx(count, handles, timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  // What the hooks saw goes first: a cancel wins over an event falling due.
+  if (input != nullptr) Guarded([&] { return input->DrainObserved(), 0; }, 0);
   if (count == 1 && r == WAIT_OBJECT_0) Guarded([&] { return input->OnWaitHandleSignalled(), 0; }, 0);
   MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(msg.wParam));  // for the caller's loop
       return false;
     }
     if (preTranslate && preTranslate(msg)) continue;
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
   }
+  // The low-level hooks run inside PeekMessage, as the messages sent to the
+  // thread.
+  if (input != nullptr) Guarded([&] { return input->DrainObserved(), 0; }, 0);
   ShowPostedErrors();
   return true;
 }
@@ -48,7 +53,7 @@ int RunMessageLoop(Win32InputHooks& input, const std::function<bool(MSG&)>& preT
   while (PumpOnce(&input, INFINITE, preTranslate)) {
   }
   MSG msg;
-  PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+  PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
   return static_cast<int>(msg.wParam);
 }
 

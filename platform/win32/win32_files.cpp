@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/errors.h"
+#include "platform/win32/wide_text.h"
 
 namespace kestrow::win32 {
 namespace {
@@ -56,22 +57,27 @@ class ReadableFile : public IReadableFile {
 }  // namespace
 
 std::string SystemErrorText(unsigned long code) {
-  char* text = nullptr;
-  const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string result = n > 0 && text != nullptr ? std::string(text, n) : "Unknown error";
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string result = n > 0 && text != nullptr ? Narrow(std::wstring_view(text, n)) : "Unknown error";
   if (text != nullptr) LocalFree(text);
   while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == ' ')) result.pop_back();
   return result;
 }
 
 bool Win32FileSystem::FileExists(const std::string& name) {
-  const DWORD attributes = GetFileAttributesA(name.c_str());
+  const DWORD attributes = GetFileAttributesW(Widen(name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool Win32FileSystem::FolderExists(const std::string& name) {
+  const DWORD attributes = GetFileAttributesA(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 void Win32FileSystem::WriteWholeFile(const std::string& name, const void* data, std::size_t bytes) {
-  Handle h(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  Handle h(CreateFileW(Widen(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (h.get() == INVALID_HANDLE_VALUE) Fail(GetLastError(), "Cannot create the macro file", name);
   if (bytes > 0) {
@@ -88,14 +94,14 @@ bool Win32FileSystem::CreateFolder(const std::string& path) {
   // Every folder from the top down; those that exist already fail harmlessly.
   for (std::size_t i = path.find_first_of("\\/", path.find(':') == 1 ? 3 : 1); i != std::string::npos;
        i = path.find_first_of("\\/", i + 1))
-    CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
-  CreateDirectoryA(path.c_str(), nullptr);
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+    CreateDirectoryW(Widen(path.substr(0, i)).c_str(), nullptr);
+  CreateDirectoryW(Widen(path).c_str(), nullptr);
+  const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 std::unique_ptr<IReadableFile> Win32FileSystem::OpenForReading(const std::string& name) {
-  HANDLE h = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+  HANDLE h = CreateFileW(Widen(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) Fail(GetLastError(), "Cannot open the macro file", name);
   return std::make_unique<ReadableFile>(h, name);

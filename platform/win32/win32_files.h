@@ -1,5 +1,6 @@
-// Macro files on Windows: CreateFileA, ReadFile and WriteFile, errors with
-// the system's own code and text.
+// Macro files on Windows, by any name (names in UTF-8, the W functions):
+// CreateFileW, ReadFile and WriteFile, errors with the system's own code and
+// text.
 #pragma once
 
 #include "platform/file_system.h"
@@ -9,6 +10,7 @@ namespace kestrow::win32 {
 class Win32FileSystem : public IFileSystem {
  public:
   bool FileExists(const std::string& name) override;
+  bool FolderExists(const std::string& name) override;
   void WriteWholeFile(const std::string& name, const void* data, std::size_t bytes) override;
   bool CreateFolder(const std::string& path) override;
   std::unique_ptr<IReadableFile> OpenForReading(const std::string& name) override;

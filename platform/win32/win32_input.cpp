@@ -229,8 +229,32 @@ std::optional<unsigned> Win32InputHooks::Release(const TEventMsg& pressed) {
 }
 
 // What the system does on Ctrl+Esc: the thread that installed the journal
-// is told.
-bool Win32InputHooks::PostCancelJournal() { return PostThreadMessageA(ownerThread_, WM_CANCELJOURNAL, 0, 0) != FALSE; }
+// is told; so is the program's message hook of the person's Ctrl+Break
+// during a recording, wherever the focus is.
+bool Win32InputHooks::PostToThread(const TMsg& msg) {
+  return PostThreadMessageA(ownerThread_, msg.message, static_cast<WPARAM>(msg.wParam), static_cast<LPARAM>(msg.lParam)) !=
+         FALSE;
+}
+
+void Win32InputHooks::DrainObserved() {
+  // The journal's own input may be seen while it is sent, and so join the
+  // queue behind what is being handed on.
+  while (!observed_.empty()) {
+    const Observed o = observed_.front();
+    observed_.pop_front();
+    switch (o.kind) {
+      case Observed::Kind::Key:
+        journal_.KeyObserved(o.key, static_cast<std::uint8_t>(o.key), o.down, o.injected);
+        break;
+      case Observed::Kind::Button:
+        journal_.ButtonObserved(static_cast<int>(o.key), o.down, o.injected);
+        break;
+      case Observed::Kind::Move:
+        journal_.PointerMoved(static_cast<int>(o.key), o.dy);
+        break;
+    }
+  }
+}
 
 LRESULT CALLBACK Win32InputHooks::LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM lParam) {
   Win32InputHooks* self = instance;
@@ -241,8 +265,8 @@ LRESULT CALLBACK Win32InputHooks::LowLevelKeyboardProc(int code, WPARAM wParam, 
     Guarded(
         [&] {
           self->journal_.Captured(KeyboardEvent(message, key, self->GetTickCount(), Low32(GetForegroundWindow())));
-          self->journal_.KeyObserved(k.vkCode, static_cast<std::uint8_t>(k.vkCode), IsKeyDownMessage(message),
-                                     (k.flags & LLKHF_INJECTED) != 0);
+          self->observed_.push_back(
+              {Observed::Kind::Key, k.vkCode, IsKeyDownMessage(message), (k.flags & LLKHF_INJECTED) != 0, 0});
           return 0;
         },
         0);
@@ -264,10 +288,11 @@ LRESULT CALLBACK Win32InputHooks::LowLevelMouseProc(int code, WPARAM wParam, LPA
     Guarded(
         [&] {
           if (button != 0) {
-            self->journal_.ButtonObserved(button, down, injected);
+            self->observed_.push_back({Observed::Kind::Button, static_cast<unsigned>(button), down, injected, 0});
           } else if (event.message == wm::MouseMove && !injected && ::GetCursorPos(&before)) {
             // The hook runs before the pointer moves: the move is from where it is.
-            self->journal_.PointerMoved(m.pt.x - before.x, m.pt.y - before.y);
+            self->observed_.push_back(
+                {Observed::Kind::Move, static_cast<unsigned>(m.pt.x - before.x), false, false, m.pt.y - before.y});
           }
           return 0;
         },

@@ -16,6 +16,8 @@
 
 #include <windows.h>
 
+#include <deque>
+
 #include <cstdint>
 #include <optional>
 
@@ -54,6 +56,7 @@ class Win32InputHooks : public IInputHooks, private IInjector, private IClock {
     stopOnInput_ = on;
     journal_.SetStopOnInput(on);
   }
+  void WatchCancelWhilePaused(bool on) override { journal_.WatchCancelWhilePaused(on); }
 
   // For the message loop: signalled when the emulated playback has work.
   HANDLE WaitHandle() const { return timer_; }
@@ -64,6 +67,14 @@ class Win32InputHooks : public IInputHooks, private IInjector, private IClock {
   // The program is going away (the session ends): whatever a playback
   // holds pressed is let go.
   void ReleasePressed() { journal_.ReleasePressed(); }
+
+  // Hands the journal what the low-level hooks saw of the keys, buttons and
+  // pointer since the last call. The hook procedures only note it: the
+  // journal may answer with input of its own (the release at a cancel),
+  // and input sent from inside a low-level hook procedure is held up behind
+  // the hook, reaching the desktop late or not at all. The message loop
+  // calls this after each wait and after the messages it took.
+  void DrainObserved();
 
   static VirtualScreen CurrentVirtualScreen();
 
@@ -82,7 +93,7 @@ class Win32InputHooks : public IInputHooks, private IInjector, private IClock {
   void DisarmTimer() override;
   void Beep(unsigned type) override { ::MessageBeep(type); }
   bool ControlHeld() override { return (::GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0; }
-  bool PostCancelJournal() override;
+  bool PostToThread(const TMsg& msg) override;
   // IClock: the performance counter in milliseconds.
   std::int64_t Milliseconds() override { return Counter(1000); }
 
@@ -111,6 +122,14 @@ class Win32InputHooks : public IInputHooks, private IInjector, private IClock {
   EmulatedJournal journal_;
   HHOOK keyboardLL_ = nullptr, mouseLL_ = nullptr;
   bool stopOnInput_ = false;
+  struct Observed {
+    enum class Kind { Key, Button, Move } kind;
+    unsigned key = 0;  // Key: the virtual key; Button: 1 to 5; Move: dx
+    bool down = false;  // Move: dy in `dy`
+    bool injected = false;
+    int dy = 0;
+  };
+  std::deque<Observed> observed_;
 };
 
 }  // namespace kestrow::win32

@@ -1,12 +1,15 @@
 #include "platform/win32/win32_system.h"
 
 #include <shlobj.h>
+#include <knownfolders.h>
 
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "base/errors.h"
 #include "platform/win32/command_line.h"
+#include "platform/win32/wide_text.h"
 
 namespace kestrow::win32 {
 
@@ -24,27 +27,27 @@ std::pair<HKEY, std::string> Locate(const std::string& path, RegistryRoot root) 
 
 bool KeyExists(HKEY hive, const std::string& path) {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(hive, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(hive, Widen(path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
   RegCloseKey(key);
   return true;
 }
 
 bool DeleteTree(HKEY hive, const std::string& path) {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(hive, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(hive, Widen(path).c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return false;
   DWORD subkeys = 0, maxLength = 0;
-  RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, &maxLength, nullptr, nullptr, nullptr, nullptr, nullptr,
+  RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, &maxLength, nullptr, nullptr, nullptr, nullptr, nullptr,
                    nullptr);
   std::vector<std::string> names;
   for (DWORD i = 0; i < subkeys; ++i) {
-    std::string name(maxLength + 1, '\0');
+    std::wstring name(maxLength + 1, L'\0');
     DWORD length = maxLength + 1;
-    if (RegEnumKeyExA(key, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
-      names.push_back(name.substr(0, length));
+    if (RegEnumKeyExW(key, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+      names.push_back(Narrow(std::wstring_view(name.data(), length)));
   }
   RegCloseKey(key);
   for (const std::string& name : names) DeleteTree(hive, path + "\\" + name);
-  return RegDeleteKeyA(hive, path.c_str()) == ERROR_SUCCESS;
+  return RegDeleteKeyW(hive, Widen(path).c_str()) == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -73,7 +76,7 @@ bool Win32Registry::OpenKeyCreate(const std::string& path, RegistryRoot root) {
   if (Refused(path, root)) return false;
   const auto [hive, full] = Where(path, root);
   HKEY key = nullptr;
-  if (RegCreateKeyExA(hive, full.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+  if (RegCreateKeyExW(hive, Widen(full).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
                       nullptr) != ERROR_SUCCESS)
     return false;
   key_ = key;
@@ -85,8 +88,9 @@ bool Win32Registry::OpenKeyExisting(const std::string& path, RegistryRoot root) 
   CloseKey();
   const auto [hive, full] = Where(path, root);
   HKEY key = nullptr;
-  if ((Refused(path, root) || RegOpenKeyExA(hive, full.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) &&
-      RegOpenKeyExA(hive, full.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+  const std::wstring wide = Widen(full);
+  if ((Refused(path, root) || RegOpenKeyExW(hive, wide.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) &&
+      RegOpenKeyExW(hive, wide.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
     return false;
   key_ = key;
   path_ = path;
@@ -99,23 +103,25 @@ void Win32Registry::CloseKey() {
 }
 
 std::string Win32Registry::ReadString(const std::string& valueName) {
+  const std::wstring name = Widen(valueName);
   DWORD type = 0, size = 0;
-  if (key_ == nullptr || RegQueryValueExA(key_, valueName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+  if (key_ == nullptr || RegQueryValueExW(key_, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
       size == 0)
     return {};
   if (type != REG_SZ && type != REG_EXPAND_SZ)
     throw Exception("Invalid data type for " + DescribeRegistryValue(path_, valueName));
-  std::string data(size + 1, '\0');
-  if (RegQueryValueExA(key_, valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
+  std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
+  if (RegQueryValueExW(key_, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
       ERROR_SUCCESS)
     return {};
-  return data.substr(0, data.find('\0'));
+  return Narrow(std::wstring_view(data.c_str()));
 }
 
 void Win32Registry::WriteString(const std::string& valueName, const std::string& data) {
+  const std::wstring wide = Widen(data);
   if (key_ == nullptr ||
-      RegSetValueExA(key_, valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                     static_cast<DWORD>(data.size() + 1)) != ERROR_SUCCESS)
+      RegSetValueExW(key_, Widen(valueName).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                     static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t))) != ERROR_SUCCESS)
     throw Exception("Failed to set data for " + DescribeRegistryValue(path_, valueName));
 }
 
@@ -132,54 +138,101 @@ void Win32Registry::NotifyShell() { SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDL
 // ---- Directory lookup
 
 std::optional<TFindData> Win32DirectoryLookup::FindFirst(const std::string& path) {
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA(path.c_str(), &data);
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(Widen(path).c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return std::nullopt;
   FindClose(find);
-  return TFindData{data.cFileName, data.cAlternateFileName};
+  return TFindData{Narrow(data.cFileName), Narrow(data.cAlternateFileName)};
 }
 
 // ---- Settings file
 
 std::optional<std::string> Win32PrivateProfile::ReadString(const std::string& fileName, const std::string& section,
                                                            const std::string& key) {
-  static const char* const kMissing = "\x01\x02missing";
-  char buffer[4096];
-  GetPrivateProfileStringA(section.c_str(), key.c_str(), kMissing, buffer, sizeof buffer, fileName.c_str());
-  if (std::string(buffer) == kMissing) return std::nullopt;
-  return std::string(buffer);
+  static const wchar_t* const kMissing = L"\x01\x02missing";
+  wchar_t buffer[4096];
+  GetPrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(), kMissing, buffer, std::size(buffer),
+                           Widen(fileName).c_str());
+  if (std::wstring_view(buffer) == kMissing) return std::nullopt;
+  return Narrow(buffer);
 }
 
 void Win32PrivateProfile::WriteString(const std::string& fileName, const std::string& section, const std::string& key,
                                       const std::string& value) {
-  if (!WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), fileName.c_str()))
+  if (!WritePrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(), Widen(value).c_str(),
+                                  Widen(fileName).c_str()))
     throw Exception("Unable to write to " + fileName);
 }
 
 // ---- Environment and desktop
 
+namespace {
+
+// A folder the system names, such as the person's documents; empty when it
+// has none.
+std::string KnownFolder(REFKNOWNFOLDERID id) {
+  wchar_t* path = nullptr;
+  std::string folder;
+  if (SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path) == S_OK && path != nullptr) folder = Narrow(path);
+  CoTaskMemFree(path);
+  return folder;
+}
+
+std::string EnvironmentVariable(const wchar_t* name) {
+  const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+  if (size == 0) return {};
+  std::wstring value(size, L'\0');
+  const DWORD n = GetEnvironmentVariableW(name, value.data(), size);
+  return n > 0 && n < size ? Narrow(std::wstring_view(value.data(), n)) : std::string();
+}
+
+}  // namespace
+
 std::string Win32Environment::CurrentDirectory() {
-  char buffer[MAX_PATH + 1];
-  const DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
-  return std::string(buffer, n < sizeof buffer ? n : 0);
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return {};
+  std::wstring buffer(size, L'\0');
+  const DWORD n = GetCurrentDirectoryW(size, buffer.data());
+  return n > 0 && n < size ? Narrow(std::wstring_view(buffer.data(), n)) : std::string();
 }
 
 std::vector<std::string> Win32Environment::ProcessArguments() {
-  std::vector<std::string> all = SplitCommandLine(GetCommandLineA());
+  // UTF-8 keeps every byte of a non-ASCII character above the blanks and
+  // quotes the splitting looks for.
+  std::vector<std::string> all = SplitCommandLine(Narrow(GetCommandLineW()));
   if (!all.empty()) all.erase(all.begin());
   return all;
 }
 
 std::string Win32Environment::ProgramFileName() {
-  char buffer[MAX_PATH + 1];
-  const DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-  return std::string(buffer, n);
+  // A path may be longer than MAX_PATH: the buffer grows until it fits.
+  std::wstring buffer(MAX_PATH + 1, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return {};
+    if (n < buffer.size()) return Narrow(std::wstring_view(buffer.data(), n));
+    if (buffer.size() >= 32768) return {};
+    buffer.resize(buffer.size() * 2);
+  }
 }
 
 std::string Win32Environment::UserSettingsFolder() {
-  char buffer[32768];
-  const DWORD n = GetEnvironmentVariableA("APPDATA", buffer, sizeof buffer);
-  return n > 0 && n < sizeof buffer ? std::string(buffer, n) + "\\Kestrow" : std::string();
+  std::string appData = KnownFolder(FOLDERID_RoamingAppData);
+  if (appData.empty()) appData = EnvironmentVariable(L"APPDATA");
+  return appData.empty() ? std::string() : appData + "\\Kestrow";
+}
+
+std::string Win32Environment::DocumentsFolder() {
+  const std::string documents = KnownFolder(FOLDERID_Documents);
+  return documents.empty() ? CurrentDirectory() : documents;
+}
+
+bool Win32Environment::InstalledProgram() {
+  const std::string program = ProgramFileName();
+  const auto dirEnd = program.find_last_of("\\/");
+  if (dirEnd == std::string::npos) return false;
+  const DWORD attributes = GetFileAttributesW(Widen(program.substr(0, dirEnd + 1) + kInstalledMarker).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 TPoint Win32Desktop::VirtualScreenSize() {
@@ -193,7 +246,7 @@ void Win32Desktop::SetMainWindowVisible(bool visible) {
 }
 
 void Win32Desktop::CloseMainWindow() {
-  if (mainWindow != nullptr) PostMessageA(mainWindow, WM_CLOSE, 0, 0);
+  if (mainWindow != nullptr) PostMessageW(mainWindow, WM_CLOSE, 0, 0);
 }
 
 }  // namespace kestrow::win32

@@ -16,7 +16,7 @@
 
 namespace kestrow::win32 {
 
-// The file classes through the advapi32 A functions, one key open at a time.
+// The file classes through the advapi32 W functions, one key open at a time.
 class Win32Registry : public IRegistry {
  public:
   // A standard user's registry, for tests on a system where the program
@@ -46,13 +46,13 @@ class Win32Registry : public IRegistry {
   std::string path_;
 };
 
-// FindFirstFileA / FindClose.
+// FindFirstFileW / FindClose.
 class Win32DirectoryLookup : public IDirectoryLookup {
  public:
   std::optional<TFindData> FindFirst(const std::string& path) override;
 };
 
-// GetPrivateProfileStringA / WritePrivateProfileStringA.
+// GetPrivateProfileStringW / WritePrivateProfileStringW.
 class Win32PrivateProfile : public IPrivateProfile {
  public:
   std::optional<std::string> ReadString(const std::string& fileName, const std::string& section,
@@ -61,10 +61,14 @@ class Win32PrivateProfile : public IPrivateProfile {
                    const std::string& value) override;
 };
 
+// Every path it hands out is in UTF-8, whatever the system's code page.
 class Win32Environment : public IEnvironment {
  public:
-  // The process's arguments after the program itself, split the program's
-  // way (quotes removed).
+  // The file the installer puts beside the program it installs.
+  static constexpr const char* kInstalledMarker = "kestrow.installed";
+
+  // The process's arguments after the program itself, taken from the wide
+  // command line and split the program's way (quotes removed).
   static std::vector<std::string> ProcessArguments();
 
   // `files`: what CommandLineArguments() gives (the playlist's files).
@@ -73,6 +77,9 @@ class Win32Environment : public IEnvironment {
   std::vector<std::string> CommandLineArguments() override { return files_; }
   std::string ProgramFileName() override;
   std::string UserSettingsFolder() override;  // %APPDATA%\Kestrow
+  std::string DocumentsFolder() override;     // the person's Documents
+  // True when the installer's marker lies beside the program.
+  bool InstalledProgram() override;
   bool WaylandSession() override { return false; }
 
  private:

@@ -23,6 +23,14 @@ constexpr std::pair<unsigned long, std::uint8_t> kKeysymVirtualKeys[] = {
     {XK_Super_R, RWin},      {XK_Menu, Apps},       {XK_Num_Lock, NumLock},   {XK_Scroll_Lock, Scroll},
 };
 
+// A key without a PC scan code (ISO_Level3_Shift on key code 92, a key the
+// layout adds) is played by its virtual key alone: those that would share
+// one with another key get one of their own, which comes back to them.
+constexpr std::pair<unsigned long, std::uint8_t> kUnscannedVirtualKeys[] = {
+    {XK_ISO_Level3_Shift, RMenu}, {XK_Alt_L, LMenu},         {XK_Shift_L, LShift},
+    {XK_Shift_R, RShift},         {XK_Control_L, LControl}, {XK_Control_R, RControl},
+};
+
 }  // namespace
 
 std::optional<ScanCode> ScanCodeOfKeycode(unsigned keycode) {
@@ -41,6 +49,9 @@ std::uint8_t VirtualKeyOf(unsigned long keysym, std::optional<ScanCode> scan) {
   if (keysym >= XK_A && keysym <= XK_Z) return static_cast<std::uint8_t>(keysym);
   if (keysym >= XK_0 && keysym <= XK_9) return static_cast<std::uint8_t>(keysym);
   if (keysym >= XK_F1 && keysym <= XK_F24) return static_cast<std::uint8_t>(vk::F1 + (keysym - XK_F1));
+  if (!scan)
+    for (const auto& [sym, vk] : kUnscannedVirtualKeys)
+      if (sym == keysym) return vk;
   for (const auto& [sym, vk] : kKeysymVirtualKeys)
     if (sym == keysym) return vk;
   return scan ? posix::UsVirtualKeyOf(*scan) : 0;
@@ -51,6 +62,8 @@ unsigned long KeysymOfVirtualKey(std::uint8_t key) {
   if (key >= '0' && key <= '9') return key;
   if (key >= vk::F1 && key <= vk::F1 + 23) return XK_F1 + (key - vk::F1);
   for (const auto& [sym, v] : kKeysymVirtualKeys)
+    if (v == key) return sym;
+  for (const auto& [sym, v] : kUnscannedVirtualKeys)
     if (v == key) return sym;
   return 0;  // NoSymbol
 }

@@ -105,7 +105,10 @@ X11Input::X11Input(const char* displayName) : journal_(*this, *this, this, kJour
 
 X11Input::~X11Input() {
   std::erase(liveHooks, this);
-  if (control_ != nullptr) journal_.ReleasePressed();
+  if (control_ != nullptr) {
+    journal_.ReleasePressed();
+    RestoreAutoRepeat();
+  }
   hotkeys_.reset();
   StopRecordContext();
   if (timerFd_ >= 0) close(timerFd_);
@@ -192,6 +195,8 @@ bool X11Input::SetCapture(Capture what) {
   // Nothing watched: the run is over, and no wheel step carries on. (X's
   // None is a macro, so the name is not written here.)
   if (what != Capture::Keys && what != Capture::KeysAndPointer && what != Capture::All) wheel_ = {};
+  // No playback (nor the next one of a run) any more: the keys repeat again.
+  if (what != Capture::Keys && what != Capture::KeysAndPointer) RestoreAutoRepeat();
   if ((what == Capture::KeysAndPointer) != watchingPointer_) SelectRawEvents(what == Capture::KeysAndPointer);
   if (what != Capture::All) {
     StopRecordContext();
@@ -387,9 +392,35 @@ void X11Input::Send(const Injection& injection) {
   XFlush(control_);
 }
 
+void X11Input::TurnOffAutoRepeat(unsigned keycode) {
+  if (keycode > 255 || std::find(repeatOff_.begin(), repeatOff_.end(), keycode) != repeatOff_.end()) return;
+  XKeyboardState state{};
+  XGetKeyboardControl(control_, &state);
+  if ((state.auto_repeats[keycode / 8] & (1 << (keycode % 8))) == 0) return;  // off already: nothing to give back
+  XKeyboardControl control{};
+  control.key = static_cast<int>(keycode);
+  control.auto_repeat_mode = AutoRepeatModeOff;
+  XChangeKeyboardControl(control_, KBKey | KBAutoRepeatMode, &control);
+  repeatOff_.push_back(keycode);
+}
+
+void X11Input::RestoreAutoRepeat() {
+  if (repeatOff_.empty()) return;
+  for (const unsigned keycode : repeatOff_) {
+    XKeyboardControl control{};
+    control.key = static_cast<int>(keycode);
+    control.auto_repeat_mode = AutoRepeatModeOn;
+    XChangeKeyboardControl(control_, KBKey | KBAutoRepeatMode, &control);
+  }
+  repeatOff_.clear();
+  XFlush(control_);
+}
+
 std::optional<unsigned> X11Input::Inject(const TEventMsg& event) {
   Injection injection;
   if (!InjectionOf(event, [&](unsigned long keysym) { return KeycodeOf(keysym); }, injection, wheel_)) return std::nullopt;
+  // Before the press: the request is carried out first.
+  if (injection.keycode && IsKeyDownMessage(event.message)) TurnOffAutoRepeat(*injection.keycode);
   Send(injection);
   return injection.keycode;
 }

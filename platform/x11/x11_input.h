@@ -70,6 +70,7 @@ class X11Input : public posix::IInputSystem, private IInjector, private IClock, 
   void DisarmTimer() override;
   void Beep(unsigned type) override;
   bool ControlHeld() override;
+  bool ReleaseBeforePressingAgain() const override { return true; }
   // IClock: CLOCK_MONOTONIC in milliseconds.
   std::int64_t Milliseconds() override;
   // IEventSource: what the server has reported on the RECORD connection and
@@ -79,6 +80,11 @@ class X11Input : public posix::IInputSystem, private IInjector, private IClock, 
   unsigned long KeysymOf(unsigned keycode) const;
   unsigned KeycodeOf(unsigned long keysym) const;
   void Send(const Injection& injection);
+  // The server's auto-repeat stays out of a playback: the macro holds the
+  // repeats the recording saw. Each key the playback presses has it turned
+  // off until the playback is over, then on again.
+  void TurnOffAutoRepeat(unsigned keycode);
+  void RestoreAutoRepeat();
   void ProcessControlEvents();
   void TakeRecorded();
   void Report(const std::exception& e);
@@ -104,6 +110,7 @@ class X11Input : public posix::IInputSystem, private IInjector, private IClock, 
   std::map<int, AbsoluteAxes> absoluteDevices_;
   bool watchingPointer_ = false;
   WheelSteps wheel_;  // a playback's wheel steps short of a notch
+  std::vector<unsigned> repeatOff_;  // keys whose auto-repeat the playback turned off
   void SelectRawEvents(bool pointer);
   void PointerEvent(int type, const void* raw);
   int timerFd_ = -1;

@@ -141,6 +141,20 @@ check "... and resumes it to its end (exit $CODE)" test "$CODE" = 0
 check "... saying so" grep -q '^kestrow: resumed$' "$work/pause.out"
 check "... with the rest played" test "$(cat "$work/typed.txt")" = ab
 
+for chord in hold_ctrl_break "xdotool key ctrl+Escape"; do
+  : >"$work/typed.txt"
+  "$app" --play "$work/long.mcr" >"$work/pause.out" 2>&1 &
+  play=$!
+  pids+=($play)
+  wait_text "$work/typed.txt" a 5
+  xdotool key ctrl+alt+shift+space
+  sleep 0.5
+  grep -q '^kestrow: paused' "$work/pause.out" || echo "(not paused)"
+  $chord
+  wait_exit "$play" 5
+  check "${chord#xdotool key } ends a paused --play as cancelled (exit $CODE)" test "$CODE" = 2
+done
+
 echo "== a hotkey another program holds"
 "$build/kestrow_x11_grab_key" p >"$work/grab.out" & pids+=($!)
 for _ in $(seq 50); do grep -q grabbed "$work/grab.out" && break; sleep 0.1; done

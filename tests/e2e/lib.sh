@@ -82,7 +82,9 @@ exit_kestrow() {  # File, Exit
   sleep 0.5
 }
 
-new_macro() {  # new_macro WIN NAME: File, New with a typed name
+# File, New with a typed name; DELAY_MS between keys (40 by default; more for
+# characters beyond the keyboard's, which xdotool types by remapping a key).
+new_macro() {  # new_macro WIN NAME [DELAY_MS]
   pointer_on_main "$1"
   xdotool key alt+f
   sleep 0.4
@@ -91,7 +93,7 @@ new_macro() {  # new_macro WIN NAME: File, New with a typed name
   box=$(wait_window "New macro") || return 1
   geometry "$box"
   xdotool mousemove $((WX + 40)) $((WY + 40))
-  xdotool type --delay 40 "$2"
+  xdotool type --delay "${3:-40}" "$2"
   xdotool key Return
   wait_gone "New macro"
 }

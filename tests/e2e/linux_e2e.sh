@@ -133,5 +133,126 @@ else
   skip "a macro recorded on Windows types the same keys here" "no macro from the Windows program's tests"
 fi
 
+echo "== a recording whose file cannot be written is never lost"
+# Stop says so and keeps it; closing the window asks where to save it, and
+# stays open when that is cancelled.
+stop_into_missing_folder() {  # stop_into_missing_folder WIN: Record, x y z, Stop; the error box comes
+  record_typed "$1"
+  local box
+  box=$(wait_window "^Kestrow$" 10) || return 1
+  shot linux-recording-not-written
+  xdotool windowactivate --sync "$box" 2>/dev/null
+}
+close_and_answer_warning() {  # the close box; OK to the warning; the save dialog comes
+  local w
+  w=$(wait_window "Kestrow 1.00") || return 1
+  xdotool windowactivate --sync "$w" 2>/dev/null
+  xdotool key alt+F4
+  w=$(wait_window "^Warning$" 10) || return 1
+  xdotool windowactivate --sync "$w" 2>/dev/null
+  xdotool key Return
+  wait_window "Save the recording as" 10 >/dev/null
+}
+rm -rf "$work/nodir" "$work/kept.mcr"
+"$app" "$work/nodir/y.mcr" >"$work/kept.log" 2>&1 &
+kept=$!
+main=$(wait_window "Kestrow 1.00")
+check "Stop into a missing folder says so" stop_into_missing_folder "$main"
+xdotool key Return
+wait_gone "^Kestrow$" 5
+check "closing the window then offers a save dialog" close_and_answer_warning
+shot linux-save-the-recording
+xdotool key Escape
+sleep 1
+check "... and the window stays when it is cancelled" test -n "$(wait_window "Kestrow 1.00" 5)"
+check "... and again at the next close" close_and_answer_warning
+xdotool key ctrl+a
+xdotool type --delay 20 "$work/kept.mcr"
+xdotool key Return
+ended_within() {  # ended_within PID SECONDS: false (and the program killed) when it is still running
+  for _ in $(seq $(($2 * 10))); do kill -0 "$1" 2>/dev/null || { wait "$1" 2>/dev/null; return 0; }; sleep 0.1; done
+  kill -KILL "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+  return 1
+}
+check "the program ends once the recording is saved" ended_within "$kept" 10
+check "... where the dialog says" python3 "$here/check_typed.py" "$work/kept.mcr"
+
+# A signal while the error box is open: a recovery file, named on standard
+# error.
+rm -rf "$XDG_CONFIG_HOME/kestrow"/y-recovered-*.mcr
+"$app" "$work/nodir/y.mcr" >"$work/recovered.log" 2>&1 &
+kept=$!
+main=$(wait_window "Kestrow 1.00")
+stop_into_missing_folder "$main"
+kill -TERM "$kept"
+check "SIGTERM while the error box is open ends the program" ended_within "$kept" 10
+echo "the program said: $(cat "$work/recovered.log")"
+recovered=$(ls "$XDG_CONFIG_HOME"/kestrow/y-recovered-*.mcr 2>/dev/null | head -1)
+check "SIGTERM while the error box is open writes a recovery file" test -n "$recovered"
+check "... named on standard error" grep -qF "saved to the recovery file $recovered" "$work/recovered.log"
+check "... holding the recording" python3 "$here/check_typed.py" "${recovered:-none}"
+
+echo "== the first start's choice holds"
+fresh="$work/Fresh App"
+mkdir -p "$fresh" "$work/person/config"
+cp "$app" "$fresh/kestrow"
+printf '[Default Applications]\napplication/x-mcrfile-velmor=mine.desktop\n' >"$work/person/config/mimeapps.list"
+XDG_CONFIG_HOME=$work/person/config XDG_DATA_HOME=$work/person/data "$fresh/kestrow" >>"$work/kestrow.log" 2>&1 &
+pids+=($!)
+dialog=$(wait_window "Set file associations \\(shell integration\\)" "$FIRST_START_WAIT")
+geometry "$dialog"
+xdotool mousemove $((WX + 30)) $((WY + 36)) click 1  # MCR: unticked
+sleep 0.3
+shot linux-association-unticked
+xdotool mousemove $((WX + 218 + 61)) $((WY + 78 + 12)) click 1  # OK
+wait_window "Kestrow 1.00" >/dev/null
+check "with MCR unticked, OK leaves the person's default for macro files" \
+  test "$(cat "$work/person/config/mimeapps.list")" = "$(printf '[Default Applications]\napplication/x-mcrfile-velmor=mine.desktop')"
+check "... and makes no desktop entry" test ! -e "$work/person/data/applications/kestrow-mcrFile_Velmor.desktop"
+exit_kestrow
+# The first start of all bound macro files where there was no default.
+"$app" --unregister
+check "--unregister without a previous default takes the default out of mimeapps.list" \
+  bash -c "! grep -q kestrow-mcrFile_Velmor '$XDG_CONFIG_HOME/mimeapps.list'"
+check "... with the desktop entry it named" test ! -e "$XDG_DATA_HOME/applications/kestrow-mcrFile_Velmor.desktop"
+
+echo "== a held key replays as recorded"
+autorepeat="$build/kestrow_x11_autorepeat"
+a_keycode=38
+typed_as() { tr -cd a <"$work/typed.txt" | wc -c; }
+xdotool mousemove 750 675 click 1  # the target takes the keys
+sleep 0.3
+: >"$work/typed.txt"
+"$app" --record "$work/held.mcr" >>"$work/kestrow.log" 2>&1 &
+recorder=$!
+sleep 1
+xdotool keydown a
+sleep 1.5
+xdotool keyup a
+sleep 0.5
+kill -INT "$recorder"
+wait "$recorder"
+held_typed=$(typed_as)
+held_downs=$("$app" --dump "$work/held.mcr" | grep -c 'key down A')
+echo "holding a for 1.5 s typed $held_typed a's and recorded $held_downs key downs"
+check "holding a key records its repeats" bash -c "[ $held_downs -gt 5 ] && [ $held_downs -eq $held_typed ]"
+for how in "1" "2" "0.5" "1 repeat-off" "1 repeat-fast"; do
+  set -- $how
+  case "${2:-}" in
+    repeat-off) "$autorepeat" off ;;
+    repeat-fast) "$autorepeat" rate 200 50 ;;
+  esac
+  : >"$work/typed.txt"
+  "$app" --play --speed "$1" "$work/held.mcr"
+  sleep 0.3
+  played=$(typed_as)
+  repeats=$("$autorepeat" query $a_keycode)
+  "$autorepeat" on
+  "$autorepeat" rate 660 25  # the server's defaults
+  check "the held key types $held_downs a's played at $how (typed $played)" test "$played" -eq "$held_downs"
+  [ -z "${2:-}" ] && check "... and the key repeats again after the playback" test "$repeats" = on
+done
+
 kill "${pids[@]}" 2>/dev/null
 summary "linux end-to-end"

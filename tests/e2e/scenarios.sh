@@ -9,6 +9,9 @@
 #   work                  the working folder (the target's log is
 #                         $work/typed.txt, the macros are made in here)
 #   app_ini               the kestrow.ini beside the program
+#   NEW_FILES_DIR         where File, New puts a name without a folder (the
+#                         person's documents; $work, the current folder,
+#                         when not set)
 #   start_kestrow ARG...  starts the program in the background
 #   prog_path FILE        FILE as the program takes it on its command line
 #   run_player ARG...     runs the program in the foreground (its output and
@@ -82,19 +85,24 @@ scenario_command_line_play() {
 # $PROGRAM-recorded.mcr, for the other program to replay.
 scenario_new_record_stop() {
   echo "== New over an existing macro, Record, typing, Stop"
-  python3 "$e2e/make_macro.py" "$work/recorded.mcr" type q
+  local new=${NEW_FILES_DIR:-$work}
+  python3 "$e2e/make_macro.py" "$new/recorded.mcr" type q
   start_kestrow
   main=$(wait_window "Kestrow 1.00")
   check "File, New asks for a name and takes it" new_macro "$main" recorded.mcr
-  check "New asks before naming an existing macro" test -n "$(wait_window "^Warning$" 10)"
+  local warning
+  warning=$(wait_window "^Warning$" 10)
+  check "New asks before naming an existing macro" test -n "$warning"
+  # The answer goes to the question, also when the box is slow to take the focus.
+  [ -n "$warning" ] && xdotool windowactivate --sync "$warning" 2>/dev/null
   xdotool key y
   wait_gone "^Warning$" 5
   record_typed "$main"
   sleep 0.5
-  check "Stop writes the file New asked about" python3 "$e2e/check_typed.py" "$work/recorded.mcr"
-  check "a typed .mcr is not doubled" test ! -e "$work/recorded.mcr.mcr"
+  check "Stop writes the file New asked about" python3 "$e2e/check_typed.py" "$new/recorded.mcr"
+  check "a typed .mcr is not doubled" test ! -e "$new/recorded.mcr.mcr"
   shot "$PROGRAM-after-recording"
-  [ -n "${KESTROW_SHARE:-}" ] && cp "$work/recorded.mcr" "$KESTROW_SHARE/$PROGRAM-recorded.mcr"
+  [ -n "${KESTROW_SHARE:-}" ] && cp "$new/recorded.mcr" "$KESTROW_SHARE/$PROGRAM-recorded.mcr"
   exit_kestrow
 }
 

@@ -11,9 +11,15 @@ build=$(cd "$1" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrow-win-e2e.XXXXXX")
 # A prefix of its own, so a wineserver of its own.
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine makes the person's Documents a link to $HOME: a home of the test's
+# own, apart from the current folder ($work), takes the new macros.
+export HOME=$work/home
 SHOTS=${SHOTS:-$work/shots}
-mkdir -p "$SHOTS"
-app="$work/Kestrow App"
+mkdir -p "$SHOTS" "$HOME"
+# Names beyond the ANSI code page (Wine's is 1252 here): the program's own
+# folder, hence its settings file and the open command it registers, and
+# macros below.
+app="$work/Kestrow App déjà 日本"
 mkdir -p "$app" "$work/My Macros"
 cp "$build/kestrow.exe" "$app/"
 cp "$build/kestrow_target.exe" "$build/end_session.exe" "$work/"
@@ -25,6 +31,7 @@ winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
 PROGRAM=win32
 FIRST_START_WAIT=90
 app_ini="$app/kestrow.ini"
+NEW_FILES_DIR=$HOME  # the person's Documents
 start_kestrow() { wine "$app/kestrow.exe" "$@" >>"$work/wine.log" 2>&1 & }
 prog_path() { winpath "$1"; }
 run_player() { wine "$app/kestrow.exe" "$@" 2>&1 | tr -d "\r"; return "${PIPESTATUS[0]}"; }
@@ -33,10 +40,27 @@ TWO_MACROS_HOW="short alias and quoted path"
 start_with_two_macros() {  # the first by its short (8.3) alias
   start_kestrow "$(winpath "$(winepath -s "$1")")" "$(winpath "$2")"
 }
+# The default value of a registry key, read whole: "reg query" prints in the
+# console's code page, "reg export" writes UTF-16.
+reg_default() {  # reg_default KEY
+  local file=$work/export.reg
+  rm -f "$file"
+  wine reg export "$1" "$(winpath "$file")" /y >/dev/null 2>&1 || return 1
+  python3 - "$file" <<'EOF_PY'
+import sys
+lines = open(sys.argv[1], encoding="utf-16").read().splitlines()
+sections = 0
+for line in lines:
+    sections += line.startswith("[")
+    if sections == 1 and line.startswith('@="'):
+        print(line[3:-1].replace("\\\\", "\0").replace('\\"', '"').replace("\0", "\\"))
+EOF_PY
+}
+default_is() { [ "$(reg_default "$1")" = "$2" ]; }  # default_is KEY DATA
 check_association() {
-  check "OK binds .mcr to the program's class" bash -c "wine reg query 'HKCR\\.mcr' /ve | grep -q mcrFile_Velmor"
-  check "the open command quotes the program path" \
-    bash -c "wine reg query 'HKCR\\mcrFile_Velmor\\shell\\Open\\Command' /ve | grep -qF '\"$(winpath "$app")\\kestrow.exe\" \"%1\"'"
+  check "OK binds .mcr to the program's class" default_is 'HKCR\.mcr' mcrFile_Velmor
+  check "the open command quotes the program path, spelt as it is" \
+    default_is 'HKCR\mcrFile_Velmor\shell\Open\Command' "\"$(winpath "$app")\\kestrow.exe\" \"%1\""
 }
 end_session() {  # the system's query and end of the session; the program stays
   check "the program lets the session end" wine "$work/end_session.exe" "Kestrow 1.00"
@@ -48,6 +72,70 @@ scenario_command_line_play
 scenario_new_record_stop
 scenario_named_new_file
 scenario_ctrl_break_cancels_playback
+
+echo "== names beyond the code page: command line, playlist, the shell's open command, New, Add, --play"
+uni="$work/My Macros/démo ü 日本.mcr"
+python3 "$here/make_macro.py" "$uni" click 750 675 type ef
+python3 "$here/make_macro.py" "$HOME/docs ü 日本.mcr" click 750 675 type gh
+# xdotool types a character the keyboard lacks by giving a spare key its
+# symbol for a moment, and Wine, reading the key later, may find it taken back
+# and drop the character: on this private display the characters get keys
+# of their own for good.
+keys_for() {  # keys_for TEXT
+  command -v xmodmap >/dev/null || return 0
+  local free syms i
+  free=($(xmodmap -pke | awk 'NF == 3 { print $2 }'))
+  syms=($(python3 -c 'import sys; print(" ".join(sorted({"U%04X" % ord(c) for c in sys.argv[1] if ord(c) > 126})))' "$1"))
+  for i in "${!syms[@]}"; do xmodmap -e "keycode ${free[$i]} = ${syms[$i]}"; done
+  sleep 0.5
+}
+keys_for "nouveau ü 日本"
+plays() {  # plays MAIN TEXT: Play types TEXT into the target
+  : >"$work/typed.txt"
+  click_main "$1" 567 52  # Play
+  for _ in $(seq 100); do [ "$(cat "$work/typed.txt" 2>/dev/null)" = "$2" ] && break; sleep 0.1; done
+  echo "typed: $(cat "$work/typed.txt" 2>/dev/null)"
+  [ "$(cat "$work/typed.txt" 2>/dev/null)" = "$2" ]
+}
+start_kestrow "$(winpath "$uni")"
+main=$(wait_window "Kestrow 1.00")
+shot win32-name-beyond-code-page
+check "a name beyond the code page, from the command line, plays from the playlist" plays "$main" ef
+exit_kestrow
+wine start /unix "$uni" >>"$work/wine.log" 2>&1
+main=$(wait_window "Kestrow 1.00")
+check "the shell's open command (the registry's) hands over the whole name" plays "$main" ef
+exit_kestrow
+
+start_kestrow
+main=$(wait_window "Kestrow 1.00")
+check "File, New takes a name typed beyond the code page" new_macro "$main" "nouveau ü 日本" 150
+record_typed "$main"
+sleep 0.5
+check "... Record and Stop write it into Documents, not the current folder, under that name" \
+  python3 "$here/check_typed.py" "$HOME/nouveau ü 日本.mcr"
+main=$(wait_window "Kestrow 1.00")
+click_main "$main" 567 95  # Clear
+click_main "$main" 567 73  # Add
+dialog=$(wait_window "^Open$" 10)
+check "Add opens the file dialog" test -n "$dialog"
+shot win32-add-starts-in-documents
+xdotool type --delay 150 "docs ü 日本.mcr"
+xdotool key Return
+wait_gone "^Open$" 5 || xdotool key Escape  # not found: the dialog stays
+check "Add starts in Documents: a name typed there alone is found and plays" plays "$main" gh
+exit_kestrow
+
+: >"$work/typed.txt"
+out=$(run_player --play "$(winpath "$uni")")
+code=$?
+check "--play plays a name beyond the code page (exit $code)" bash -c "[ $code -eq 0 ] && [ \"\$(cat '$work/typed.txt')\" = ef ]"
+absent="$work/My Macros/absent ü 日本.mcr"
+out=$(run_player --play "$(winpath "$absent")")
+code=$?
+echo "missing file: exit $code: $out"
+check "... and names a missing one as it is spelt" \
+  bash -c '[ "$1" -eq 1 ] && grep -qF "File not found: $2" <<<"$3"' _ "$code" "$(winpath "$absent")" "$out"
 
 echo "== Ctrl+Esc cancels a playback and lets go of all it held"
 # Held: right Ctrl, right Alt, the Right arrow, both extra buttons; then a

@@ -5,10 +5,14 @@
 #    user (first start with the association dialog, a second start without),
 #    apt-get purge leaving none of its files;
 #  - the Windows installer under Wine in a fresh prefix: setup.exe /S, the
-#    installed program started once, uninstall.exe /S taking everything back
+#    installed program started as the Start menu starts it (its settings per
+#    user, new macros in Documents, a macro named beyond the code page opened
+#    through the .mcr binding), uninstall.exe /S taking everything back
 #    (files, shortcut, uninstall entry, the .mcr binding) and leaving the
-#    user's macro files alone;
-#  - the portable zip.
+#    user's settings and macro files alone; an upgrade moving settings an
+#    older version kept in the program's folder;
+#  - the portable zip, unpacked into a folder named beyond the code page:
+#    its settings beside itself.
 # usage: run_package_tests.sh DIST_DIR
 #   (as root or with sudo; DISPLAY set, a window manager running, as
 #   tests/with_display.sh gives; SHOTS: where screenshots go)
@@ -180,9 +184,32 @@ check "the zip's kestrow.exe carries the program's icon as icon 1" \
 
 echo "== Windows: setup.exe /S under Wine"
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
+# Wine makes the user's Documents a link to $HOME: a home of the test's own.
+export HOME=$work/winhome
+mkdir -p "$HOME"
 wine wineboot -i >/dev/null 2>&1
 winvar() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
+winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
+# The default value of a registry key, read whole: "reg query" prints in the
+# console's code page, "reg export" writes UTF-16.
+reg_default() {  # reg_default KEY
+  local file=$work/export.reg
+  rm -f "$file"
+  wine reg export "$1" "$(winpath "$file")" /y >/dev/null 2>&1 || return 1
+  python3 - "$file" <<'EOF_PY'
+import sys
+lines = open(sys.argv[1], encoding="utf-16").read().splitlines()
+sections = 0
+for line in lines:
+    sections += line.startswith("[")
+    if sections == 1 and line.startswith('@="'):
+        print(line[3:-1].replace("\\\\", "\0").replace('\\"', '"').replace("\0", "\\"))
+EOF_PY
+}
+default_is() { [ "$(reg_default "$1")" = "$2" ]; }  # default_is KEY DATA
 localAppData=$(winvar LOCALAPPDATA)
+appData=$(winepath -u "$(winvar APPDATA)" 2>/dev/null)
+userIni=$appData/Kestrow/kestrow.ini
 instWin="$localAppData\\Programs\\Kestrow"
 inst=$(winepath -u "$instWin" 2>/dev/null)
 startMenu=$(winepath -u "$(winvar APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs" 2>/dev/null)
@@ -197,6 +224,9 @@ wine reg add 'HKCR\Velmor.EarlierMacro\shell\open\command' /ve /d 'notepad.exe "
 mkdir -p "$docs"
 python3 "$top/tests/e2e/make_macro.py" "$docs/keep.mcr" click 100 100 type ab
 cp "$docs/keep.mcr" "$work/keep.mcr"
+uni="$docs/démo ü 日本.mcr"  # beyond the code page (Wine's is 1252 here)
+python3 "$top/tests/e2e/make_macro.py" "$uni" click 100 100 type cd
+cp "$uni" "$work/uni-before.mcr"
 
 setup=$dist/kestrow-$version-setup.exe
 check "dist holds kestrow-$version-setup.exe" test -f "$setup"
@@ -204,6 +234,7 @@ wine "$setup" /S >>"$work/wine.log" 2>&1
 check "setup /S installs kestrow.exe and uninstall.exe into %LOCALAPPDATA%\\Programs\\Kestrow" \
   test -f "$inst/kestrow.exe" -a -f "$inst/uninstall.exe"
 check "the installed program is the zip's" cmp -s "$inst/kestrow.exe" "$work/zip-kestrow.exe"
+check "the installer marks the program as installed (kestrow.installed)" test -f "$inst/kestrow.installed"
 regq "$uninstKey" >"$work/uninstall-key.txt"
 cat "$work/uninstall-key.txt"
 check "the uninstall entry names the program, version and publisher" bash -c '
@@ -218,8 +249,8 @@ check "the uninstall entry points at the installed files" bash -c '
 check "the Start menu has a Kestrow shortcut to the installed program" \
   bash -c 'test -f "$1/Kestrow.lnk" && grep -qaiF "Programs\\Kestrow\\kestrow.exe" "$1/Kestrow.lnk"' _ "$startMenu"
 
-echo "== Windows: the installed program"
-wine "$inst/kestrow.exe" >>"$work/wine.log" 2>&1 &
+echo "== Windows: the installed program, started as the Start menu starts it"
+(cd "$inst" && wine kestrow.exe >>"$work/wine.log" 2>&1 &)
 dialog=$(wait_window "Set file associations \\(shell integration\\)" 60)
 check "the association dialog comes on the first start" test -n "$dialog"
 shot package-win32-first-start
@@ -227,13 +258,39 @@ shot package-win32-first-start
 main=$(wait_window "Kestrow 1.00" 20)
 check "the main window opens after OK" test -n "$main"
 shot package-win32-main-window
-check "the program keeps its settings in its install folder" grep -q '^Start=1' "$inst/kestrow.ini"
+check "the installed program keeps its settings per user, in %APPDATA%\\Kestrow" grep -q '^Start=1' "$userIni"
+check "... not in its own folder, though that can be written" test ! -e "$inst/kestrow.ini"
 check "OK binds .mcr to the program's class" bash -c "wine reg query 'HKCR\\.mcr' /ve 2>/dev/null | grep -q mcrFile_Velmor"
 check "the open command quotes the installed program" \
   bash -c "wine reg query 'HKCR\\mcrFile_Velmor\\shell\\Open\\Command' /ve 2>/dev/null | grep -qF '\"$instWin\\kestrow.exe\" \"%1\"'"
 check "macro files show the program's icon" \
   bash -c "wine reg query 'HKCR\\mcrFile_Velmor\\DefaultIcon' /ve 2>/dev/null | tr -d '\r' | grep -qF '$instWin\\kestrow.exe,0'"
-[ -n "$main" ] && exit_kestrow
+if [ -n "$main" ]; then
+  check "File, New takes a name" new_macro "$main" "from the start menu"
+  click_main "$main" 568 10  # Record
+  sleep 0.5
+  click_main "$main" 567 31  # Stop
+  sleep 0.5
+  check "... which Record and Stop write into Documents, not the program's folder" \
+    bash -c 'test -f "$1/from the start menu.mcr" && ! test -e "$2/from the start menu.mcr"' _ "$docs" "$inst"
+  exit_kestrow
+fi
+dismiss_errors
+
+# Explorer's open: the registry's command with the file's name.
+wine start /unix "$uni" >>"$work/wine.log" 2>&1
+main=$(wait_window "Kestrow 1.00" 20)
+check "the .mcr binding opens a macro named beyond the code page in the program" test -n "$main"
+shot package-win32-unicode-name
+if [ -n "$main" ]; then
+  click_main "$main" 568 10  # Record into the opened entry
+  sleep 0.5
+  click_main "$main" 567 31  # Stop
+  sleep 0.5
+  check "... its entry is that very file: Record and Stop write it" bash -c '! cmp -s "$1" "$2"' _ "$uni" "$work/uni-before.mcr"
+  exit_kestrow
+fi
+dismiss_errors
 
 echo "== Windows: uninstall.exe /S"
 # An NSIS uninstaller copies itself to %TEMP% and returns at once; the copy
@@ -263,6 +320,38 @@ check "the program's class is gone" bash -c "! wine reg query 'HKCR\\mcrFile_Vel
 check ".mcr belongs to the class it had before again" \
   bash -c "wine reg query 'HKCR\\.mcr' /ve 2>/dev/null | tr -d '\r' | grep -qE 'REG_SZ +Velmor.EarlierMacro$'"
 check "the user's macro file is left as it was" cmp -s "$docs/keep.mcr" "$work/keep.mcr"
+check "the user's settings stay" grep -q '^Start=' "$userIni"
+
+echo "== Windows: setup.exe /S over an older version that kept its settings in its folder"
+rm -f "$userIni"
+mkdir -p "$inst"
+printf '[Stat]\r\nStart=41\r\n' >"$inst/kestrow.ini"
+wine "$setup" /S >>"$work/wine.log" 2>&1
+check "setup moves them to %APPDATA%\\Kestrow" \
+  bash -c 'grep -q "^Start=41" "$1" && ! test -e "$2/kestrow.ini"' _ "$userIni" "$inst"
+wine "$inst/uninstall.exe" /S >>"$work/wine.log" 2>&1
+for _ in $(seq 300); do [ -e "$inst/uninstall.exe" ] || break; sleep 0.1; done
+timeout 60 wineserver -w
+
+echo "== Windows: the portable zip, unpacked into a folder named beyond the code page"
+portable="$work/portable ü 日本"
+mkdir -p "$portable"
+unzip -q -j "$zip" -d "$portable"
+rm -f "$userIni"
+wine "$portable/kestrow.exe" >>"$work/wine.log" 2>&1 &
+dialog=$(wait_window "Set file associations \\(shell integration\\)" 60)
+check "the portable program's first start shows the association dialog" test -n "$dialog"
+[ -n "$dialog" ] && click_association_ok "$dialog"
+main=$(wait_window "Kestrow 1.00" 20)
+check "the portable program keeps its settings beside itself" grep -q '^Start=1' "$portable/kestrow.ini"
+check "... and nothing in %APPDATA%\\Kestrow" test ! -e "$userIni"
+check "its open command names it as its folder is spelt" \
+  default_is 'HKCR\mcrFile_Velmor\shell\Open\Command' "\"$(winpath "$portable")\\kestrow.exe\" \"%1\""
+[ -n "$main" ] && exit_kestrow
+dismiss_errors
+wine "$portable/kestrow.exe" --unregister >>"$work/wine.log" 2>&1
+check "--unregister gives .mcr back to the class it had before" \
+  bash -c "wine reg query 'HKCR\\.mcr' /ve 2>/dev/null | tr -d '\r' | grep -qE 'REG_SZ +Velmor.EarlierMacro$'"
 wineserver -k 2>/dev/null
 rm -rf "$WINEPREFIX"
 

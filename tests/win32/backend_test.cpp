@@ -17,6 +17,7 @@
 #include "llib/long_path.h"
 #include "platform/platform.h"
 #include "platform/win32/message_loop.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_app.h"
 
 namespace kestrow::win32 {
@@ -196,6 +197,75 @@ TEST_F(Win32Test, MacroFileErrorsCarryTheSystemsOwnCodeAndText) {
   file->Read(data, sizeof data);
   file.reset();
   SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Names the ANSI code page cannot spell reach the system whole, and come back
+// from it whole: files, folders, the settings file, registry values, the
+// current folder.
+TEST_F(Win32Test, NamesBeyondTheCodePageReachTheSystemWhole) {
+  const std::string dir = TempDir("kestrow names");
+  const std::string sub = dir + "\\d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5\xE6\x9C\xAC";  // "déjà 日本"
+  const std::wstring wideSub = Widen(dir) + L"\\d\u00E9j\u00E0 \u65E5\u672C";
+  ASSERT_TRUE(platform::Files().CreateFolder(sub + "\\\xE2\x82\xAC"));  // "€"
+  EXPECT_NE(GetFileAttributesW((wideSub + L"\\\u20AC").c_str()), INVALID_FILE_ATTRIBUTES) << "the folders as spelt";
+
+  // A macro file: written, found, read, under its very name.
+  const std::string macro = sub + "\\d\xC3\xA9mo \xC3\xBC \xE6\x97\xA5\xE6\x9C\xAC.mcr";  // "démo ü 日本.mcr"
+  const char bytes[20] = {1, 1};
+  platform::Files().WriteWholeFile(macro, bytes, sizeof bytes);
+  EXPECT_NE(GetFileAttributesW((wideSub + L"\\d\u00E9mo \u00FC \u65E5\u672C.mcr").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(platform::Files().FileExists(macro));
+  EXPECT_EQ(platform::Files().OpenForReading(macro)->Size(), 20u);
+  try {
+    platform::Files().OpenForReading(sub + "\\\xE6\x97\xA5.mcr");
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find(sub + "\\\xE6\x97\xA5.mcr"), std::string::npos) << "named as spelt";
+  }
+
+  // Its short alias, as a command line may give it, comes back long.
+  wchar_t shortName[MAX_PATH];
+  ASSERT_GT(GetShortPathNameW(Widen(macro).c_str(), shortName, MAX_PATH), 0u);
+  EXPECT_EQ(GetLongFileName(Narrow(shortName), platform::Lookup(), PathStyle::Windows), macro) << Narrow(shortName);
+
+  // The settings file.
+  const std::string ini = sub + "\\kestrow.ini";
+  platform::Profile().WriteString(ini, "Stat", "Start", "3");
+  EXPECT_EQ(platform::Profile().ReadString(ini, "Stat", "Start"), "3");
+  EXPECT_NE(GetFileAttributesW((wideSub + L"\\kestrow.ini").c_str()), INVALID_FILE_ATTRIBUTES);
+
+  // A registry value, also one holding a surrogate without its partner.
+  const std::string value = "\"" + macro + "\" \xED\xA0\x80";
+  ASSERT_TRUE(platform::Registry().OpenKeyCreate("kestrowNames_Class\\shell"));
+  platform::Registry().WriteString("", value);
+  platform::Registry().CloseKey();
+  ASSERT_TRUE(platform::Registry().OpenKeyExisting("kestrowNames_Class\\shell"));
+  EXPECT_EQ(platform::Registry().ReadString(""), value);
+  platform::Registry().CloseKey();
+  wchar_t data[512];
+  DWORD size = sizeof data;
+  ASSERT_EQ(RegGetValueW(HKEY_CLASSES_ROOT, L"kestrowNames_Class\\shell", nullptr, RRF_RT_REG_SZ, nullptr, data, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::wstring(data), L"\"" + wideSub + L"\\d\u00E9mo \u00FC \u65E5\u672C.mcr\" " + wchar_t(0xD800));
+  platform::Registry().DeleteKeyTree("kestrowNames_Class");
+
+  // The current folder.
+  wchar_t before[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, before);
+  ASSERT_TRUE(SetCurrentDirectoryW(wideSub.c_str()));
+  EXPECT_EQ(platform::Environment().CurrentDirectory(), sub);
+  SetCurrentDirectoryW(before);
+}
+
+TEST_F(Win32Test, TheInstallersMarkBesideTheProgramMakesItAnInstalledOne) {
+  EXPECT_FALSE(platform::Environment().DocumentsFolder().empty());
+  const std::string program = platform::Environment().ProgramFileName();
+  const std::string marker = program.substr(0, program.rfind('\\') + 1) + Win32Environment::kInstalledMarker;
+  DeleteFileW(Widen(marker).c_str());
+  EXPECT_FALSE(platform::Environment().InstalledProgram());
+  std::ofstream(std::filesystem::path(Widen(marker))) << "installed";
+  EXPECT_TRUE(platform::Environment().InstalledProgram());
+  DeleteFileW(Widen(marker).c_str());
 }
 
 // A focused window: on this system a journal hook records the input of

@@ -124,11 +124,26 @@ TEST(XdgFileTypes, BindingRemembersThePreviousDefaultAndUnbindingRestoresIt) {
   EXPECT_FALSE(fs::exists(types.UndoFile("mcr")));
   EXPECT_TRUE(fs::exists(types.MimePackageFile("mcrFile_Velmor"))) << "the type stays, as a content type does";
 
-  // Without a previous default the type keeps naming the program.
-  fs::remove(types.MimeAppsFile());
+  // Without a previous default the entry goes with the desktop file it
+  // names; the rest of the file stays.
+  std::ofstream(types.MimeAppsFile(), std::ios::trunc) << "[Default Applications]\ntext/x-c=vim.desktop\n";
   types.RegisterFileType(true, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);
   types.RegisterFileType(false, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);
-  EXPECT_NE(ReadText(types.MimeAppsFile()).find(mime + "=kestrow-mcrFile_Velmor.desktop"), std::string::npos);
+  EXPECT_EQ(ReadText(types.MimeAppsFile()), "[Default Applications]\ntext/x-c=vim.desktop\n");
+  EXPECT_FALSE(fs::exists(types.DesktopFile("mcrFile_Velmor")));
+
+  // Not bound (the first start's box unticked), or bound and then the
+  // person chose another default: the person's default stays.
+  for (const bool boundBefore : {false, true}) {
+    std::ofstream(types.MimeAppsFile(), std::ios::trunc) << "[Default Applications]\n" << mime << "=other.desktop\n";
+    if (boundBefore) {
+      types.RegisterFileType(true, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);
+      std::ofstream(types.MimeAppsFile(), std::ios::trunc) << "[Default Applications]\n" << mime << "=mine.desktop\n";
+    }
+    types.RegisterFileType(false, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);
+    EXPECT_EQ(ReadText(types.MimeAppsFile()),
+              "[Default Applications]\n" + mime + (boundBefore ? "=mine.desktop\n" : "=other.desktop\n"));
+  }
 }
 
 // ---- Against the X server (what every backend does: backend_contract.cpp)

@@ -229,6 +229,13 @@ void MainWindow::Sync() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  bool canClose = false;
+  Run([&] {
+    bool can = true;
+    form_->FormCloseQuery(can);
+    canClose = can;
+  });
+  if (!canClose) return event->ignore();  // a recording not saved yet keeps the window
   event->accept();
   QApplication::quit();
 }

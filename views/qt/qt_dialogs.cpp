@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -69,8 +70,8 @@ class AssociationDialog : public QDialog {
     setTabOrder(ok_, cancel_);
     ok_->setEnabled(form.btOk.Enabled);
     cancel_->setEnabled(form.btCancel.Enabled);
-    connect(ok_, &QPushButton::clicked, this, [this] { Close(form_.ClickOk()); });
-    connect(cancel_, &QPushButton::clicked, this, [this] { Close(form_.ClickCancel()); });
+    connect(ok_, &QPushButton::clicked, this, [this] { Close(Pull().ClickOk()); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { Close(Pull().ClickCancel()); });
     if (parentWidget() == nullptr) {
       const QRect screen = QGuiApplication::primaryScreen()->geometry();
       move(screen.center() - QPoint(width() / 2, height() / 2));
@@ -247,6 +248,22 @@ bool QtDialogs::ChooseTidy(const std::string& macroName, TTidyChoices& choices) 
   choices.maxPause = pause->text().toStdString();
   choices.thinMoves = thinBox->isChecked();
   choices.thinInterval = thin->text().toStdString();
+  return true;
+}
+
+bool QtDialogs::SaveFile(const std::string& title, std::string& file) {
+  QFileDialog dialog(Visible(owner), QString::fromStdString(title));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilter("Macro (*.mcr)");
+  dialog.setDefaultSuffix("mcr");
+  // Where the name points, where that folder exists.
+  const QFileInfo start(QString::fromLocal8Bit(file.c_str()));
+  if (start.dir().exists()) dialog.setDirectory(start.dir());
+  dialog.selectFile(start.fileName());
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  file = dialog.selectedFiles().front().toLocal8Bit().toStdString();
   return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/win32/command_line.h"
+#include "platform/win32/wide_text.h"
 
 namespace kestrow::win32 {
 namespace {
@@ -15,7 +15,7 @@ HANDLE StandardHandle(DWORD which) {
     AttachConsole(ATTACH_PARENT_PROCESS);
     handle = GetStdHandle(which);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
-      handle = CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+      handle = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   }
   return handle;
 }
@@ -30,6 +30,15 @@ void Write(DWORD which, const std::string& text) {
     out += c;
   }
   DWORD written = 0;
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode)) {
+    // A console shows every character by its wide text, whatever its code
+    // page; bytes would be read in that code page.
+    const std::wstring wide = Widen(out);
+    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+  // Redirected to a file or a pipe: UTF-8.
   WriteFile(handle, out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
 }
 
@@ -37,18 +46,5 @@ void Write(DWORD which, const std::string& text) {
 
 void WriteOut(const std::string& text) { Write(STD_OUTPUT_HANDLE, text); }
 void WriteErr(const std::string& text) { Write(STD_ERROR_HANDLE, text); }
-
-std::vector<std::string> Utf8Arguments() {
-  const wchar_t* line = GetCommandLineW();
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, line, -1, nullptr, 0, nullptr, nullptr);
-  std::string utf8(bytes > 0 ? static_cast<std::size_t>(bytes) : 0, '\0');
-  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, line, -1, utf8.data(), bytes, nullptr, nullptr);
-  if (!utf8.empty()) utf8.pop_back();  // the terminating zero
-  // UTF-8 keeps every byte of a non-ASCII character above the blanks and
-  // quotes the splitting looks for.
-  std::vector<std::string> arguments = SplitCommandLine(utf8);
-  if (!arguments.empty()) arguments.erase(arguments.begin());
-  return arguments;
-}
 
 }  // namespace kestrow::win32

@@ -1,19 +1,15 @@
 // Standard output and error for a program without a console of its own:
 // the handles it was given (redirected to a file or pipe), else its parent's
-// console, when there is one.
+// console, when there is one. Text is UTF-8; a console is given it as wide
+// text, so that every name shows as it is spelt, and a file or pipe gets
+// the UTF-8 bytes.
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace kestrow::win32 {
 
 void WriteOut(const std::string& text);
 void WriteErr(const std::string& text);
-
-// The program's arguments (without the program itself) in UTF-8, taken from
-// the wide command line: file names that the ANSI code page cannot spell
-// arrive whole.
-std::vector<std::string> Utf8Arguments();
 
 }  // namespace kestrow::win32

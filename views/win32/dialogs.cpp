@@ -2,8 +2,9 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
 #include <array>
-#include <cstring>
+#include <cwchar>
 
 #include "ui/hotkeys.h"
 #include "views/win32/modal.h"
@@ -11,6 +12,22 @@
 namespace kestrow::win32 {
 
 // ---- Dialogs
+
+namespace {
+
+// Message boxes take the text as wide text: names keep every character.
+int MessageBoxUtf8(HWND owner, const std::string& text, const char* caption, UINT type) {
+  return MessageBoxW(owner, Widen(ForDisplay(text)).c_str(), Widen(caption).c_str(), type);
+}
+
+// A window's text in UTF-8, however long.
+std::string WindowText(HWND hwnd) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  const int n = GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));
+  return Narrow(std::wstring_view(text.data(), n > 0 ? static_cast<std::size_t>(n) : 0));
+}
+
+}  // namespace
 
 void Win32Dialogs::ShowMessageOk(const std::string& text, TMsgDlgType type) {
   const char* caption = "Information";
@@ -21,7 +38,7 @@ void Win32Dialogs::ShowMessageOk(const std::string& text, TMsgDlgType type) {
     case TMsgDlgType::Confirmation: caption = "Confirm"; icon = MB_ICONQUESTION; break;
     case TMsgDlgType::Information: break;
   }
-  MessageBoxA(owner, ForDisplay(text).c_str(), caption, MB_OK | icon);
+  MessageBoxUtf8(owner, text, caption, MB_OK | icon);
 }
 
 bool Win32Dialogs::ShowWarningOnce(const std::string& text) {
@@ -30,11 +47,11 @@ bool Win32Dialogs::ShowWarningOnce(const std::string& text) {
 }
 
 void Win32Dialogs::ShowError(const std::string& message) {
-  MessageBoxA(owner, ForDisplay(message).c_str(), kApplicationTitle, MB_OK | MB_ICONERROR);
+  MessageBoxUtf8(owner, message, kApplicationTitle, MB_OK | MB_ICONERROR);
 }
 
 TModalResult Win32Dialogs::AskYesNo(const std::string& text) {
-  switch (MessageBoxA(owner, ForDisplay(text).c_str(), "Warning", MB_YESNO | MB_ICONWARNING)) {
+  switch (MessageBoxUtf8(owner, text, "Warning", MB_YESNO | MB_ICONWARNING)) {
     case IDYES: return TModalResult::Yes;
     case IDNO: return TModalResult::No;
     default: return TModalResult::None;
@@ -42,25 +59,29 @@ TModalResult Win32Dialogs::AskYesNo(const std::string& text) {
 }
 
 bool Win32Dialogs::OpenFiles(const TOpenDialogOptions& options, std::vector<std::string>& files) {
-  std::string filter = options.filterName + '\0' + options.filterPattern + '\0' + '\0';
-  std::string buffer(65536, '\0');
-  OPENFILENAMEA ofn{};
+  std::wstring filter = Widen(options.filterName) + L'\0' + Widen(options.filterPattern) + L'\0' + L'\0';
+  std::wstring buffer(65536, L'\0');
+  OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = owner;
   ofn.lpstrFilter = filter.c_str();
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = buffer.data();
   ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+  // Where the dialog starts the first time; later the system starts it
+  // where the person last chose a file.
+  const std::wstring initialDir = Widen(options.initialDir);
+  if (!initialDir.empty()) ofn.lpstrInitialDir = initialDir.c_str();
   // A name typed without extension gets ".mcr".
-  const std::string defaultExt = options.defaultExt.substr(options.defaultExt.rfind('.') + 1);
+  const std::wstring defaultExt = Widen(options.defaultExt.substr(options.defaultExt.rfind('.') + 1));
   ofn.lpstrDefExt = defaultExt.c_str();
   ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | (options.allowMultiSelect ? OFN_ALLOWMULTISELECT : 0) |
               (options.pathMustExist ? OFN_PATHMUSTEXIST : 0) | (options.fileMustExist ? OFN_FILEMUSTEXIST : 0);
-  if (!GetOpenFileNameA(&ofn)) return false;
+  if (!GetOpenFileNameW(&ofn)) return false;
 
   // One file: its full path. Several: the directory, then each name.
   std::vector<std::string> parts;
-  for (const char* p = buffer.c_str(); *p != '\0'; p += std::strlen(p) + 1) parts.emplace_back(p);
+  for (const wchar_t* p = buffer.c_str(); *p != L'\0'; p += std::wcslen(p) + 1) parts.push_back(Narrow(p));
   files.clear();
   if (parts.size() <= 1) {
     files = parts;
@@ -70,6 +91,28 @@ bool Win32Dialogs::OpenFiles(const TOpenDialogOptions& options, std::vector<std:
     for (std::size_t i = 1; i < parts.size(); ++i) files.push_back(dir + parts[i]);
   }
   return !files.empty();
+}
+
+bool Win32Dialogs::SaveFile(const std::string& title, std::string& file) {
+  const char filter[] = "Macro\0*.mcr\0";
+  // The name alone: a folder that is missing would keep the dialog from
+  // opening.
+  const std::string name = file.substr(file.find_last_of("\\/") + 1);
+  std::string buffer(65536, '\0');
+  buffer.replace(0, std::min(name.size(), buffer.size() - 1), name.substr(0, buffer.size() - 1));
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = filter;
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = buffer.data();
+  ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+  ofn.lpstrTitle = title.c_str();
+  ofn.lpstrDefExt = "mcr";
+  ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
+  if (!GetSaveFileNameA(&ofn)) return false;
+  file = buffer.c_str();
+  return !file.empty();
 }
 
 TModalResult Win32Dialogs::ShowModal(TfmFileAss& form) { return ShowAssociationWindow(form, owner); }
@@ -88,22 +131,19 @@ struct InputBoxState {
 };
 
 LRESULT CALLBACK InputBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* state = reinterpret_cast<InputBoxState*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  auto* state = reinterpret_cast<InputBoxState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   switch (msg) {
     case WM_NCCREATE:
-      SetWindowLongPtrA(hwnd, GWLP_USERDATA,
-                        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
       break;
     case WM_COMMAND:
       if (state != nullptr && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
         state->ok = LOWORD(wParam) == IDOK;
-        char buffer[1024];
-        GetDlgItemTextA(hwnd, kIdEdit, buffer, sizeof buffer);
-        state->text = buffer;
+        state->text = WindowText(GetDlgItem(hwnd, kIdEdit));
         for (std::size_t i = 0; i < state->texts.size(); ++i) {
-          buffer[0] = '\0';
-          GetDlgItemTextA(hwnd, kIdEdit + static_cast<int>(i), buffer, sizeof buffer);
-          state->texts[i] = buffer;
+          HWND field = GetDlgItem(hwnd, kIdEdit + static_cast<int>(i));
+          state->texts[i] = field != nullptr ? WindowText(field) : std::string();
         }
         for (std::size_t i = 0; i < state->checks.size(); ++i)
           state->checks[i] = IsDlgButtonChecked(hwnd, kIdCheck + static_cast<int>(i)) == BST_CHECKED;
@@ -123,12 +163,12 @@ LRESULT CALLBACK InputBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     default:
       break;
   }
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 bool InputBoxKey(HWND dialog, const MSG& msg) {
   if (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE) {
-    SendMessageA(dialog, WM_COMMAND, msg.wParam == VK_RETURN ? IDOK : IDCANCEL, 0);
+    SendMessageW(dialog, WM_COMMAND, msg.wParam == VK_RETURN ? IDOK : IDCANCEL, 0);
     return true;
   }
   return false;
@@ -148,13 +188,13 @@ namespace {
 void RegisterInputBoxClass() {
   static bool registered = false;
   if (registered) return;
-  WNDCLASSA wc{};
+  WNDCLASSW wc{};
   wc.lpfnWndProc = InputBoxProc;
-  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hInstance = GetModuleHandleW(nullptr);
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = "KestrowInputBox";
-  RegisterClassA(&wc);
+  wc.lpszClassName = L"KestrowInputBox";
+  RegisterClassW(&wc);
   registered = true;
 }
 
@@ -166,8 +206,8 @@ HWND CreateInputBox(const std::string& caption, int w, int h, HWND owner, InputB
   const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
   const SIZE size = WindowSizeForClient(w, h, style, exStyle, false);
   const int x = (GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2;
-  return CreateWindowExA(exStyle, "KestrowInputBox", caption.c_str(), style, x, y, size.cx, size.cy, owner, nullptr,
-                         GetModuleHandleA(nullptr), &state);
+  return CreateWindowExW(exStyle, L"KestrowInputBox", Widen(caption).c_str(), style, x, y, size.cx, size.cy, owner,
+                         nullptr, GetModuleHandleW(nullptr), &state);
 }
 
 }  // namespace
@@ -249,17 +289,18 @@ bool Win32Dialogs::InputBox(const std::string& caption, const std::string& promp
                   : Control(dialog, "COMBOBOX", "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 8, 26,
                             257, 160, kIdEdit, font);
   if (choices != nullptr) {
-    for (const std::string& choice : *choices) SendMessageA(edit, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice.c_str()));
-    SetWindowTextA(edit, value.c_str());
+    for (const std::string& choice : *choices)
+      SendMessageW(edit, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(choice).c_str()));
+    SetWindowTextW(edit, Widen(value).c_str());
   }
   Control(dialog, "BUTTON", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 104, 62, 75, 25, IDOK, font);
   Control(dialog, "BUTTON", "Cancel", WS_TABSTOP, 190, 62, 75, 25, IDCANCEL, font);
   ShowWindow(dialog, SW_SHOW);
   SetFocus(edit);
   if (choices == nullptr)
-    SendMessageA(edit, EM_SETSEL, 0, -1);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
   else
-    SendMessageA(edit, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+    SendMessageW(edit, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
   RunModal(dialog, owner, state.done, InputBoxKey);
   DestroyWindow(dialog);
   DeleteObject(font);

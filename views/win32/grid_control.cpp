@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/win32/wide_text.h"
 #include "ui/layout.h"
 
 namespace kestrow::win32 {
@@ -126,8 +127,9 @@ void GridControl::Paint(HDC dc) {
       SetTextColor(dc, GetSysColor(current ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
       RECT text = r;
       text.left += 2;
-      const std::string& s = model_.Cells(col, row);
-      DrawTextA(dc, s.c_str(), static_cast<int>(s.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+      // Wide text: a file name shows every character it has.
+      const std::wstring s = Widen(model_.Cells(col, row));
+      DrawTextW(dc, s.c_str(), static_cast<int>(s.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
       // Lines to the right of and below every cell.
       MoveToEx(dc, r.right, r.top, nullptr);
       LineTo(dc, r.right, r.bottom + 1);

@@ -79,9 +79,12 @@ int Record(const TCommandLine& line) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  if (const int code = RunMacroTextCommand(win32::Utf8Arguments(), win32::WriteOut, win32::WriteErr); code != kNotATextCommand)
+  // The arguments in UTF-8 from the wide command line: names the ANSI code
+  // page cannot spell arrive whole.
+  const std::vector<std::string> arguments = win32::Win32Environment::ProcessArguments();
+  if (const int code = RunMacroTextCommand(arguments, win32::WriteOut, win32::WriteErr); code != kNotATextCommand)
     return code;
-  const TCommandLine line = ParseCommandLine(win32::Win32Environment::ProcessArguments());
+  const TCommandLine line = ParseCommandLine(arguments);
   TRegistryFileTypes fileTypes;
   win32::Win32App::Options options;
   options.fileTypes = &fileTypes;

@@ -240,7 +240,7 @@ void MainWindow::Sync() {
 bool MainWindow::PreTranslate(MSG& msg) {
   // Keys meant for the grid or its editor stay with them.
   if (msg.message == WM_KEYDOWN && (msg.hwnd == grid_->Handle() || IsChild(grid_->Handle(), msg.hwnd))) return false;
-  return IsDialogMessageA(hwnd_, &msg) != FALSE;
+  return IsDialogMessageW(hwnd_, &msg) != FALSE;
 }
 
 LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -316,9 +316,17 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ENDSESSION:
       if (wParam != FALSE) Run([&] { f.SessionEnding(); });
       return 0;
-    case WM_CLOSE:
-      DestroyWindow(hwnd_);
+    case WM_CLOSE: {
+      // A recording not saved yet keeps the window open.
+      bool canClose = false;
+      Run([&] {
+        bool can = true;
+        f.FormCloseQuery(can);
+        canClose = can;
+      });
+      if (canClose) DestroyWindow(hwnd_);
       return 0;
+    }
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;

@@ -3,15 +3,18 @@
 namespace kestrow::win32 {
 
 HFONT DialogFont(int height) {
-  return CreateFontA(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
+  return CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
 }
 
 HWND Control(HWND parent, const char* cls, const std::string& text, DWORD style, int x, int y, int w, int h, int id,
              HFONT font, DWORD exStyle) {
-  HWND hwnd = CreateWindowExA(exStyle, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
-  if (hwnd != nullptr && font != nullptr) SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  // A control of wide text: it keeps and shows every character, also those
+  // the ANSI code page cannot spell.
+  HWND hwnd = CreateWindowExW(exStyle, Widen(cls).c_str(), Widen(text).c_str(), WS_CHILD | WS_VISIBLE | style, x, y, w,
+                              h, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
+                              nullptr);
+  if (hwnd != nullptr && font != nullptr) SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return hwnd;
 }
 
@@ -25,24 +28,17 @@ void RunModal(HWND dialog, HWND owner, const bool& done, bool (*onKey)(HWND, con
   const bool ownerWasEnabled = owner != nullptr && IsWindowEnabled(owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
   MSG msg{};
-  while (!done && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+  while (!done && GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (msg.message == WM_KEYDOWN && onKey != nullptr && (msg.hwnd == dialog || IsChild(dialog, msg.hwnd)) &&
         onKey(dialog, msg))
       continue;
-    if (IsDialogMessageA(dialog, &msg)) continue;
+    if (IsDialogMessageW(dialog, &msg)) continue;
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
   }
   if (msg.message == WM_QUIT) PostQuitMessage(static_cast<int>(msg.wParam));
   if (ownerWasEnabled) EnableWindow(owner, TRUE);
   if (owner != nullptr) SetActiveWindow(owner);
-}
-
-std::wstring Widen(const std::string& text) {
-  std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0)), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
-  if (!wide.empty()) wide.pop_back();
-  return wide;
 }
 
 std::string ForDisplay(const std::string& text) {

@@ -5,12 +5,14 @@
 
 #include <string>
 
+#include "platform/win32/wide_text.h"
+
 namespace kestrow::win32 {
 
 // The dialog font: "MS Sans Serif" at the given character height in pixels.
 HFONT DialogFont(int height);
 
-// Creates a child control with the dialog font.
+// Creates a child control with the dialog font; its class and text in UTF-8.
 HWND Control(HWND parent, const char* cls, const std::string& text, DWORD style, int x, int y, int w, int h,
              int id, HFONT font, DWORD exStyle = 0);
 
@@ -21,9 +23,6 @@ SIZE WindowSizeForClient(int w, int h, DWORD style, DWORD exStyle, bool menu);
 // set; keys go through `onKey` first (true: handled). A WM_QUIT ends the loop
 // and is passed on.
 void RunModal(HWND dialog, HWND owner, const bool& done, bool (*onKey)(HWND dialog, const MSG& msg) = nullptr);
-
-// UTF-8 text as the W functions take it.
-std::wstring Widen(const std::string& text);
 
 // Text with lone carriage returns made into line breaks a message box shows.
 std::string ForDisplay(const std::string& text);
