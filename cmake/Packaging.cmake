@@ -58,6 +58,8 @@ if(UNIX AND NOT APPLE AND KESTROW_BUILD_LINUX_PROGRAM)
     "devices), into macro files (.mcr) and plays them back with the same"
     "timing from a playlist. A macro file is the same bytes for its Windows"
     "program, so macros recorded there play here and the other way round.")
+  # File, Edit as text opens a macro's text through xdg-open.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
   set(CPACK_PACKAGE_CONTACT "Kestrow developers <kestrow@example.org>")
   set(CPACK_STRIP_FILES ON)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -54,7 +54,7 @@ step dependencies flock "$KESTROW_APT_LOCK" env INITRD=No bash scripts/deps.sh c
   pkg-config libinput-dev libevdev-dev libudev-dev \
   qemu-system-x86 linux-image-amd64 busybox-static udev libinput-tools cpio \
   shared-mime-info g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox util-linux \
-  passwd dpkg-dev file nsis zip unzip icoutils desktop-file-utils hicolor-icon-theme
+  passwd dpkg-dev file nsis zip unzip icoutils desktop-file-utils hicolor-icon-theme xdg-utils
 
 echo "== tools"
 python3 tests/tools/test_tools.py 2>&1 | tee "$logs/tools.log"
@@ -79,13 +79,14 @@ if [ "$linux$windows" != "--" ]; then
   bash tests/with_display.sh bash tests/run_desktop_tests.sh "$linux" "$windows" "$logs"
 fi
 if [ "$linux" = - ]; then
-  not_run "the Linux build failed" "linux unit" "linux end-to-end" "hotkeys end-to-end" "tray end-to-end" "ordinary user" \
-    "kernel input vm"
+  not_run "the Linux build failed" "linux unit" "linux end-to-end" "hotkeys end-to-end" "tray end-to-end" \
+    "window end-to-end" "ordinary user" "kernel input vm"
 else
   results xml "linux unit" "$logs/ctest.xml"
   results log "linux end-to-end" "$logs/linux-e2e.log"
   results log "hotkeys end-to-end" "$logs/hotkeys-e2e.log"
   results log "tray end-to-end" "$logs/tray-e2e.log"
+  results log "window end-to-end" "$logs/window-e2e.log"
   echo "== as an ordinary user"
   bash tests/run_as_user.sh build 2>&1 | tee "$logs/user.log"
   results log "ordinary user" "$logs/user.log"

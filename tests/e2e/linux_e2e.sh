@@ -63,8 +63,8 @@ more_with_the_playlist() {  # Delete and Add
   check "Add appends a chosen file to the playlist" test "$(cat "$work/typed.txt" 2>/dev/null)" = abcdcdcdab
 }
 more_after_cancel() {
-  check "the window offers no maximise button" \
-    bash -c "! xprop -id $1 _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE"
+  check "the window can be resized and maximised" \
+    bash -c "xprop -id $1 _NET_WM_ALLOWED_ACTIONS | grep -q RESIZE && xprop -id $1 _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE"
 }
 
 # ---- the scenarios
