@@ -22,6 +22,8 @@ if(UNIX AND NOT APPLE AND KESTROW_BUILD_LINUX_PROGRAM)
   install(TARGETS kestrow RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${KESTROW_LINUX}/kestrow.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${KESTROW_LINUX}/kestrow.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+  # The seat's user may play through /dev/uinput (the kernel-input backend).
+  install(FILES ${KESTROW_LINUX}/70-kestrow-uinput.rules DESTINATION lib/udev/rules.d)
   set(hicolor ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
   foreach(size 16 32 48 64 128 256)
     install(FILES ${KESTROW_ICONS}/kestrow-${size}.png
@@ -35,10 +37,11 @@ if(UNIX AND NOT APPLE AND KESTROW_BUILD_LINUX_PROGRAM)
 
   # The Debian package. Its Depends come from dpkg-shlibdeps (dpkg-dev) over
   # the libraries the program links: Qt 6 widgets (whose GUI library brings
-  # the X11 platform plugin), libX11, libXtst, libXi and the C++ runtime.
-  # The menu, MIME and icon caches are refreshed by the triggers of
-  # desktop-file-utils, shared-mime-info and hicolor-icon-theme, so the
-  # package needs no maintainer scripts.
+  # the X11 platform plugin), libX11, libXtst, libXi, libinput, libevdev,
+  # libudev and the C++ runtime. The menu, MIME and icon caches are
+  # refreshed by the triggers of desktop-file-utils, shared-mime-info and
+  # hicolor-icon-theme; the one maintainer script applies the udev rule at
+  # once.
   execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE kestrow_deb_arch
                   OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   if(NOT kestrow_deb_arch)
@@ -51,9 +54,12 @@ if(UNIX AND NOT APPLE AND KESTROW_BUILD_LINUX_PROGRAM)
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "records keyboard and mouse input into macros and plays them back")
   string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Kestrow records what you do with the keyboard and the mouse, anywhere on"
-    "the X11 desktop, into macro files (.mcr) and plays them back with the same"
+    "the desktop (X11, or any Wayland desktop through the kernel's input"
+    "devices), into macro files (.mcr) and plays them back with the same"
     "timing from a playlist. A macro file is the same bytes for its Windows"
     "program, so macros recorded there play here and the other way round.")
+  # File, Edit as text opens a macro's text through xdg-open.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
   set(CPACK_PACKAGE_CONTACT "Kestrow developers <kestrow@example.org>")
   set(CPACK_STRIP_FILES ON)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -64,6 +70,8 @@ if(UNIX AND NOT APPLE AND KESTROW_BUILD_LINUX_PROGRAM)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${KESTROW_LINUX}/postinst)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # The program registers macro files for the user with update-mime-database;
   # its window is a native Wayland client in a Wayland session with Qt's
   # Wayland plugin.

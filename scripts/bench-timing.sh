@@ -6,7 +6,7 @@
 #   private one, chosen free.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh cmake make g++ libgtest-dev libbenchmark-dev qt6-base-dev libx11-dev libxtst-dev libxi-dev \
+bash scripts/deps.sh cmake make g++ libgtest-dev libbenchmark-dev qt6-base-dev libx11-dev libxtst-dev libxi-dev pkg-config libinput-dev libevdev-dev libudev-dev \
   xvfb xdotool x11-utils openbox python3 cnee xmacro stress-ng
 build=${KESTROW_TIMING_BUILD:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-bash scripts/deps.sh cmake make g++ qt6-base-dev libx11-dev libxtst-dev libxi-dev dpkg-dev file \
+bash scripts/deps.sh cmake make g++ qt6-base-dev libx11-dev libxtst-dev libxi-dev pkg-config libinput-dev libevdev-dev libudev-dev dpkg-dev file \
   g++-mingw-w64-x86-64 nsis zip
 
 version=$(sed -nE 's/^project\(Kestrow VERSION ([0-9]+(\.[0-9]+)*).*/\1/p' CMakeLists.txt | head -1)

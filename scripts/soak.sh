@@ -37,7 +37,7 @@ tools=$build/soak
 program=${SOAK_PROGRAM:-$build/kestrow}
 
 if [ "${SOAK_ON_DISPLAY:-}" != 1 ]; then
-  bash scripts/deps.sh cmake make g++ qt6-base-dev libx11-dev libxtst-dev libxi-dev xvfb xdotool x11-utils openbox python3
+  bash scripts/deps.sh cmake make g++ qt6-base-dev libx11-dev libxtst-dev libxi-dev pkg-config libinput-dev libevdev-dev libudev-dev xvfb xdotool x11-utils openbox python3
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
   cmake --build "$build" -j2 --target kestrow kestrow_x11_target >/dev/null || exit 1
   mkdir -p "$tools"

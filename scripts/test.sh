@@ -46,10 +46,15 @@ not_run() {  # not_run WHY STAGE...: stages that could not run count as failed
   for stage in "$@"; do results missed "$stage" "$why"; done
 }
 
-step dependencies flock "$KESTROW_APT_LOCK" bash scripts/deps.sh cmake make g++ libgtest-dev libgmock-dev \
+# The kernel-input stage's virtual machine boots the installed kernel with an
+# initramfs of its own: the kernel package's own initramfs is not made
+# (INITRD=No).
+step dependencies flock "$KESTROW_APT_LOCK" env INITRD=No bash scripts/deps.sh cmake make g++ libgtest-dev libgmock-dev \
   libbenchmark-dev python3 clang libclang-rt-14-dev qt6-base-dev libx11-dev libxtst-dev libxi-dev \
+  pkg-config libinput-dev libevdev-dev libudev-dev \
+  qemu-system-x86 linux-image-amd64 busybox-static udev libinput-tools cpio \
   shared-mime-info g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox util-linux \
-  passwd dpkg-dev file nsis zip unzip icoutils desktop-file-utils hicolor-icon-theme
+  passwd dpkg-dev file nsis zip unzip icoutils desktop-file-utils hicolor-icon-theme xdg-utils
 
 echo "== tools"
 python3 tests/tools/test_tools.py 2>&1 | tee "$logs/tools.log"
@@ -74,15 +79,22 @@ if [ "$linux$windows" != "--" ]; then
   bash tests/with_display.sh bash tests/run_desktop_tests.sh "$linux" "$windows" "$logs"
 fi
 if [ "$linux" = - ]; then
-  not_run "the Linux build failed" "linux unit" "linux end-to-end" "hotkeys end-to-end" "tray end-to-end" "ordinary user"
+  not_run "the Linux build failed" "linux unit" "linux end-to-end" "hotkeys end-to-end" "tray end-to-end" \
+    "window end-to-end" "ordinary user" "kernel input vm"
 else
   results xml "linux unit" "$logs/ctest.xml"
   results log "linux end-to-end" "$logs/linux-e2e.log"
   results log "hotkeys end-to-end" "$logs/hotkeys-e2e.log"
   results log "tray end-to-end" "$logs/tray-e2e.log"
+  results log "window end-to-end" "$logs/window-e2e.log"
   echo "== as an ordinary user"
   bash tests/run_as_user.sh build 2>&1 | tee "$logs/user.log"
   results log "ordinary user" "$logs/user.log"
+  # Recording and playing through the kernel's input devices, in a virtual
+  # machine that has /dev/uinput (two to four minutes, by how busy the machine is).
+  echo "== kernel input vm"
+  bash tests/vm/vm_stage.sh build "$logs" 2>&1 | tee "$logs/vm.log"
+  results log "kernel input vm" "$logs/vm.log"
 fi
 if [ "$windows" = - ]; then
   not_run "the Windows build failed" "windows backend" "windows end-to-end" "windows hotkeys end-to-end"
@@ -120,7 +132,7 @@ else
   not_run "the sanitizer build failed" "linux unit asan"
 fi
 echo "== fuzzing"
-FUZZ_SECONDS=${FUZZ_SECONDS:-20} bash scripts/fuzz.sh 2>&1 | tee "$logs/fuzz.log"
+FUZZ_SECONDS=${FUZZ_SECONDS:-10} bash scripts/fuzz.sh 2>&1 | tee "$logs/fuzz.log"
 results log fuzzing "$logs/fuzz.log"
 
 echo

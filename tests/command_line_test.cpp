@@ -187,6 +187,34 @@ TEST(CommandLine, RecordTakesOneFile) {
   EXPECT_EQ(ParseCommandLine({"--record", "--repeat", "2", "a"}).error, "--repeat is for --play");
 }
 
+TEST(CommandLine, TheInputSystemAndTheScreenForPlayAndRecord) {
+  const TCommandLine play = ParseCommandLine({"--play", "--backend", "evdev", "--screen", "1920x1080", "a"});
+  EXPECT_EQ(play.error, "");
+  EXPECT_EQ(play.backend, "evdev");
+  EXPECT_EQ(play.screenWidth, 1920);
+  EXPECT_EQ(play.screenHeight, 1080);
+  EXPECT_EQ(ParseCommandLine({"--record", "--backend", "x11", "a"}).backend, "x11");
+  EXPECT_EQ(ParseCommandLine({"a"}).backend, "") << "chosen by the session";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string error;
+  } wrong[] = {
+      {{"--play", "--backend", "wayland", "a"}, "--backend takes x11 or evdev, not \"wayland\""},
+      {{"--play", "--backend"}, "--backend needs a value"},
+      {{"--play", "--screen", "1920", "a"}, "--screen takes the desktop's size as WIDTHxHEIGHT in pixels, such as 1920x1080, not \"1920\""},
+      {{"--play", "--screen", "0x10", "a"}, "--screen takes the desktop's size as WIDTHxHEIGHT in pixels, such as 1920x1080, not \"0x10\""},
+      {{"--play", "--screen", "10x-5", "a"}, "--screen takes the desktop's size as WIDTHxHEIGHT in pixels, such as 1920x1080, not \"10x-5\""},
+      {{"--play", "--screen", "70000x10", "a"}, "--screen takes the desktop's size as WIDTHxHEIGHT in pixels, such as 1920x1080, not \"70000x10\""},
+      {{"--backend", "evdev", "a"}, "--backend is for --play and --record"},
+      {{"--screen", "800x600", "a"}, "--screen is for --play and --record"},
+  };
+  for (const auto& c : wrong) EXPECT_EQ(ParseCommandLine(c.arguments).error, c.error) << c.arguments.back();
+  int w = 0, h = 0;
+  EXPECT_TRUE(TryReadScreenSize("800X600", w, h));
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+}
+
 TEST_F(CommandLineRunTest, TheRecorderRunsUntilItsStopAndSavesNothingOfTheStopKeys) {
   const std::uint32_t K = wm::KeyDown, U = wm::KeyUp;
   const struct {

@@ -80,6 +80,13 @@ class SimDesk : public sim::SimSystem, public IDialogs {
     files = **answer;
     return true;
   }
+  bool ChooseTidy(const std::string& macroName, TTidyChoices& choices) override {
+    tidyShown.push_back({macroName, choices});
+    const auto answer = Take(tidyAnswers);
+    if (!answer || !*answer) return false;
+    choices = **answer;
+    return true;
+  }
   bool SaveFile(const std::string& title, std::string& file) override {
     saveShown.push_back({title, file});
     const auto answer = Take(saveAnswers);
@@ -111,6 +118,10 @@ class SimDesk : public sim::SimSystem, public IDialogs {
   // queue cancels); what it showed each time.
   std::deque<std::optional<std::array<std::string, kHotkeyActionCount>>> hotkeyAnswers;
   std::vector<std::array<std::string, kHotkeyActionCount>> hotkeysShown;
+  // The Tidy dialog: what is ticked and typed, or nothing for Cancel (an
+  // empty queue cancels); the macro it named and what it showed each time.
+  std::deque<std::optional<TTidyChoices>> tidyAnswers;
+  std::vector<std::pair<std::string, TTidyChoices>> tidyShown;
   // The save dialog: the chosen path, or nothing for Cancel (an empty
   // queue cancels); its title and the name it started with, each time.
   std::deque<std::optional<std::string>> saveAnswers;

@@ -12,6 +12,10 @@ if ! start_xvfb; then
   exit 125
 fi
 echo "private X display $DISPLAY" >&2
+# An X11 session, also when this runs from a Wayland desktop's terminal:
+# the programs choose their input system by the session.
+unset WAYLAND_DISPLAY
+export XDG_SESSION_TYPE=x11
 # Openbox as it comes, but for Wine's stand-in for a notification area (the
 # window Wine opens for a tray icon where the desktop has no tray): openbox
 # would give it the focus, taking the keys a playback sends to its target,

@@ -3,12 +3,14 @@
 # picks a free number itself (-displayfd) and says which once it accepts
 # connections. Sourced by tests/with_display.sh and the end-to-end tests.
 #
+# XVFB_SCREEN gives the screen's size and depth (1280x1024x24 unless set).
+#
 # start_xvfb: on success sets DISPLAY (exported) and XVFB_PID and returns 0;
 # when no server came up within 20 seconds, says so on stderr and returns 1.
 start_xvfb() {
   local ready number
   ready=$(mktemp "${TMPDIR:-/tmp}/kestrow-xvfb.XXXXXX") || return 1
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
   XVFB_PID=$!
   for _ in $(seq 200); do
     number=$(head -1 "$ready" 2>/dev/null)

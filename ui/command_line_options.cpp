@@ -37,6 +37,21 @@ bool TryReadSpeed(const std::string& text, double& speed) {
   return true;
 }
 
+bool TryReadScreenSize(const std::string& text, int& width, int& height) {
+  const std::size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  auto number = [](const std::string& part, int& value) {
+    const char* end = part.data() + part.size();
+    const auto [p, ec] = std::from_chars(part.data(), end, value);
+    return !part.empty() && ec == std::errc() && p == end && value >= 1 && value <= 65535;
+  };
+  int w = 0, h = 0;
+  if (!number(text.substr(0, x), w) || !number(text.substr(x + 1), h)) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
 std::string FormatSpeed(double speed) {
   // The shortest text that reads back as the very same number: the menu,
   // the settings file and the schedule all hold the speed as given.
@@ -48,7 +63,7 @@ std::string FormatSpeed(double speed) {
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   TCommandLine line;
-  bool options = true, speedGiven = false, repeatGiven = false, stopGiven = false;
+  bool options = true, speedGiven = false, repeatGiven = false, stopGiven = false, inputGiven = false;
   auto fail = [&](const std::string& message) {
     line.error = message;
     return line;
@@ -76,6 +91,16 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument == "--version") {
       line.action = TCommandLine::Action::Version;
       return line;
+    } else if (argument == "--backend" || argument == "--screen") {
+      if (i + 1 >= arguments.size()) return fail(argument + " needs a value");
+      const std::string& value = arguments[++i];
+      if (argument == "--backend") {
+        if (value != "x11" && value != "evdev") return fail("--backend takes x11 or evdev, not \"" + value + "\"");
+        line.backend = value;
+      } else if (!TryReadScreenSize(value, line.screenWidth, line.screenHeight)) {
+        return fail("--screen takes the desktop's size as WIDTHxHEIGHT in pixels, such as 1920x1080, not \"" + value + "\"");
+      }
+      inputGiven = true;
     } else if (argument == "--speed" || argument == "--repeat") {
       if (i + 1 >= arguments.size()) return fail(argument + " needs a value");
       const std::string& value = arguments[++i];
@@ -94,6 +119,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   if ((speedGiven || repeatGiven || stopGiven) && line.action != TCommandLine::Action::Play)
     return fail(std::string(speedGiven ? "--speed" : repeatGiven ? "--repeat" : "--stop-on-input") + " is for --play");
+  if (inputGiven && line.action != TCommandLine::Action::Play && line.action != TCommandLine::Action::Record)
+    return fail(std::string(line.backend.empty() ? "--screen" : "--backend") + " is for --play and --record");
   if (line.action == TCommandLine::Action::Play && line.files.empty()) return fail("--play needs a macro file to play");
   if (line.action == TCommandLine::Action::Record && line.files.size() != 1)
     return fail("--record needs one macro file to record into");
@@ -106,6 +133,7 @@ std::string CommandLineUsage() {
   return "Usage: kestrow [FILE...]\n"
          "       kestrow --play [--speed X] [--repeat N] [--stop-on-input] FILE...\n"
          "       kestrow --record FILE\n"
+         "       (--play and --record also take [--backend x11|evdev] [--screen WxH] on Linux)\n"
          "       kestrow --dump FILE.mcr | --compile TEXT OUT.mcr\n"
          "       kestrow --edit [EDITS] IN.mcr OUT.mcr    (kestrow --edit --help tells them)\n"
          "       kestrow --unregister | --help | --version\n"
@@ -125,6 +153,11 @@ std::string CommandLineUsage() {
          "  --repeat N    plays the whole list N times (default 1)\n"
          "  --stop-on-input  hands off: your own key, click or pointer move\n"
          "                cancels the playback (exit code 2)\n"
+         "  --backend     Linux: records and plays through X11 (x11) or through the\n"
+         "                kernel's input devices (evdev), which every Wayland desktop\n"
+         "                reads; by default X11 in an X11 session, evdev otherwise\n"
+         "  --screen WxH  Linux, evdev: the desktop's size in pixels where no display\n"
+         "                tells it, for pointer positions\n"
          "  --unregister  takes the .mcr file binding back, giving the previous\n"
          "                program its files again\n"
          "  --help        prints this text\n"

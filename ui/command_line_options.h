@@ -4,6 +4,7 @@
 //   kestrow --play [--speed X] [--repeat N] [--stop-on-input] FILE...
 //                                                      play without a window, then end
 //   kestrow --record FILE                              record without a window until stopped
+//   (both with [--backend x11|evdev] [--screen WxH] on Linux)
 //   kestrow --dump | --compile | --edit ...            macro text and edits (ui/macro_text_commands.h)
 //   kestrow --unregister | --help | --version
 //
@@ -27,6 +28,10 @@ struct TCommandLine {
   double speed = 1.0;
   int repeat = 1;
   bool stopOnInput = false;  // hands off: the person's own input cancels
+  // Linux: the input system ("x11", "evdev"; empty: by the session), and
+  // the desktop's size in pixels where no display tells it (0: unknown).
+  std::string backend;
+  int screenWidth = 0, screenHeight = 0;
   std::vector<std::string> files;
   std::string error;  // not empty: the arguments were wrong, and this says how
 };
@@ -52,6 +57,10 @@ inline constexpr double kMinSpeed = 0.1, kMaxSpeed = 10.0;
 // A speed as typed ("2", "0.5", "2x", "2×"): true with the value when it is
 // a number within the limits.
 bool TryReadSpeed(const std::string& text, double& speed);
+
+// A desktop's size as typed, "1920x1080": true with both numbers when
+// each is from 1 to 65535.
+bool TryReadScreenSize(const std::string& text, int& width, int& height);
 
 // A speed as people write it: "2", "0.25", "1.5".
 std::string FormatSpeed(double speed);

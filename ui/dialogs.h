@@ -29,6 +29,15 @@ struct TOpenDialogOptions {
   std::string initialDir;
 };
 
+// What the Tidy dialog asks: a cap on the pauses and the thinning of the
+// pointer moves, each ticked or not, with its milliseconds as typed.
+struct TTidyChoices {
+  bool capPauses = true;
+  std::string maxPause = "1000";
+  bool thinMoves = true;
+  std::string thinInterval = "20";
+};
+
 class IDialogs {
  public:
   virtual ~IDialogs() = default;
@@ -67,6 +76,10 @@ class IDialogs {
   // their full paths in the order the dialog lists them.
   virtual bool OpenFiles(const TOpenDialogOptions& options, std::vector<std::string>& files) = 0;
 
+  // The Tidy dialog for the macro `macroName`: a check box and a number
+  // field for each edit, starting with `choices`. True when OK was pressed;
+  // `choices` then holds what was ticked and typed.
+  virtual bool ChooseTidy(const std::string& macroName, TTidyChoices& choices) = 0;
   // The save-file dialog for a macro, titled `title`, starting at `file`.
   // True when a name was chosen; `file` then holds its full path.
   virtual bool SaveFile(const std::string& title, std::string& file) = 0;

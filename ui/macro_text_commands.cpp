@@ -40,6 +40,10 @@ std::string SystemReason() {
   return code != 0 ? std::string(": ") + std::strerror(code) : std::string();
 }
 
+}  // namespace
+
+std::filesystem::path SystemPath(const std::string& name) { return PathOf(name); }
+
 std::string ReadWholeFile(const std::string& name, std::uintmax_t limit, const std::string& tooBig) {
   const fs::path path = PathOf(name);
   std::error_code ec;
@@ -56,8 +60,6 @@ std::string ReadWholeFile(const std::string& name, std::uintmax_t limit, const s
   return bytes;
 }
 
-// Writes the bytes to a new file beside `name`, then gives it the name: a
-// reader never sees half a file, and a failure leaves any old file whole.
 void WriteFileWhole(const std::string& name, const std::string& bytes) {
   const fs::path path = PathOf(name);
   std::random_device random;
@@ -82,6 +84,8 @@ void WriteFileWhole(const std::string& name, const std::string& bytes) {
   }
 }
 
+namespace {
+
 // True when both names lead to one existing file.
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
@@ -96,6 +100,12 @@ const std::string kTooManyEvents = "has more than 100,000 events, the most a mac
 std::vector<TEventMsg> ReadMacro(const std::string& name, std::size_t* trailingBytes = nullptr) {
   return MacroRecords(ReadWholeFile(name, kLargestMacroFile, kTooManyEvents), trailingBytes);
 }
+
+}  // namespace
+
+std::vector<TEventMsg> ReadMacroRecords(const std::string& name) { return ReadMacro(name); }
+
+namespace {
 
 void WriteMacro(const std::string& name, const std::vector<TEventMsg>& events) {
   if (events.size() > kMaxMacroEvents) throw Exception("The result " + kTooManyEvents);

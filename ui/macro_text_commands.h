@@ -13,9 +13,12 @@
 // platform (the Windows program hands them over so), so any name works.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/macro_event.h"
 #include "ui/command_line_options.h"
 
 namespace kestrow {
@@ -33,5 +36,20 @@ int RunMacroTextCommand(const std::vector<std::string>& arguments);
 
 // The usage of the three modes, as --help prints it.
 std::string MacroTextUsage();
+
+// The files of these modes, for the window's own edits too. Names are UTF-8;
+// failures throw Exception with a message that names the file.
+//
+// A UTF-8 name as the system's own path (wide on Windows, so that any name
+// works).
+std::filesystem::path SystemPath(const std::string& name);
+// The records of a macro file (at most kMaxMacroEvents).
+std::vector<TEventMsg> ReadMacroRecords(const std::string& name);
+// A whole file of at most `limit` bytes; `tooBig` ends the message when it
+// is larger.
+std::string ReadWholeFile(const std::string& name, std::uintmax_t limit, const std::string& tooBig);
+// Writes the bytes to a new file beside `name`, then gives it the name: a
+// reader never sees half a file, and a failure leaves any old file whole.
+void WriteFileWhole(const std::string& name, const std::string& bytes);
 
 }  // namespace kestrow

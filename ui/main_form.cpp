@@ -78,6 +78,7 @@ TForm1::TForm1() : StringGrid1(4, 8, 1, kRowSelectMode) {
 }
 
 TForm1::~TForm1() {
+  if (WatchTimer) WatchTimer->Stop();
   if (IGlobalHotkeys* host = platform::GlobalHotkeys()) {
     host->UnregisterAll();
     host->OnHotkey = nullptr;
@@ -668,6 +669,86 @@ void TForm1::SessionEnding() {
   }
   CancelPlayback();
   Changed();
+}
+
+// ---- The playlist shown or hidden
+
+void TForm1::Playlist1Click() {
+  PlaylistVisible = !PlaylistVisible;
+  Changed();
+}
+
+// ---- The selected entry's macro, edited
+
+std::string TForm1::SelectedMacroFile() const {
+  const int row = StringGrid1.Row();
+  if (!RowHoldsEntry(row) || StringGrid1.Cells(kColFile, row).empty())
+    throw Exception("Select a macro in the playlist first.");
+  return MacroFileName(StringGrid1.Cells(kColFile, row), platform::Current().pathStyle);
+}
+
+void TForm1::EditAsText1Click() {
+  const std::string file = SelectedMacroFile();
+  TextEditor.Edit(file);
+  WatchTexts();
+}
+
+void TForm1::WatchTexts() {
+  if (WatchTimer == nullptr || !TextEditor.Watching()) return;
+  WatchTimer->Start(TMacroTextEditor::kPollMs, [this] {
+    // Not while a run or a recording goes on: the message would take the
+    // input meant for another program. The text is taken afterwards.
+    if (!running_ && JournalState().Session == JournalSession::None) Perform([this] { TextEditor.Poll(); });
+    WatchTexts();
+  });
+}
+
+void TForm1::Tidy1Click() {
+  const std::string file = SelectedMacroFile();
+  if (!MacroFileExists(file)) throw ENoSuchMacro("File not found: " + file);
+  const std::string name = BaseName(file);
+  TTidyChoices choices = TidyChoices;
+  TMacroEdits edits;
+  for (;;) {
+    if (!ui::Dialogs().ChooseTidy(name, choices)) return;
+    edits = {};
+    std::string wrong;
+    std::int32_t ms = 0;
+    if (choices.capPauses) {
+      if (TryStrToInt(TrimControl(choices.maxPause), ms) && ms >= 1)
+        edits.maxPause = static_cast<std::uint32_t>(ms);
+      else
+        wrong = "\"" + choices.maxPause + "\" is no pause: give the longest pause to keep, in milliseconds (1 or more).";
+    }
+    if (wrong.empty() && choices.thinMoves) {
+      if (TryStrToInt(TrimControl(choices.thinInterval), ms) && ms >= 1)
+        edits.thinMoves = static_cast<std::uint32_t>(ms);
+      else
+        wrong = "\"" + choices.thinInterval +
+                "\" is no time between moves: give the milliseconds a kept pointer move is at least after the one "
+                "before (1 or more).";
+    }
+    if (wrong.empty()) break;
+    ui::Dialogs().ShowMessageOk(wrong, TMsgDlgType::Warning);
+  }
+  TidyChoices = choices;
+  if (!edits.maxPause && !edits.thinMoves) return;  // nothing ticked: nothing to do
+  const TTidyResult r = TidyMacroFile(file, edits);
+  if (!r.changed) {
+    ui::Dialogs().ShowMessageOk(name + " is tidy already: no pause is longer, no move closer. It was left as it was.",
+                                TMsgDlgType::Information);
+    return;
+  }
+  auto seconds = [](std::uint32_t ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", ms / 1000.0);
+    return std::string(text);
+  };
+  ui::Dialogs().ShowMessageOk(name + " was tidied: " + std::to_string(r.eventsBefore) + " events became " +
+                                  std::to_string(r.eventsAfter) + ", " + seconds(r.lengthBefore) + " became " +
+                                  seconds(r.lengthAfter) + ".\rThe version before is kept as " +
+                                  BaseName(BackupName(file)) + ".",
+                              TMsgDlgType::Information);
 }
 
 // ---- Command line

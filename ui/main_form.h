@@ -11,7 +11,9 @@
 
 #include "component/gestrel.h"
 #include "platform/desktop.h"
+#include "ui/dialogs.h"
 #include "ui/hotkeys.h"
+#include "ui/macro_text_edit.h"
 #include "ui/string_grid.h"
 
 namespace kestrow {
@@ -152,6 +154,27 @@ class TForm1 {
   void ReadSpeed();
   // View, Stop on my input: hands off, on or off, kept in the settings.
   void StopOnInput1Click();
+  // View, Playlist: shows or hides the playlist grid; hidden, the window is
+  // the column of buttons alone. Checked while the grid shows.
+  void Playlist1Click();
+  bool PlaylistVisible = true;
+
+  // File, Edit as text: the selected entry's macro as text in the person's
+  // own editor (OpenInEditor of TextEditor, which the view gives), taken
+  // back into the file each time the text is saved.
+  void EditAsText1Click();
+  // File, Tidy: asks for a pause cap and a thinning of the pointer moves and
+  // applies them to the selected entry's macro.
+  void Tidy1Click();
+  TMenuItem EditAsText1{true, "Edit as &Text"};
+  TMenuItem Tidy1{true, "T&idy\xE2\x80\xA6"};  // "Tidy…"
+  TMacroTextEditor TextEditor;
+  // The view's timer for looking at the texts being edited; without one,
+  // the texts are not watched.
+  IRunTimer* WatchTimer = nullptr;
+  // What the Tidy dialog showed last, shown again the next time.
+  TTidyChoices TidyChoices;
+
   // In a Wayland session, says what the program cannot see there, unless
   // the person asked not to be told again.
   void WarnAboutWayland();
@@ -202,6 +225,10 @@ class TForm1 {
   bool RowHoldsEntry(int row) const;
   void Changed();
   void SetSpeed(double speed);
+  // The macro file of the selected entry; throws when no entry is selected.
+  std::string SelectedMacroFile() const;
+  // Keeps the timer looking at the texts while any is being edited.
+  void WatchTexts();
   // Takes the chords of Hotkeys from the system; a chord another program
   // holds is named in one warning.
   void TakeHotkeys();

@@ -36,6 +36,13 @@ class IInputSystem {
   // The screen as the input system addresses it, and the pointer on it.
   virtual TPoint VirtualScreenSize() = 0;
   virtual void SetCursorPos(TPoint position) = 0;
+  // The desktop as the toolkit knows it (the screens' joint geometry and
+  // the primary screen's centre, in logical pixels), for a system that
+  // cannot ask the display itself.
+  virtual void SetDesktop(TPoint extent, TPoint primaryCentre) {
+    (void)extent;
+    (void)primaryCentre;
+  }
 
   // True when it reaches only X clients (under Wayland: XWayland's).
   virtual bool ThroughX() const = 0;
@@ -50,8 +57,23 @@ class IInputSystem {
   // where this system cannot take them.
   virtual IGlobalHotkeys* GlobalHotkeys() { return nullptr; }
 
+  // What stands in the way of playing `macro` or of recording here (the
+  // access to a device, with the fix); empty when nothing does.
+  virtual std::string CannotPlay(const std::vector<TEventMsg>& macro) {
+    (void)macro;
+    return {};
+  }
+  virtual std::string CannotRecord() { return {}; }
+
   // Errors raised inside the engine's procedures and notifications go here.
   std::function<void(const std::string&)> onError;
+};
+
+// The person's choice: an input system by name ("x11", "evdev"; empty:
+// by the session), and the desktop's size where no display tells it.
+struct InputOptions {
+  std::string backend;
+  TPoint screen{0, 0};
 };
 
 struct InputChoice {
@@ -59,8 +81,13 @@ struct InputChoice {
   std::string failure;  // why there is none, for the person
 };
 
-// The input system for this session. Under Wayland the X11 one works
-// through XWayland.
-InputChoice ChooseInputSystem();
+// The input system for this session: X11 in an X11 session; the kernel's
+// input devices in a Wayland session or without a display; the one named
+// in `options` when it names one. Where the kernel's devices are not built
+// in, the X11 one works through XWayland under Wayland.
+InputChoice ChooseInputSystem(const InputOptions& options = {});
+
+// The names ChooseInputSystem() takes, as built.
+std::vector<std::string> InputSystemNames();
 
 }  // namespace kestrow::posix

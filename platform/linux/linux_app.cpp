@@ -20,9 +20,9 @@ void OnSessionEnd(int) {
 
 }  // namespace
 
-LinuxApp::LinuxApp(Mode mode) {
+LinuxApp::LinuxApp(Mode mode, const InputOptions& options) {
   if (mode != Mode::NoWindow) {
-    InputChoice choice = ChooseInputSystem();
+    InputChoice choice = ChooseInputSystem(options);
     if (!choice.system) {
       failure_ = choice.failure;
       return;

@@ -50,7 +50,7 @@ class LinuxApp {
   // Builds and installs the services the mode needs. For the modes with
   // input, Ready() is false when no input system works here; Failure()
   // then tells the person why, and no services are installed.
-  explicit LinuxApp(Mode mode);
+  explicit LinuxApp(Mode mode, const InputOptions& options = {});
   ~LinuxApp();  // removes the services
   LinuxApp(const LinuxApp&) = delete;
   LinuxApp& operator=(const LinuxApp&) = delete;

@@ -183,8 +183,12 @@ std::int16_t Win32InputHooks::CancelKeyState() {
 
 bool Win32InputHooks::SetCapture(Capture what) {
   HINSTANCE module = GetModuleHandleA(nullptr);
-  if (what != Capture::None && keyboardLL_ == nullptr)
+  if (what != Capture::None && keyboardLL_ == nullptr) {
+    // Watching starts afresh from the keyboard's state: what the hooks saw
+    // of an earlier run and the loop has not handed on yet is out of date.
+    observed_.clear();
     keyboardLL_ = ::SetWindowsHookExA(WH_KEYBOARD_LL, LowLevelKeyboardProc, module, 0);
+  }
   // No mouse hook while playing unless hands off: it would only slow the
   // playback down.
   const bool mouse = what == Capture::All || what == Capture::KeysAndPointer;

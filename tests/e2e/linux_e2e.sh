@@ -63,14 +63,14 @@ more_with_the_playlist() {  # Delete and Add
   check "Add appends a chosen file to the playlist" test "$(cat "$work/typed.txt" 2>/dev/null)" = abcdcdcdab
 }
 more_after_cancel() {
-  check "the window offers no maximise button" \
-    bash -c "! xprop -id $1 _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE"
+  check "the window can be resized and maximised" \
+    bash -c "xprop -id $1 _NET_WM_ALLOWED_ACTIONS | grep -q RESIZE && xprop -id $1 _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE"
 }
 
 # ---- the scenarios
 echo "== no display"
-check "without an X display the program says so and ends" \
-  bash -c "out=\$(env -u DISPLAY -u WAYLAND_DISPLAY '$app' 2>&1); [ \$? -eq 1 ] && echo \"\$out\" | grep -q 'Cannot open the X display'"
+check "without a display the window says so and ends" \
+  bash -c "out=\$(env -u DISPLAY -u WAYLAND_DISPLAY '$app' 2>&1); [ \$? -eq 1 ] && echo \"\$out\" | grep -q 'Cannot open a display'"
 
 scenario_first_start
 scenario_command_line_play
@@ -115,8 +115,10 @@ check "... having written the keys recorded so far" python3 "$here/check_typed.p
 
 echo "== the command-line player"
 PLAYER_STARTS_AT_ONCE=1 player_scenarios "$work" "$work/typed.txt"
-check "--play without a display ends with 1 and says so" \
-  bash -c "out=\$(env -u DISPLAY -u WAYLAND_DISPLAY '$app' --play '$work/ab.mcr' 2>&1); [ \$? -eq 1 ] && echo \"\$out\" | grep -q 'Cannot open the X display'"
+# Without a display --play goes through the kernel's devices: here there is
+# no /dev/uinput to play through (the virtual machine's tests play there).
+check "--play without a display and without /dev/uinput ends with 1 and says so" \
+  bash -c "out=\$(env -u DISPLAY -u WAYLAND_DISPLAY '$app' --play '$work/ab.mcr' 2>&1); [ \$? -eq 1 ] && echo \"\$out\" | grep -q '/dev/uinput'"
 
 echo "== a macro recorded by the Windows program"
 if [ -n "$windowsMacro" ] && [ -f "$windowsMacro" ]; then

@@ -98,6 +98,8 @@ check "the MIME database knows *.mcr after the install" \
   grep -q ':application/x-mcrfile-velmor:\*\.mcr$' /usr/share/mime/globs2
 check "the desktop database lists kestrow.desktop for macro files" \
   grep -q '^application/x-mcrfile-velmor=.*kestrow\.desktop' /usr/share/applications/mimeinfo.cache
+check "the udev rule gives the person at the seat /dev/uinput" \
+  grep -q 'KERNEL=="uinput".*TAG+="uaccess"' /usr/lib/udev/rules.d/70-kestrow-uinput.rules
 dpkg -L kestrow >"$work/package-files.txt" 2>/dev/null
 
 echo "== Linux: the installed program, started by an ordinary user"

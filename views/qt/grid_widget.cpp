@@ -11,13 +11,24 @@
 namespace kestrow::qt {
 namespace {
 constexpr int kLine = 1;
+}  // namespace
 
-int ColumnLeft(int col) {
+int GridWidget::ColumnLeft(int col) const {
   int x = 0;
-  for (int c = 0; c < col; ++c) x += layout::kGridColumnWidths[c] + kLine;
+  for (int c = 0; c < col; ++c) x += widths_[static_cast<std::size_t>(c)] + kLine;
   return x;
 }
-}  // namespace
+
+void GridWidget::SetColumnWidths(const std::array<int, 4>& widths) {
+  if (widths == widths_) return;
+  widths_ = widths;
+  Refresh();
+}
+
+void GridWidget::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  Refresh();  // more rows or fewer: the current row stays in view
+}
 
 std::uint16_t VirtualKeyOfQtKey(int key) {
   switch (key) {
@@ -41,7 +52,12 @@ std::uint16_t VirtualKeyOfQtKey(int key) {
 }
 
 GridWidget::GridWidget(QWidget* parent, TStringGrid& model, std::function<void(const std::function<void()>&)> run)
-    : QAbstractScrollArea(parent), model_(model), run_(std::move(run)), editor_(new QLineEdit(viewport())) {
+    : QAbstractScrollArea(parent),
+      model_(model),
+      run_(std::move(run)),
+      editor_(new QLineEdit(viewport())),
+      widths_{layout::kGridColumnWidths[0], layout::kGridColumnWidths[1], layout::kGridColumnWidths[2],
+              layout::kGridColumnWidths[3]} {
   // The sunken two-pixel border the layout's sizes count with.
   setFrameStyle(QFrame::Panel | QFrame::Sunken);
   setLineWidth(2);
@@ -59,7 +75,7 @@ GridWidget::GridWidget(QWidget* parent, TStringGrid& model, std::function<void(c
 QRect GridWidget::CellRect(int col, int row) const {
   const int h = layout::kGridRowHeight + kLine;
   const int y = row == 0 ? 0 : h * (row - topRow_ + 1);
-  return QRect(ColumnLeft(col), y, layout::kGridColumnWidths[col], layout::kGridRowHeight);
+  return QRect(ColumnLeft(col), y, widths_[static_cast<std::size_t>(col)], layout::kGridRowHeight);
 }
 
 int GridWidget::VisibleDataRows() const {
@@ -118,6 +134,14 @@ void GridWidget::paintEvent(QPaintEvent*) {
   };
   drawRow(0);
   for (int row = topRow_; row <= last; ++row) drawRow(row);
+  // A grid taller than its rows goes on with empty ones.
+  p.setPen(palette().mid().color());
+  for (int row = last + 1; row <= topRow_ + VisibleDataRows(); ++row)
+    for (int col = 0; col < model_.ColCount(); ++col) {
+      const QRect r = CellRect(col, row);
+      p.drawLine(r.right() + 1, r.top(), r.right() + 1, r.bottom() + 1);
+      p.drawLine(r.left(), r.bottom() + 1, r.right() + 1, r.bottom() + 1);
+    }
 }
 
 void GridWidget::mousePressEvent(QMouseEvent* event) {

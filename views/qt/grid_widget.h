@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QLineEdit>
+#include <array>
 #include <functional>
 
 #include "ui/string_grid.h"
@@ -16,21 +17,26 @@ class GridWidget : public QAbstractScrollArea {
   GridWidget(QWidget* parent, TStringGrid& model, std::function<void(const std::function<void()>&)> run);
   // Reflects the model: cells, current row or cell, scroll bar, editor.
   void Refresh();
+  // The columns' widths, as the window's layout gives them.
+  void SetColumnWidths(const std::array<int, 4>& widths);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QRect CellRect(int col, int row) const;
+  int ColumnLeft(int col) const;
   int VisibleDataRows() const;
 
   TStringGrid& model_;
   std::function<void(const std::function<void()>&)> run_;
   QLineEdit* editor_;
+  std::array<int, 4> widths_;
   int topRow_ = 1;
   bool syncing_ = false;
 };

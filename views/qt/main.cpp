@@ -3,8 +3,12 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <QScreen>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "engine/journal.h"
 #include "platform/linux/linux_app.h"
@@ -28,12 +32,53 @@ namespace {
 void Out(const std::string& text) { std::fputs(text.c_str(), stdout); }
 void Err(const std::string& text) { std::fputs(text.c_str(), stderr); }
 
+// The input system asked for: the settings file's [Input] Backend and
+// Screen, and over them the command line's --backend and --screen.
+posix::InputOptions InputOptionsOf(const TCommandLine& line) {
+  posix::InputOptions options;
+  {
+    LinuxApp probe(LinuxApp::Mode::NoWindow);  // where the settings file is
+    TextIniProfile profile;
+    for (const std::string& file : TForm1::SettingsFilePlaces()) {
+      const std::optional<std::string> backend = profile.ReadString(file, "Input", "Backend");
+      const std::optional<std::string> screen = profile.ReadString(file, "Input", "Screen");
+      if (!backend && !screen) continue;
+      if (backend && (*backend == "x11" || *backend == "evdev")) options.backend = *backend;
+      int width = 0, height = 0;
+      if (screen && TryReadScreenSize(*screen, width, height)) options.screen = {width, height};
+      break;
+    }
+  }
+  if (!line.backend.empty()) options.backend = line.backend;
+  if (line.screenWidth > 0) options.screen = {line.screenWidth, line.screenHeight};
+  return options;
+}
+
+// The records of the macro files named, as far as they can be read (the
+// player tells about those that cannot).
+std::vector<TEventMsg> MacroRecords(const std::vector<std::string>& files) {
+  std::vector<TEventMsg> events;
+  for (const std::string& name : files) {
+    std::ifstream in(name, std::ios::binary);
+    if (!in) in.open(name + ".mcr", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::size_t count = bytes.size() / sizeof(TEventMsg), at = events.size();
+    events.resize(at + count);
+    if (count != 0) std::memcpy(&events[at], bytes.data(), count * sizeof(TEventMsg));
+  }
+  return events;
+}
+
 // kestrow --play: the machine's loop without a window until the player is
 // done.
 int Play(const TCommandLine& line) {
-  LinuxApp app(LinuxApp::Mode::Input);
+  LinuxApp app(LinuxApp::Mode::Input, InputOptionsOf(line));
   if (!app.Ready()) {
     Err("kestrow: " + app.Failure() + "\n");
+    return TCommandLinePlayer::kError;
+  }
+  if (const std::string problem = app.Input().CannotPlay(MacroRecords(line.files)); !problem.empty()) {
+    Err("kestrow: " + problem + "\n");
     return TCommandLinePlayer::kError;
   }
   TCommandLinePlayer player(line, Err);
@@ -48,9 +93,13 @@ int Play(const TCommandLine& line) {
 // kestrow --record: the machine's loop without a window until the
 // recording is stopped and written.
 int Record(const TCommandLine& line) {
-  LinuxApp app(LinuxApp::Mode::Input);
+  LinuxApp app(LinuxApp::Mode::Input, InputOptionsOf(line));
   if (!app.Ready()) {
     Err("kestrow: " + app.Failure() + "\n");
+    return TCommandLineRecorder::kError;
+  }
+  if (const std::string problem = app.Input().CannotRecord(); !problem.empty()) {
+    Err("kestrow: " + problem + "\n");
     return TCommandLineRecorder::kError;
   }
   TCommandLineRecorder recorder(line, Err);
@@ -83,12 +132,16 @@ int main(int argc, char** argv) {
   if (line.action == TCommandLine::Action::Play) return Play(line);
   if (line.action == TCommandLine::Action::Record) return Record(line);
 
-  LinuxApp machine(LinuxApp::Mode::Window);
+  // An empty variable names no display either: Qt would abort on it.
+  auto set = [](const char* name) { return std::getenv(name) != nullptr && *std::getenv(name) != '\0'; };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+    Err("kestrow: Cannot open a display for the window: neither DISPLAY nor WAYLAND_DISPLAY is set. Without a "
+        "display, kestrow --play and kestrow --record work through the kernel's input devices.\n");
+    return 1;
+  }
+  LinuxApp machine(LinuxApp::Mode::Window, InputOptionsOf(line));
   if (!machine.Ready()) {
     std::fprintf(stderr, "kestrow: %s\n", machine.Failure().c_str());
-    // An empty variable names no display either: Qt would abort on it.
-    auto set = [](const char* name) { return std::getenv(name) != nullptr && *std::getenv(name) != '\0'; };
-    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) return 1;
     QApplication app(argc, argv);  // a display to tell it on, but not one to work with
     QMessageBox::critical(nullptr, qt::QtDialogs::kApplicationTitle, QString::fromStdString(machine.Failure()));
     return 1;
@@ -97,6 +150,13 @@ int main(int argc, char** argv) {
   // session, an X client otherwise.
   QApplication app(argc, argv);
   machine.SetFilesToOpen(FilesToOpen());
+  // The desktop as the toolkit has it, for an input system that cannot ask
+  // the display: the screens' joint geometry in logical pixels.
+  if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+    const QRect all = primary->virtualGeometry(), main = primary->geometry();
+    machine.Input().SetDesktop({all.x() + all.width(), all.y() + all.height()},
+                               {main.center().x(), main.center().y()});
+  }
   QIcon icon;
   for (const char* size : {"32", "48", "256"}) icon.addFile(QString(":/icons/kestrow-%1.png").arg(size));
   QApplication::setWindowIcon(icon);

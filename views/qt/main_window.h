@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ui/main_form.h"
 #include "views/qt/grid_widget.h"
@@ -13,6 +15,7 @@
 #include "views/qt/run_tray.h"
 
 class QAction;
+class QProcess;
 
 namespace kestrow::qt {
 
@@ -32,14 +35,32 @@ class MainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Puts the controls where the layout wants them at the client area's size.
+  void ApplyLayout();
+  // Shows or hides the playlist as the form asks: hidden, the window is the
+  // buttons alone, at a fixed size; shown again, it has its size before.
+  void ShowPlaylist(bool shown);
+  // Moves the window (and makes it smaller where it must) into the work
+  // area of its screen.
+  void PlaceInWorkArea();
+  // Opens a text file in the person's editor: xdg-open, given the file as
+  // its one argument; what it ends with is told.
+  void OpenInEditor(const std::string& textFile);
+
   RunTimer runTimer_;  // before the form, which may hold it to the end
+  RunTimer watchTimer_;
   std::unique_ptr<TForm1> form_;
   std::unique_ptr<RunTray> tray_;
-  QPushButton *record_, *stop_, *play_, *add_, *clear_;
-  LoopCounter* spin_;
-  GridWidget* grid_;
+  QPushButton *record_ = nullptr, *stop_ = nullptr, *play_ = nullptr, *add_ = nullptr, *clear_ = nullptr;
+  LoopCounter* spin_ = nullptr;
+  GridWidget* grid_ = nullptr;
   QAction* speed_;
   QAction* stopOnInput_;
+  QAction* playlist_;
+  QWidget* client_;
+  bool playlistShown_ = true;
+  QSize shownClientSize_;  // the client area's size while the playlist showed
+  std::vector<QProcess*> openers_;  // xdg-open still running
   bool syncing_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
@@ -209,6 +210,45 @@ bool QtDialogs::OpenFiles(const TOpenDialogOptions& options, std::vector<std::st
   files.clear();
   for (const QString& file : dialog.selectedFiles()) files.push_back(file.toLocal8Bit().toStdString());
   return !files.empty();
+}
+
+bool QtDialogs::ChooseTidy(const std::string& macroName, TTidyChoices& choices) {
+  QDialog dialog(Visible(owner));
+  dialog.setWindowTitle("Tidy");
+  auto* grid = new QGridLayout(&dialog);
+  grid->addWidget(new QLabel(QString::fromUtf8(("Tidy " + macroName + ":").c_str())), 0, 0, 1, 3);
+  auto row = [&](int at, const char* what, bool checked, const std::string& ms, const char* name) {
+    auto* box = new QCheckBox(what);
+    box->setChecked(checked);
+    box->setObjectName(QString(name) + "Box");
+    auto* field = new QLineEdit(QString::fromStdString(ms));
+    field->setObjectName(name);
+    field->setEnabled(checked);
+    field->setMaximumWidth(70);
+    QObject::connect(box, &QCheckBox::toggled, field, &QLineEdit::setEnabled);
+    grid->addWidget(box, at, 0);
+    grid->addWidget(field, at, 1);
+    grid->addWidget(new QLabel("ms"), at, 2);
+    return std::pair{box, field};
+  };
+  const auto [pauseBox, pause] = row(1, "Shorten every pause longer than", choices.capPauses, choices.maxPause, "maxPause");
+  const auto [thinBox, thin] =
+      row(2, "Thin pointer moves to one every", choices.thinMoves, choices.thinInterval, "thinMoves");
+  auto* note = new QLabel(QString::fromUtf8(("The last move before a click stays. The version before is kept as " +
+                                             macroName + ".bak.")
+                                                .c_str()));
+  note->setWordWrap(true);
+  grid->addWidget(note, 3, 0, 1, 3);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  grid->addWidget(buttons, 4, 0, 1, 3);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  choices.capPauses = pauseBox->isChecked();
+  choices.maxPause = pause->text().toStdString();
+  choices.thinMoves = thinBox->isChecked();
+  choices.thinInterval = thin->text().toStdString();
+  return true;
 }
 
 bool QtDialogs::SaveFile(const std::string& title, std::string& file) {

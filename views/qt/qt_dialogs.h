@@ -19,6 +19,7 @@ class QtDialogs : public IDialogs {
   bool ChooseSpeed(const std::vector<std::string>& choices, std::string& text) override;
   bool EditHotkeys(std::array<std::string, kHotkeyActionCount>& texts) override;
   bool OpenFiles(const TOpenDialogOptions& options, std::vector<std::string>& files) override;
+  bool ChooseTidy(const std::string& macroName, TTidyChoices& choices) override;
   bool SaveFile(const std::string& title, std::string& file) override;
   TModalResult ShowModal(TfmFileAss& form) override;
 

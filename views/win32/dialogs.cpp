@@ -125,13 +125,14 @@ TModalResult Win32Dialogs::ShowModal(TfmFileAss& form) { return ShowAssociationW
 // ---- The input box
 
 namespace {
-constexpr int kIdPrompt = 100, kIdEdit = 101;
+constexpr int kIdPrompt = 100, kIdEdit = 101, kIdCheck = 120;
 
 struct InputBoxState {
   bool done = false;
   bool ok = false;
   std::string text;
   std::array<std::string, kHotkeyActionCount> texts;  // the hotkeys dialog's fields, from kIdEdit on
+  std::array<bool, 2> checks{};                        // the Tidy dialog's boxes, from kIdCheck on
 };
 
 LRESULT CALLBACK InputBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -149,7 +150,15 @@ LRESULT CALLBACK InputBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
           HWND field = GetDlgItem(hwnd, kIdEdit + static_cast<int>(i));
           state->texts[i] = field != nullptr ? WindowText(field) : std::string();
         }
+        for (std::size_t i = 0; i < state->checks.size(); ++i)
+          state->checks[i] = IsDlgButtonChecked(hwnd, kIdCheck + static_cast<int>(i)) == BST_CHECKED;
         state->done = true;
+        return 0;
+      }
+      // A box of the Tidy dialog turns its field on or off.
+      if (LOWORD(wParam) >= kIdCheck && LOWORD(wParam) < kIdCheck + 2 && HIWORD(wParam) == BN_CLICKED) {
+        const int i = LOWORD(wParam) - kIdCheck;
+        EnableWindow(GetDlgItem(hwnd, kIdEdit + i), IsDlgButtonChecked(hwnd, kIdCheck + i) == BST_CHECKED);
         return 0;
       }
       break;
@@ -231,6 +240,45 @@ bool Win32Dialogs::EditHotkeys(std::array<std::string, kHotkeyActionCount>& text
   DeleteObject(font);
   if (state.ok) texts = state.texts;
   return state.ok;
+}
+
+// A check box and a field of milliseconds for each edit.
+bool Win32Dialogs::ChooseTidy(const std::string& macroName, TTidyChoices& choices) {
+  InputBoxState state;
+  HWND dialog = CreateInputBox("Tidy", 345, 150, owner, state);
+  HFONT font = DialogFont(11);
+  Control(dialog, "STATIC", "Tidy " + macroName + ":", SS_NOPREFIX, 8, 8, 329, 13, kIdPrompt, font);
+  const struct {
+    const char* what;
+    bool checked;
+    const std::string& ms;
+  } rows[] = {{"Shorten every pause longer than", choices.capPauses, choices.maxPause},
+              {"Thin pointer moves to one every", choices.thinMoves, choices.thinInterval}};
+  for (int i = 0; i < 2; ++i) {
+    const int top = 30 + i * 26;
+    HWND box = Control(dialog, "BUTTON", rows[i].what, WS_TABSTOP | BS_AUTOCHECKBOX, 8, top + 2, 262, 17, kIdCheck + i,
+                       font);
+    SendMessageA(box, BM_SETCHECK, rows[i].checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    HWND field = Control(dialog, "EDIT", rows[i].ms, WS_TABSTOP | ES_AUTOHSCROLL, 274, top, 45, 21, kIdEdit + i, font,
+                         WS_EX_CLIENTEDGE);
+    EnableWindow(field, rows[i].checked);
+    Control(dialog, "STATIC", "ms", 0, 323, top + 4, 18, 13, 0, font);
+  }
+  Control(dialog, "STATIC", "The last move before a click stays. The version before is kept as " + macroName + ".bak.",
+          SS_NOPREFIX, 8, 84, 329, 28, 0, font);
+  Control(dialog, "BUTTON", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 176, 117, 75, 25, IDOK, font);
+  Control(dialog, "BUTTON", "Cancel", WS_TABSTOP, 262, 117, 75, 25, IDCANCEL, font);
+  ShowWindow(dialog, SW_SHOW);
+  SetFocus(GetDlgItem(dialog, kIdCheck));
+  RunModal(dialog, owner, state.done, InputBoxKey);
+  DestroyWindow(dialog);
+  DeleteObject(font);
+  if (!state.ok) return false;
+  choices.capPauses = state.checks[0];
+  choices.maxPause = state.texts[0];
+  choices.thinMoves = state.checks[1];
+  choices.thinInterval = state.texts[1];
+  return true;
 }
 
 // A text field, or with `choices` a drop-down list that takes typing too.

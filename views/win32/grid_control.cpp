@@ -10,17 +10,27 @@ namespace {
 constexpr const char* kClassName = "KestrowGrid";
 constexpr int kEditorId = 1;
 constexpr int kLine = 1;  // grid line width
+}  // namespace
 
-int ColumnLeft(int col) {
+int GridControl::ColumnLeft(int col) const {
   int x = 0;
-  for (int c = 0; c < col; ++c) x += layout::kGridColumnWidths[c] + kLine;
+  for (int c = 0; c < col; ++c) x += widths_[static_cast<std::size_t>(c)] + kLine;
   return x;
 }
-}  // namespace
+
+void GridControl::Place(int x, int y, int width, int height, const std::array<int, 4>& columnWidths) {
+  widths_ = columnWidths;
+  MoveWindow(hwnd_, x, y, width, height, TRUE);
+  Refresh();  // more rows or fewer: the current row stays in view
+}
 
 GridControl::GridControl(HWND parent, TStringGrid& model, HFONT font, int x, int y, int width, int height,
                          std::function<void(const std::function<void()>&)> run)
-    : model_(model), font_(font), run_(std::move(run)) {
+    : model_(model),
+      font_(font),
+      run_(std::move(run)),
+      widths_{layout::kGridColumnWidths[0], layout::kGridColumnWidths[1], layout::kGridColumnWidths[2],
+              layout::kGridColumnWidths[3]} {
   static bool registered = false;
   if (!registered) {
     WNDCLASSA wc{};
@@ -48,7 +58,7 @@ RECT GridControl::CellRect(int col, int row) const {
   const int h = layout::kGridRowHeight + kLine;
   const int y = row == 0 ? 0 : h * (row - topRow_ + 1);
   const int x = ColumnLeft(col);
-  return RECT{x, y, x + layout::kGridColumnWidths[col], y + layout::kGridRowHeight};
+  return RECT{x, y, x + widths_[static_cast<std::size_t>(col)], y + layout::kGridRowHeight};
 }
 
 int GridControl::VisibleDataRows() const {
@@ -129,6 +139,15 @@ void GridControl::Paint(HDC dc) {
   };
   drawRow(0);
   for (int row = topRow_; row <= last; ++row) drawRow(row);
+  // A grid taller than its rows goes on with empty ones.
+  for (int row = last + 1; row <= topRow_ + VisibleDataRows(); ++row)
+    for (int col = 0; col < model_.ColCount(); ++col) {
+      const RECT r = CellRect(col, row);
+      MoveToEx(dc, r.right, r.top, nullptr);
+      LineTo(dc, r.right, r.bottom + 1);
+      MoveToEx(dc, r.left, r.bottom, nullptr);
+      LineTo(dc, r.right + 1, r.bottom);
+    }
   SelectObject(dc, oldPen);
   DeleteObject(linePen);
   SelectObject(dc, oldFont);

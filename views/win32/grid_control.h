@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <functional>
 
 #include "ui/string_grid.h"
@@ -19,6 +20,9 @@ class GridControl {
   HWND Handle() const { return hwnd_; }
   // Reflects the model: cells, current row or cell, scroll bar, editor.
   void Refresh();
+  // Where the grid stands and how wide its columns are, as the window's
+  // layout gives them.
+  void Place(int x, int y, int width, int height, const std::array<int, 4>& columnWidths);
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -26,6 +30,7 @@ class GridControl {
   LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
   void Paint(HDC dc);
   RECT CellRect(int col, int row) const;
+  int ColumnLeft(int col) const;
   bool HitTest(int x, int y, int& col, int& row) const;
   int VisibleDataRows() const;
 
@@ -35,6 +40,7 @@ class GridControl {
   TStringGrid& model_;
   HFONT font_;
   std::function<void(const std::function<void()>&)> run_;
+  std::array<int, 4> widths_;
   int topRow_ = 1;  // first data row shown
   bool syncingEditor_ = false;
 };

@@ -1,9 +1,13 @@
 #include "views/win32/main_window.h"
 
 #include <commctrl.h>
+#include <objbase.h>
+#include <shellapi.h>
 
+#include "base/errors.h"
 #include "platform/win32/win32_system.h"
 #include "ui/layout.h"
+#include "ui/main_layout.h"
 #include "views/win32/dialogs.h"
 #include "views/win32/modal.h"
 
@@ -11,17 +15,37 @@ namespace kestrow::win32 {
 namespace {
 
 constexpr const char* kClassName = "KestrowMainWindow";
-constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD kStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
 
 enum : int {
   kIdRecord = 10, kIdStop, kIdPlay, kIdAdd, kIdClear, kIdSpinEdit, kIdSpinArrows,
-  kIdNew = 100, kIdOpen, kIdExit, kIdPlaylist, kIdSpeed, kIdHotkeys,
+  kIdNew = 100, kIdOpen, kIdExit, kIdPlaylist, kIdSpeed, kIdHotkeys, kIdEditAsText, kIdTidy,
 };
+// The timer that looks at the texts being edited (the run's timer has its own).
+constexpr UINT_PTR kWatchTimerId = 0x4B53;
 constexpr int kIdStopOnInput = 120;
 
 HWND Button(HWND parent, const layout::ControlSpec& control, int id, HFONT font) {
   const auto& r = control.rect;
   return Control(parent, "BUTTON", control.caption, WS_TABSTOP | BS_PUSHBUTTON, r.left, r.top, r.width, r.height, id, font);
+}
+
+void Place(HWND control, const layout::Rect& r) { MoveWindow(control, r.left, r.top, r.width, r.height, TRUE); }
+
+// Opens a text file in the program bound to text files.
+void OpenInEditor(HWND owner, const std::string& textFile) {
+  // Some programs bound to a file type are reached through COM: the thread
+  // is made ready for it once, as the system asks of ShellExecute's callers.
+  static const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  (void)com;
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(owner, L"open", Widen(textFile).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (result > 32) return;
+  throw Exception("The text of the macro is in " + textFile + ", but no editor could be opened on it" +
+                  (result == SE_ERR_NOASSOC || result == SE_ERR_ASSOCINCOMPLETE
+                       ? std::string(": no program is set to open text files.")
+                       : " (error " + std::to_string(result) + ")."));
 }
 
 void AddTooltip(HWND tooltip, HWND parent, HWND control, const char* text) {
@@ -52,9 +76,12 @@ MainWindow::MainWindow(Win32Desktop& desktop, Win32Dialogs& dialogs)
   AppendMenuA(file, MF_STRING, kIdNew, layout::kNewItem);
   AppendMenuA(file, MF_STRING, kIdOpen, layout::kOpenItem);
   AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(file, MF_STRING, kIdEditAsText, Widen(form_->EditAsText1.Caption).c_str());
+  AppendMenuW(file, MF_STRING, kIdTidy, Widen(form_->Tidy1.Caption).c_str());
+  AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(file, MF_STRING, kIdExit, layout::kExitItem);
   HMENU view = CreatePopupMenu();
-  AppendMenuA(view, MF_STRING, kIdPlaylist, layout::kPlaylistItem);
+  AppendMenuA(view, MF_STRING | MF_CHECKED, kIdPlaylist, layout::kPlaylistItem);
   AppendMenuA(view, MF_STRING, kIdSpeed, layout::kSpeedItem);
   AppendMenuA(view, MF_STRING, kIdStopOnInput, layout::kStopOnInputItem);
   AppendMenuW(view, MF_STRING, kIdHotkeys, Widen(form_->Hotkeys1.Caption).c_str());
@@ -66,8 +93,13 @@ MainWindow::MainWindow(Win32Desktop& desktop, Win32Dialogs& dialogs)
                           layout::kMainTop, size.cx, size.cy, nullptr, menu_, GetModuleHandleA(nullptr), this);
   desktop_.mainWindow = hwnd_;
   CreateControls();
+  ApplyLayout();
+  PlaceInWorkArea();
   runTimer_ = std::make_unique<RunTimer>(hwnd_);
   form_->RunTimer = runTimer_.get();
+  watchTimer_ = std::make_unique<RunTimer>(hwnd_, kWatchTimerId);
+  form_->WatchTimer = watchTimer_.get();
+  form_->TextEditor.OpenInEditor = [this](const std::string& file) { OpenInEditor(hwnd_, file); };
   tray_ = std::make_unique<RunTray>(hwnd_, *form_, [this](const std::function<void()>& h) { Run(h); });
   form_->OnChange = [this] { Sync(); };
 }
@@ -105,6 +137,68 @@ void MainWindow::CreateControls() {
   AddTooltip(tooltip_, hwnd_, spinArrows_, layout::kSpinEdit.tooltip);
 }
 
+void MainWindow::ApplyLayout() {
+  if (grid_ == nullptr) return;  // still being built
+  RECT client;
+  GetClientRect(hwnd_, &client);
+  if (client.right == 0 && client.bottom == 0) return;  // minimised
+  const bool shown = form_->PlaylistVisible;
+  const layout::MainLayout l = layout::MainLayoutFor({client.right, client.bottom}, shown);
+  Place(record_, l.record);
+  Place(stop_, l.stop);
+  Place(play_, l.play);
+  Place(add_, l.add);
+  Place(clear_, l.clear);
+  const int arrows = 16;
+  MoveWindow(spinEdit_, l.spin.left, l.spin.top, l.spin.width - arrows, l.spin.height, TRUE);
+  MoveWindow(spinArrows_, l.spin.left + l.spin.width - arrows, l.spin.top, arrows, l.spin.height, TRUE);
+  if (shown) grid_->Place(l.grid.left, l.grid.top, l.grid.width, l.grid.height, l.columnWidths);
+}
+
+SIZE MainWindow::MinimumWindowSize() const {
+  const layout::Size least = layout::MainMinClientSize(form_->PlaylistVisible);
+  return WindowSizeForClient(least.width, least.height, kStyle, 0, true);
+}
+
+void MainWindow::ShowPlaylist(bool shown) {
+  if (shown == playlistShown_) return;
+  playlistShown_ = shown;
+  CheckMenuItem(menu_, kIdPlaylist, MF_BYCOMMAND | (shown ? MF_CHECKED : MF_UNCHECKED));
+  if (IsZoomed(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
+  RECT r;
+  GetWindowRect(hwnd_, &r);
+  SIZE size;
+  if (!shown) {
+    shownWindowSize_ = SIZE{r.right - r.left, r.bottom - r.top};
+    const layout::Size buttons = layout::MainClientSize(false);
+    size = WindowSizeForClient(buttons.width, buttons.height, kStyle, 0, true);
+  } else {
+    size = shownWindowSize_;
+  }
+  ShowWindow(grid_->Handle(), shown ? SW_SHOW : SW_HIDE);
+  SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ApplyLayout();
+  PlaceInWorkArea();
+  InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void MainWindow::PlaceInWorkArea() {
+  if (IsZoomed(hwnd_) || IsIconic(hwnd_)) return;
+  RECT r;
+  GetWindowRect(hwnd_, &r);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+  const RECT& w = monitor.rcWork;
+  const SIZE least = MinimumWindowSize();
+  const layout::Rect placed =
+      layout::PlaceInWorkArea({r.left, r.top, r.right - r.left, r.bottom - r.top},
+                              {w.left, w.top, w.right - w.left, w.bottom - w.top}, {least.cx, least.cy});
+  if (placed.left != r.left || placed.top != r.top || placed.width != r.right - r.left ||
+      placed.height != r.bottom - r.top)
+    SetWindowPos(hwnd_, nullptr, placed.left, placed.top, placed.width, placed.height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void MainWindow::Show() {
   dialogs_.owner = nullptr;  // the association dialog comes before the window
   form_->Create();
@@ -134,6 +228,7 @@ void MainWindow::Sync() {
     ModifyMenuW(menu_, kIdSpeed, MF_BYCOMMAND | MF_STRING, kIdSpeed, caption.c_str());
   }
   CheckMenuItem(menu_, kIdStopOnInput, MF_BYCOMMAND | (f.StopOnInput ? MF_CHECKED : MF_UNCHECKED));
+  ShowPlaylist(f.PlaylistVisible);
   if (tray_) tray_->Sync();
   char text[64];
   GetWindowTextA(spinEdit_, text, sizeof text);
@@ -160,6 +255,7 @@ LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
 LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
   TForm1& f = *form_;
   if (runTimer_ && runTimer_->Handle(msg, wParam)) return 0;
+  if (watchTimer_ && watchTimer_->Handle(msg, wParam)) return 0;
   if (tray_ && tray_->Handle(msg, wParam, lParam)) return 0;
   switch (msg) {
     case WM_COMMAND:
@@ -173,6 +269,9 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         case kIdOpen: Run([&] { f.Open1Click(); }); return 0;
         case kIdExit: Run([&] { f.Exit1Click(); }); return 0;
         case kIdSpeed: Run([&] { f.Speed1Click(); }); return 0;
+        case kIdPlaylist: Run([&] { f.Playlist1Click(); }); return 0;
+        case kIdEditAsText: Run([&] { f.EditAsText1Click(); }); return 0;
+        case kIdTidy: Run([&] { f.Tidy1Click(); }); return 0;
         case kIdStopOnInput: Run([&] { f.StopOnInput1Click(); }); return 0;
         case kIdHotkeys: Run([&] { f.Hotkeys1Click(); }); return 0;
         case kIdSpinEdit:
@@ -196,6 +295,18 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 1;  // the text is ours to set
       }
       break;
+    }
+    case WM_SIZE:
+      ApplyLayout();
+      return 0;
+    case WM_GETMINMAXINFO: {
+      // The smallest size the layout allows; without the playlist, the
+      // only size.
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      const SIZE least = MinimumWindowSize();
+      info->ptMinTrackSize = POINT{least.cx, least.cy};
+      if (!form_->PlaylistVisible) info->ptMaxTrackSize = info->ptMaxSize = info->ptMinTrackSize;
+      return 0;
     }
     case WM_QUERYENDSESSION:
       // Nothing recorded is lost, and nothing stays pressed, when the

@@ -34,6 +34,16 @@ class MainWindow {
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
   void CreateControls();
+  // Puts the controls where the layout wants them at the client area's size.
+  void ApplyLayout();
+  // Shows or hides the playlist as the form asks: hidden, the window is the
+  // buttons alone, at a fixed size; shown again, it has its size before.
+  void ShowPlaylist(bool shown);
+  // Moves the window (and makes it smaller where it must) into the work
+  // area of its monitor.
+  void PlaceInWorkArea();
+  // The smallest window for the client area the layout allows.
+  SIZE MinimumWindowSize() const;
   // Runs a handler; an error goes to the error box. Then reflects the form.
   void Run(const std::function<void()>& handler);
   void Sync();
@@ -41,6 +51,7 @@ class MainWindow {
   Win32Desktop& desktop_;
   Win32Dialogs& dialogs_;
   std::unique_ptr<RunTimer> runTimer_;  // before the form, which holds it to its end
+  std::unique_ptr<RunTimer> watchTimer_;
   std::unique_ptr<TForm1> form_;
   std::unique_ptr<RunTray> tray_;
   HWND hwnd_ = nullptr;
@@ -51,6 +62,8 @@ class MainWindow {
   std::unique_ptr<GridControl> grid_;
   bool syncing_ = false;
   std::string speedCaption_;
+  bool playlistShown_ = true;
+  SIZE shownWindowSize_{};  // the window's size while the playlist showed
 };
 
 }  // namespace kestrow::win32

@@ -17,16 +17,16 @@ enum : UINT { kIdPause = 1, kIdStop };
 
 void RunTimer::Start(std::uint32_t ms, std::function<void()> due) {
   due_ = std::move(due);
-  armed_ = SetTimer(window_, kTimerId, std::min<std::uint32_t>(ms, USER_TIMER_MAXIMUM), nullptr) != 0;
+  armed_ = SetTimer(window_, id_, std::min<std::uint32_t>(ms, USER_TIMER_MAXIMUM), nullptr) != 0;
 }
 
 void RunTimer::Stop() {
-  if (armed_) KillTimer(window_, kTimerId);
+  if (armed_) KillTimer(window_, id_);
   armed_ = false;
 }
 
 bool RunTimer::Handle(UINT msg, WPARAM wParam) {
-  if (msg != WM_TIMER || wParam != kTimerId) return false;
+  if (msg != WM_TIMER || wParam != id_) return false;
   Stop();  // once
   const std::function<void()> due = due_;  // the call may start it again
   if (due) due();

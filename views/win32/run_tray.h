@@ -15,7 +15,8 @@ namespace kestrow::win32 {
 // The form's timer for the Time column's waits: SetTimer on the main window.
 class RunTimer : public IRunTimer {
  public:
-  explicit RunTimer(HWND window) : window_(window) {}
+  // `id` tells the window's timers apart.
+  explicit RunTimer(HWND window, UINT_PTR id = kTimerId) : window_(window), id_(id) {}
   ~RunTimer() override { Stop(); }
   void Start(std::uint32_t ms, std::function<void()> due) override;
   void Stop() override;
@@ -25,6 +26,7 @@ class RunTimer : public IRunTimer {
  private:
   static constexpr UINT_PTR kTimerId = 0x4B52;
   HWND window_;
+  UINT_PTR id_;
   bool armed_ = false;
   std::function<void()> due_;
 };

@@ -1,0 +1,666 @@
+#include "platform/evdev/evdev_input.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <libevdev/libevdev-uinput.h>
+#include <libevdev/libevdev.h>
+#include <libinput.h>
+#include <libudev.h>
+#include <linux/input.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/epoll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "base/errors.h"
+#include "base/keys.h"
+#include "platform/linux/evdev_keys.h"
+
+namespace kestrow::evdev {
+namespace {
+
+constexpr HookHandle kJournalBase = 0x300;
+
+std::string UserName() {
+  if (const passwd* pw = getpwuid(geteuid())) return pw->pw_name;
+  return "$USER";
+}
+
+bool TestBit(const unsigned long* bits, unsigned bit) {
+  constexpr unsigned kBits = sizeof(unsigned long) * 8;
+  return (bits[bit / kBits] >> (bit % kBits)) & 1UL;
+}
+
+// Whether a device moves the pointer (a mouse, a touchpad, a trackball, an
+// absolute pointer), so that a recording takes it for itself. Touchscreens
+// and tablets point directly at the screen and are left alone.
+bool IsPointingDevice(int fd) {
+  unsigned long rel[(REL_MAX + 64) / 64] = {}, abs[(ABS_MAX + 64) / 64] = {}, key[(KEY_MAX + 64) / 64] = {},
+                prop[(INPUT_PROP_MAX + 64) / 64] = {};
+  if (ioctl(fd, EVIOCGBIT(EV_REL, sizeof rel), rel) < 0) return false;
+  ioctl(fd, EVIOCGBIT(EV_ABS, sizeof abs), abs);
+  ioctl(fd, EVIOCGBIT(EV_KEY, sizeof key), key);
+  ioctl(fd, EVIOCGPROP(sizeof prop), prop);
+  if (TestBit(rel, REL_X) && TestBit(rel, REL_Y)) return true;
+  if (TestBit(prop, INPUT_PROP_DIRECT) || TestBit(key, BTN_TOOL_PEN)) return false;
+  return TestBit(abs, ABS_X) && TestBit(abs, ABS_Y) && (TestBit(key, BTN_LEFT) || TestBit(key, BTN_TOOL_FINGER));
+}
+
+bool IsKestrowName(const char* name) { return std::strncmp(name, kDevicePrefix, std::strlen(kDevicePrefix)) == 0; }
+
+std::int64_t RawMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+int OpenRestricted(const char* path, int flags, void* self) {
+  return static_cast<EvdevInput*>(self)->OpenDevice(path, flags);
+}
+void CloseRestricted(int fd, void* self) { static_cast<EvdevInput*>(self)->CloseDevice(fd); }
+const libinput_interface kInterface = {OpenRestricted, CloseRestricted};
+
+void QuietLog(libinput*, libinput_log_priority, const char*, va_list) {}
+
+// The event devices of the system.
+std::vector<std::string> EventDevices() {
+  std::vector<std::string> devices;
+  if (DIR* dir = opendir("/dev/input")) {
+    while (const dirent* entry = readdir(dir))
+      if (std::strncmp(entry->d_name, "event", 5) == 0) devices.push_back(std::string("/dev/input/") + entry->d_name);
+    closedir(dir);
+  }
+  std::sort(devices.begin(), devices.end());
+  return devices;
+}
+
+// Waits (a little) until udev has seen a new device, so that a compositor,
+// which takes devices as udev reports them, does not miss its first events.
+void WaitUntilSettled(libevdev_uinput* device) {
+  const char* node = libevdev_uinput_get_devnode(device);
+  struct stat st {};
+  if (node == nullptr || stat(node, &st) != 0 || access("/run/udev/control", F_OK) != 0) return;
+  char data[64];
+  std::snprintf(data, sizeof data, "/run/udev/data/c%u:%u", major(st.st_rdev), minor(st.st_rdev));
+  for (int i = 0; i < 500 && access(data, F_OK) != 0; ++i) usleep(2000);
+  usleep(50000);  // and the compositor's turn to open it
+}
+
+}  // namespace
+
+std::string PlayAccessProblem() {
+  const int fd = open("/dev/uinput", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return {};
+  }
+  if (errno == ENOENT || errno == ENODEV || errno == ENXIO)
+    return "There is no /dev/uinput, which Kestrow needs to play input: the kernel's uinput module is not loaded. "
+           "Fix: sudo modprobe uinput";
+  return "Kestrow may not write to /dev/uinput, which it needs to play input. Fix: install Kestrow's package, "
+         "whose udev rule gives the person at the seat access to it, or give it for now with: sudo setfacl -m u:" +
+         UserName() + ":rw /dev/uinput";
+}
+
+std::string RecordAccessProblem() {
+  const std::vector<std::string> devices = EventDevices();
+  if (devices.empty()) return "There are no input devices in /dev/input to record from.";
+  std::string refused;
+  for (const std::string& device : devices) {
+    const int fd = open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      close(fd);
+      return PlayAccessProblem();  // it moves the pointer itself while it records
+    }
+    if (refused.empty()) refused = device;
+  }
+  return "Kestrow may not read " + refused + " (nor the other input devices), which it needs to record your "
+         "keyboard and mouse. Fix: sudo usermod -aG input " + UserName() +
+         ", then log out and in again. Mind that every program you run can then read your keyboard.";
+}
+
+EvdevInput::EvdevInput(TPoint extent) : extent_(extent), journal_(*this, *this, this, kJournalBase) {
+  epoll_ = epoll_create1(EPOLL_CLOEXEC);
+  timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (epoll_ < 0 || timerFd_ < 0) throw Exception(std::string("Kestrow cannot set up its timer: ") + std::strerror(errno));
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = timerFd_;
+  epoll_ctl(epoll_, EPOLL_CTL_ADD, timerFd_, &ev);
+  hotkeys_.onChange = [this] { UpdateContext(); };
+}
+
+EvdevInput::~EvdevInput() {
+  hotkeys_.onChange = nullptr;
+  journal_.ReleasePressed();
+  CloseContext();
+  DestroyDevices();
+  if (timerFd_ >= 0) close(timerFd_);
+  if (epoll_ >= 0) close(epoll_);
+}
+
+void EvdevInput::SetDesktop(TPoint extent, TPoint primaryCentre) {
+  extent_ = extent;
+  primaryCentre_ = primaryCentre;
+}
+
+TPoint EvdevInput::Centre() const {
+  if (primaryCentre_.x >= 0) return primaryCentre_;
+  return {extent_.x / 2, extent_.y / 2};
+}
+
+std::string EvdevInput::CannotPlay(const std::vector<TEventMsg>& macro) {
+  if (std::string problem = PlayAccessProblem(); !problem.empty()) return problem;
+  if ((extent_.x <= 0 || extent_.y <= 0) && UsesPointer(macro))
+    return "The macro moves the pointer, and the desktop's size is not known without a display: give it with "
+           "--screen WIDTHxHEIGHT.";
+  return {};
+}
+
+std::string EvdevInput::CannotRecord() {
+  if (std::string problem = RecordAccessProblem(); !problem.empty()) return problem;
+  if (extent_.x <= 0 || extent_.y <= 0)
+    return "Kestrow records pointer positions on the desktop, whose size is not known without a display: give it "
+           "with --screen WIDTHxHEIGHT.";
+  return {};
+}
+
+std::int64_t EvdevInput::Milliseconds() { return RawMilliseconds() - paused_; }
+
+// An event of the last pause (the person typing while the devices were
+// being made) counts at the pause's end, as if it had waited for it.
+std::uint32_t EvdevInput::Ticks(std::uint64_t usec) const {
+  const auto raw = static_cast<std::int64_t>(usec / 1000);
+  if (raw >= pauseEnd_) return static_cast<std::uint32_t>(raw - paused_);
+  if (raw >= pauseStart_) return static_cast<std::uint32_t>(pauseStart_ - pausedBefore_);
+  return static_cast<std::uint32_t>(raw - pausedBefore_);
+}
+
+// ---- libinput's context and the person's devices
+
+int EvdevInput::OpenDevice(const char* path, int flags) {
+  int fd = open(path, flags | O_CLOEXEC);
+  if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -errno;
+  char name[256] = "";
+  ioctl(fd, EVIOCGNAME(sizeof name - 1), name);
+  if (IsKestrowName(name)) {  // Kestrow's own devices are never read
+    ++kestrowRefused_;
+    close(fd);
+    return -ENODEV;
+  }
+  bool grabbed = false;
+  if (grabbing_ && IsPointingDevice(fd)) grabbed = ioctl(fd, EVIOCGRAB, 1) == 0;
+  opened_[fd] = grabbed;
+  if (grabbed) {
+    const char* base = std::strrchr(path, '/');
+    grabbedNames_.insert(base != nullptr ? base + 1 : path);
+  }
+  return fd;
+}
+
+void EvdevInput::CloseDevice(int fd) {
+  // Closing lets a grab go.
+  opened_.erase(fd);
+  close(fd);
+}
+
+bool EvdevInput::OpenContext(bool grab) {
+  grabbing_ = grab;
+  grabbedNames_.clear();
+  udev_ = udev_new();
+  if (udev_ == nullptr) return false;
+  libinput_ = libinput_udev_create_context(&kInterface, this, udev_);
+  if (libinput_ == nullptr) {
+    udev_unref(udev_);
+    udev_ = nullptr;
+    return false;
+  }
+  libinput_log_set_handler(libinput_, QuietLog);
+  if (libinput_udev_assign_seat(libinput_, "seat0") != 0) {
+    CloseContext();
+    return false;
+  }
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = libinput_get_fd(libinput_);
+  epoll_ctl(epoll_, EPOLL_CTL_ADD, ev.data.fd, &ev);
+  // What the devices reported when they were added is of no use.
+  libinput_dispatch(libinput_);
+  while (libinput_event* event = libinput_get_event(libinput_)) libinput_event_destroy(event);
+  return true;
+}
+
+void EvdevInput::CloseContext() {
+  if (libinput_ != nullptr) {
+    epoll_ctl(epoll_, EPOLL_CTL_DEL, libinput_get_fd(libinput_), nullptr);
+    libinput_unref(libinput_);  // closes the devices: the grabs go
+    libinput_ = nullptr;
+  }
+  if (udev_ != nullptr) udev_unref(udev_);
+  udev_ = nullptr;
+  grabbing_ = false;
+  grabbedNames_.clear();
+  held_.clear();
+  lastAbsolute_ = false;
+}
+
+// The keyboards are read while a run watches them or a hotkey waits; the
+// pointing devices are held only while recording.
+void EvdevInput::UpdateContext() {
+  const bool wanted = capture_ != Capture::None || hotkeys_.Any();
+  const bool grab = capture_ == Capture::All;
+  if (!wanted) {
+    CloseContext();
+    return;
+  }
+  if (libinput_ != nullptr && grab == grabbing_) return;
+  CloseContext();
+  OpenContext(grab);
+}
+
+// ---- Kestrow's own devices
+
+bool EvdevInput::CreateDevices() {
+  if (keyboard_ == nullptr) {
+    libevdev* dev = libevdev_new();
+    libevdev_set_name(dev, kKeyboardName);
+    libevdev_set_id_bustype(dev, BUS_VIRTUAL);
+    libevdev_enable_event_type(dev, EV_KEY);
+    for (unsigned code : KeyboardKeys()) libevdev_enable_event_code(dev, EV_KEY, code, nullptr);
+    const int rc = libevdev_uinput_create_from_device(dev, LIBEVDEV_UINPUT_OPEN_MANAGED, &keyboard_);
+    libevdev_free(dev);
+    if (rc != 0) {
+      keyboard_ = nullptr;
+      return false;
+    }
+    WaitUntilSettled(keyboard_);
+  }
+  if (pointer_ == nullptr && extent_.x > 0 && extent_.y > 0) {
+    libevdev* dev = libevdev_new();
+    libevdev_set_name(dev, kPointerName);
+    libevdev_set_id_bustype(dev, BUS_VIRTUAL);
+    libevdev_enable_property(dev, INPUT_PROP_POINTER);
+    libevdev_enable_event_type(dev, EV_KEY);
+    for (int button = 1; button <= 5; ++button) libevdev_enable_event_code(dev, EV_KEY, ButtonCodeOf(button), nullptr);
+    libevdev_enable_event_type(dev, EV_ABS);
+    input_absinfo x{}, y{};
+    x.maximum = extent_.x - 1;
+    y.maximum = extent_.y - 1;
+    libevdev_enable_event_code(dev, EV_ABS, ABS_X, &x);
+    libevdev_enable_event_code(dev, EV_ABS, ABS_Y, &y);
+    libevdev_enable_event_type(dev, EV_REL);
+    for (unsigned code : {REL_WHEEL, REL_HWHEEL, REL_WHEEL_HI_RES, REL_HWHEEL_HI_RES})
+      libevdev_enable_event_code(dev, EV_REL, code, nullptr);
+    const int rc = libevdev_uinput_create_from_device(dev, LIBEVDEV_UINPUT_OPEN_MANAGED, &pointer_);
+    libevdev_free(dev);
+    if (rc != 0) {
+      pointer_ = nullptr;
+      return false;
+    }
+    WaitUntilSettled(pointer_);
+  }
+  return true;
+}
+
+void EvdevInput::DestroyDevices() {
+  // A device's events still unread when it goes are lost to its readers:
+  // the last ones (the releases at a playback's end) get a moment.
+  if (keyboard_ != nullptr || pointer_ != nullptr) {
+    const std::int64_t quiet = RawMilliseconds() - lastWrite_;
+    if (quiet >= 0 && quiet < kLastReadTime) usleep(static_cast<useconds_t>((kLastReadTime - quiet) * 1000));
+  }
+  if (keyboard_ != nullptr) libevdev_uinput_destroy(keyboard_);
+  if (pointer_ != nullptr) libevdev_uinput_destroy(pointer_);
+  keyboard_ = pointer_ = nullptr;
+}
+
+void EvdevInput::Write(libevdev_uinput* device, const std::vector<InputEvent>& events) {
+  if (events.empty()) return;
+  if (device == nullptr) {
+    if (keyboard_ == nullptr) {
+      const std::string problem = PlayAccessProblem();
+      throw Exception(problem.empty() ? "Kestrow's virtual devices could not be made." : problem);
+    }
+    throw Exception("The macro moves the pointer, and the desktop's size is not known: give it with --screen WIDTHxHEIGHT.");
+  }
+  // One write for the whole frame: the kernel takes it at once, stamped
+  // alike, and a playback spends one call on it.
+  std::vector<input_event> frame(events.size());
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    frame[i].type = events[i].type;
+    frame[i].code = events[i].code;
+    frame[i].value = events[i].value;
+  }
+  const auto bytes = static_cast<ssize_t>(frame.size() * sizeof(input_event));
+  if (write(libevdev_uinput_get_fd(device), frame.data(), static_cast<std::size_t>(bytes)) != bytes)
+    throw Exception(std::string("Kestrow's virtual devices refused input: ") + std::strerror(errno));
+  lastWrite_ = RawMilliseconds();
+}
+
+void EvdevInput::PlacePointer(TPoint at) {
+  x_ = std::clamp(at.x, 0, std::max(extent_.x - 1, 0));
+  y_ = std::clamp(at.y, 0, std::max(extent_.y - 1, 0));
+  if (pointer_ == nullptr) return;
+  Write(pointer_, {{EV_ABS, ABS_X, static_cast<std::int32_t>(x_)},
+                   {EV_ABS, ABS_Y, static_cast<std::int32_t>(y_)},
+                   {EV_SYN, SYN_REPORT, 0}});
+}
+
+void EvdevInput::SetCursorPos(TPoint position) { PlacePointer(position); }
+
+// ---- IInjector
+
+// The time spent here, making the devices, waiting for the desktop to take
+// them and opening the person's, is not counted by the program's clock: a
+// playback that starts here plays its first events when they are due, not
+// in a burst once the wait is over.
+bool EvdevInput::SetCapture(Capture what) {
+  const std::int64_t started = RawMilliseconds();
+  const int before = (keyboard_ != nullptr) + (pointer_ != nullptr), refused = kestrowRefused_;
+  const bool done = ChangeCapture(what);
+  // libinput hears of Kestrow's new devices now (and leaves them), not at
+  // the playback's first event.
+  const int made = (keyboard_ != nullptr) + (pointer_ != nullptr) - before;
+  for (int i = 0; libinput_ != nullptr && i < 100; ++i) {
+    libinput_dispatch(libinput_);
+    if (kestrowRefused_ - refused >= made) break;
+    pollfd ready{libinput_get_fd(libinput_), POLLIN, 0};
+    poll(&ready, 1, 5);
+  }
+  pausedBefore_ = paused_;
+  pauseStart_ = started;
+  pauseEnd_ = RawMilliseconds();
+  paused_ += pauseEnd_ - started;
+  return done;
+}
+
+bool EvdevInput::ChangeCapture(Capture what) {
+  if (what == Capture::None) {
+    capture_ = what;
+    wheel_ = {};
+    DestroyDevices();
+    UpdateContext();
+    return true;
+  }
+  const bool devices = CreateDevices();
+  if (what == Capture::All && (!devices || pointer_ == nullptr)) {
+    if (onError) onError(CannotRecord().empty() ? "Kestrow's virtual devices could not be made." : CannotRecord());
+    if (capture_ == Capture::None) DestroyDevices();
+    return false;
+  }
+  const Capture before = capture_;
+  capture_ = what;
+  UpdateContext();
+  if (what == Capture::All && libinput_ == nullptr) {
+    capture_ = before;
+    UpdateContext();
+    if (capture_ == Capture::None) DestroyDevices();
+    if (onError) onError(RecordAccessProblem().empty() ? "Kestrow cannot read the input devices." : RecordAccessProblem());
+    return false;
+  }
+  // A recording starts with the pointer at a known place.
+  if (what == Capture::All && before != Capture::All) PlacePointer(Centre());
+  return true;
+}
+
+std::optional<unsigned> EvdevInput::Inject(const TEventMsg& event) {
+  Playing playing;
+  if (!PlayingOf(event, extent_, wheel_, playing)) return std::nullopt;
+  Write(keyboard_, playing.keyboard);
+  Write(pointer_, playing.pointer);
+  if (!playing.pointer.empty()) {
+    x_ = std::clamp(static_cast<int>(event.paramL), 0, std::max(extent_.x - 1, 0));
+    y_ = std::clamp(static_cast<int>(event.paramH), 0, std::max(extent_.y - 1, 0));
+  }
+  return playing.key;
+}
+
+std::optional<unsigned> EvdevInput::Release(const TEventMsg& pressed) {
+  Playing playing;
+  if (!ReleaseOf(pressed, playing)) return std::nullopt;
+  if (keyboard_ != nullptr) Write(keyboard_, playing.keyboard);
+  if (pointer_ != nullptr) Write(pointer_, playing.pointer);
+  return playing.key;
+}
+
+void EvdevInput::ArmTimerAt(std::int64_t due) {
+  itimerspec at{};
+  if (due > 0) {
+    due += paused_;
+    at.it_value.tv_sec = static_cast<time_t>(due / 1000);
+    at.it_value.tv_nsec = static_cast<long>(due % 1000) * 1000000;
+  } else {
+    at.it_value.tv_nsec = 1;  // long past: at once (0 would disarm)
+  }
+  timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &at, nullptr);
+}
+
+void EvdevInput::DisarmTimer() {
+  itimerspec off{};
+  timerfd_settime(timerFd_, 0, &off, nullptr);
+}
+
+void EvdevInput::Beep(unsigned) {
+  if (isatty(STDERR_FILENO)) [[maybe_unused]] auto written = write(STDERR_FILENO, "\a", 1);
+}
+
+bool EvdevInput::ControlHeld() {
+  for (const auto& [fd, grabbed] : opened_) {
+    unsigned long keys[(KEY_MAX + 64) / 64] = {};
+    if (ioctl(fd, EVIOCGKEY(sizeof keys), keys) < 0) continue;
+    if (TestBit(keys, KEY_LEFTCTRL) || TestBit(keys, KEY_RIGHTCTRL)) return true;
+  }
+  return false;
+}
+
+// ---- The person's input
+
+void EvdevInput::Process() {
+  try {
+    // What is ready, in one call: the person's input first (a Ctrl+Break
+    // comes before the events it cancels), then the playback's timer.
+    epoll_event ready[4];
+    const int count = epoll_wait(epoll_, ready, 4, 0);
+    bool input = false, timer = false;
+    for (int i = 0; i < count; ++i) {
+      input = input || ready[i].data.fd != timerFd_;
+      timer = timer || ready[i].data.fd == timerFd_;
+    }
+    if (input) ReadInput();
+    std::uint64_t n = 0;
+    if (timer && read(timerFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) journal_.OnTimer();
+  } catch (const std::exception& e) {
+    Report(e);
+  }
+}
+
+void EvdevInput::Retrieved(const TMsg& msg) {
+  try {
+    journal_.Retrieved(msg);
+  } catch (const std::exception& e) {
+    Report(e);
+  }
+}
+
+void EvdevInput::Report(const std::exception& e) {
+  if (onError) onError(e.what());
+}
+
+// The events are taken out of libinput first and handled afterwards: the
+// engine may end the recording on one of them (the capacity stop), which
+// closes the context they came from.
+void EvdevInput::ReadInput() {
+  if (libinput_ == nullptr) return;
+  if (libinput_dispatch(libinput_) != 0) return;
+  std::vector<Input> inputs;
+  while (libinput_event* event = libinput_get_event(libinput_)) {
+    Input in;
+    in.type = libinput_event_get_type(event);
+    libinput_device* device = libinput_event_get_device(event);
+    in.grabbed = grabbedNames_.count(libinput_device_get_sysname(device)) != 0;
+    bool keep = true;
+    switch (libinput_event_get_type(event)) {
+      case LIBINPUT_EVENT_KEYBOARD_KEY: {
+        libinput_event_keyboard* k = libinput_event_get_keyboard_event(event);
+        in.time = Ticks(libinput_event_keyboard_get_time_usec(k));
+        in.code = libinput_event_keyboard_get_key(k);
+        in.down = libinput_event_keyboard_get_key_state(k) == LIBINPUT_KEY_STATE_PRESSED;
+        break;
+      }
+      case LIBINPUT_EVENT_POINTER_MOTION: {
+        libinput_event_pointer* p = libinput_event_get_pointer_event(event);
+        in.time = Ticks(libinput_event_pointer_get_time_usec(p));
+        in.dx = libinput_event_pointer_get_dx(p);
+        in.dy = libinput_event_pointer_get_dy(p);
+        break;
+      }
+      case LIBINPUT_EVENT_POINTER_MOTION_ABSOLUTE: {
+        libinput_event_pointer* p = libinput_event_get_pointer_event(event);
+        in.time = Ticks(libinput_event_pointer_get_time_usec(p));
+        in.dx = libinput_event_pointer_get_absolute_x_transformed(p, static_cast<std::uint32_t>(std::max(extent_.x, 1)));
+        in.dy = libinput_event_pointer_get_absolute_y_transformed(p, static_cast<std::uint32_t>(std::max(extent_.y, 1)));
+        break;
+      }
+      case LIBINPUT_EVENT_POINTER_BUTTON: {
+        libinput_event_pointer* p = libinput_event_get_pointer_event(event);
+        in.time = Ticks(libinput_event_pointer_get_time_usec(p));
+        in.code = libinput_event_pointer_get_button(p);
+        in.down = libinput_event_pointer_get_button_state(p) == LIBINPUT_BUTTON_STATE_PRESSED;
+        break;
+      }
+      case LIBINPUT_EVENT_POINTER_SCROLL_WHEEL:
+      case LIBINPUT_EVENT_POINTER_SCROLL_FINGER:
+      case LIBINPUT_EVENT_POINTER_SCROLL_CONTINUOUS: {
+        libinput_event_pointer* p = libinput_event_get_pointer_event(event);
+        in.time = Ticks(libinput_event_pointer_get_time_usec(p));
+        const bool wheel = in.type == LIBINPUT_EVENT_POINTER_SCROLL_WHEEL;
+        // A wheel's steps in 120ths of a notch; a finger's scroll in
+        // pixels, a notch about every 15 of them. libinput's vertical axis
+        // points down, Windows' up.
+        auto distance = [&](libinput_pointer_axis axis) {
+          const double value = wheel ? libinput_event_pointer_get_scroll_value_v120(p, axis)
+                                     : libinput_event_pointer_get_scroll_value(p, axis) * 8;
+          return static_cast<std::int32_t>(std::lround(value));
+        };
+        if (libinput_event_pointer_has_axis(p, LIBINPUT_POINTER_AXIS_SCROLL_VERTICAL)) {
+          in.vDistance = -distance(LIBINPUT_POINTER_AXIS_SCROLL_VERTICAL);
+          in.vertical = in.vDistance != 0;
+        }
+        if (libinput_event_pointer_has_axis(p, LIBINPUT_POINTER_AXIS_SCROLL_HORIZONTAL)) {
+          in.hDistance = distance(LIBINPUT_POINTER_AXIS_SCROLL_HORIZONTAL);
+          in.horizontal = in.hDistance != 0;
+        }
+        break;
+      }
+      default:
+        keep = false;
+    }
+    libinput_event_destroy(event);
+    if (keep) inputs.push_back(in);
+  }
+  for (const Input& in : inputs) {
+    try {
+      Handle(in);
+    } catch (const std::exception& e) {
+      Report(e);
+    }
+  }
+}
+
+void EvdevInput::Handle(const Input& in) {
+  if (in.type == LIBINPUT_EVENT_KEYBOARD_KEY)
+    Key(in);
+  else
+    Pointer(in);
+}
+
+void EvdevInput::Key(const Input& in) {
+  if (in.down)
+    held_.insert(in.code);
+  else
+    held_.erase(in.code);
+  // A device held for the recording that also has keys: they go on.
+  if (in.grabbed && keyboard_ != nullptr)
+    Write(keyboard_, {{EV_KEY, static_cast<std::uint16_t>(in.code), in.down ? 1 : 0}, {EV_SYN, SYN_REPORT, 0}});
+  const Modifiers mods{held_.count(KEY_LEFTCTRL) + held_.count(KEY_RIGHTCTRL) != 0,
+                       held_.count(KEY_LEFTALT) + held_.count(KEY_RIGHTALT) != 0};
+  hotkeys_.Key(in.code, in.down, held_);
+  if (capture_ == Capture::None) return;
+  const std::optional<posix::ScanCode> scan = posix::ScanCodeOfEvdev(in.code);
+  // The record first: the journal may end the recording on this very key
+  // (Ctrl+Break), and the key that ends it is left out.
+  const std::optional<TEventMsg> record = KeyRecordOf(in.code, in.down, mods, in.time);
+  journal_.KeyObserved(in.code, scan ? posix::UsVirtualKeyOf(*scan) : 0, in.down, false);
+  if (capture_ == Capture::All && journal_.Recording() && record) journal_.Captured(*record);
+}
+
+void EvdevInput::Pointer(const Input& in) {
+  const bool recording = capture_ == Capture::All && journal_.Recording();
+  const TPoint before{static_cast<int>(std::lround(x_)), static_cast<int>(std::lround(y_))};
+  switch (in.type) {
+    case LIBINPUT_EVENT_POINTER_MOTION:
+    case LIBINPUT_EVENT_POINTER_MOTION_ABSOLUTE: {
+      const bool absolute = in.type == LIBINPUT_EVENT_POINTER_MOTION_ABSOLUTE;
+      if (capture_ == Capture::KeysAndPointer) {
+        double dx = in.dx, dy = in.dy;
+        if (absolute) {
+          dx = lastAbsolute_ ? in.dx - lastX_ : 0;
+          dy = lastAbsolute_ ? in.dy - lastY_ : 0;
+          lastAbsolute_ = true;
+          lastX_ = in.dx;
+          lastY_ = in.dy;
+        }
+        if (dx != 0 || dy != 0) journal_.PointerMoved(static_cast<int>(std::lround(dx)), static_cast<int>(std::lround(dy)));
+        return;
+      }
+      if (!recording || !in.grabbed) return;  // a pointer the desktop moves itself
+      const double x = absolute ? in.dx : x_ + in.dx, y = absolute ? in.dy : y_ + in.dy;
+      x_ = std::clamp(x, 0.0, static_cast<double>(std::max(extent_.x - 1, 0)));
+      y_ = std::clamp(y, 0.0, static_cast<double>(std::max(extent_.y - 1, 0)));
+      const TPoint at{static_cast<int>(std::lround(x_)), static_cast<int>(std::lround(y_))};
+      if (at == before) return;
+      Write(pointer_, {{EV_ABS, ABS_X, at.x}, {EV_ABS, ABS_Y, at.y}, {EV_SYN, SYN_REPORT, 0}});
+      journal_.Captured(MoveRecord(at, in.time));
+      return;
+    }
+    case LIBINPUT_EVENT_POINTER_BUTTON: {
+      if (capture_ == Capture::KeysAndPointer) {
+        if (const int button = ButtonOfCode(in.code)) journal_.ButtonObserved(button, in.down, false);
+        return;
+      }
+      if (!recording) return;
+      if (in.grabbed) Write(pointer_, {{EV_KEY, static_cast<std::uint16_t>(in.code), in.down ? 1 : 0}, {EV_SYN, SYN_REPORT, 0}});
+      if (const std::optional<TEventMsg> record = ButtonRecord(in.code, in.down, before, in.time)) journal_.Captured(*record);
+      return;
+    }
+    default: {  // the wheels
+      if (!recording) return;
+      if (in.grabbed) {
+        for (const bool horizontal : {false, true}) {
+          if (!(horizontal ? in.horizontal : in.vertical)) continue;
+          Playing playing;
+          PlayingOf(WheelRecord(horizontal, horizontal ? in.hDistance : in.vDistance, before, in.time), extent_, wheel_,
+                    playing);
+          playing.pointer.erase(playing.pointer.begin(), playing.pointer.begin() + 3);  // no move
+          Write(pointer_, playing.pointer);
+        }
+      }
+      if (in.vertical) journal_.Captured(WheelRecord(false, in.vDistance, before, in.time));
+      if (in.horizontal && journal_.Recording()) journal_.Captured(WheelRecord(true, in.hDistance, before, in.time));
+      return;
+    }
+  }
+}
+
+}  // namespace kestrow::evdev

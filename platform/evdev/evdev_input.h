@@ -1,0 +1,161 @@
+// The kernel-input system: the injector, clock and event source of the
+// emulated journal for any Linux desktop, Wayland compositors included,
+// and for none at all.
+//
+// Playing: two virtual devices that Kestrow makes with /dev/uinput while a
+// playback runs, "Kestrow keyboard" (every key of the evdev table) and
+// "Kestrow pointer" (absolute axes over the desktop, five buttons, both
+// wheels with high-resolution steps). The compositor takes them like any
+// keyboard and mouse. Every event is followed by its sync report; moves
+// are absolute, so the pointer lands where the record says whatever the
+// pointer acceleration.
+//
+// Recording and watching the person: the keyboards and pointing devices
+// through libinput (its udev context on seat0, opened by Kestrow itself),
+// so touchpads, tapping and scrolling count as the person meant them.
+// Devices whose names begin with "Kestrow" are never opened, so the
+// playback's own keys never come back as the person's. The kernel reports
+// pointer motion only as movement, while a record holds positions: while
+// recording, Kestrow grabs the pointing devices (EVIOCGRAB), moves the
+// pointer itself through its absolute pointer with the motion libinput
+// computed, passes buttons and wheels on, and records the positions it
+// set, starting from the centre of the primary screen. Closing a device
+// lets it go, so every end (stop, cancel, a signal, the process's death)
+// returns the devices to the desktop.
+//
+// The program's loop watches one descriptor (an epoll set of libinput's
+// and the timer's).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/macro_event.h"
+#include "platform/emulated_journal.h"
+#include "platform/evdev/evdev_hotkeys.h"
+#include "platform/evdev/evdev_translation.h"
+#include "platform/linux/input_system.h"
+
+struct libinput;
+struct libinput_event;
+struct libevdev_uinput;
+struct udev;
+
+namespace kestrow::evdev {
+
+// Names of Kestrow's devices; devices whose names begin with kDevicePrefix
+// are never read.
+inline constexpr const char* kDevicePrefix = "Kestrow";
+inline constexpr const char* kKeyboardName = "Kestrow keyboard";
+inline constexpr const char* kPointerName = "Kestrow pointer";
+
+// What stands in the way of playing (no write access to /dev/uinput) or of
+// recording (no read access to the input devices as well), with the exact
+// fix; empty when nothing does.
+std::string PlayAccessProblem();
+std::string RecordAccessProblem();
+
+class EvdevInput : public posix::IInputSystem, private IInjector, private IClock, private IEventSource {
+ public:
+  // `extent`: the desktop's size in pixels, {0, 0} when unknown (then
+  // nothing that uses the pointer plays or records).
+  explicit EvdevInput(TPoint extent);
+  ~EvdevInput() override;
+  EvdevInput(const EvdevInput&) = delete;
+  EvdevInput& operator=(const EvdevInput&) = delete;
+
+  // The desktop as the toolkit knows it: the screens' joint geometry and
+  // the primary screen's centre, in logical pixels.
+  void SetDesktop(TPoint extent, TPoint primaryCentre) override;
+
+  // IInputSystem
+  IInputHooks& Hooks() override { return journal_; }
+  std::vector<int> FileDescriptors() const override { return {epoll_}; }
+  void Process() override;
+  void Retrieved(const TMsg& msg) override;
+  TPoint VirtualScreenSize() override { return extent_; }
+  void SetCursorPos(TPoint position) override;
+  bool ThroughX() const override { return false; }
+  void OnLost(LostHandler handler) override { lost_ = handler; }
+  IGlobalHotkeys* GlobalHotkeys() override { return &hotkeys_; }
+  std::string CannotPlay(const std::vector<TEventMsg>& macro) override;
+  std::string CannotRecord() override;
+
+  // For libinput's open and close of a device.
+  int OpenDevice(const char* path, int flags);
+  void CloseDevice(int fd);
+
+ private:
+  // IInjector
+  bool SetCapture(Capture what) override;
+  std::optional<unsigned> Inject(const TEventMsg& event) override;
+  std::optional<unsigned> Release(const TEventMsg& pressed) override;
+  void ArmTimerAt(std::int64_t due) override;
+  void DisarmTimer() override;
+  void Beep(unsigned type) override;
+  bool ControlHeld() override;
+  // IClock: CLOCK_MONOTONIC in milliseconds, the clock of the kernel's
+  // event times, less the time spent making Kestrow's devices.
+  std::int64_t Milliseconds() override;
+  // IEventSource
+  void Flush() override { ReadInput(); }
+
+  // One input event of the person, taken out of libinput.
+  struct Input {
+    int type = 0;
+    std::uint32_t time = 0;
+    bool grabbed = false;  // from a device Kestrow holds for itself
+    unsigned code = 0;     // key or button
+    bool down = false;
+    double dx = 0, dy = 0;  // motion, or absolute position
+    bool vertical = false, horizontal = false;  // the wheel's axes
+    std::int32_t vDistance = 0, hDistance = 0;  // in Windows' units, up or right positive
+  };
+  void ReadInput();
+  void Handle(const Input& input);
+  void Key(const Input& input);
+  void Pointer(const Input& input);
+  bool OpenContext(bool grab);
+  void CloseContext();
+  bool CreateDevices();
+  bool ChangeCapture(Capture what);
+  // A kernel time (microseconds) on the program's clock.
+  std::uint32_t Ticks(std::uint64_t usec) const;
+  void DestroyDevices();
+  void Write(libevdev_uinput* device, const std::vector<InputEvent>& events);
+  void PlacePointer(TPoint at);
+  void UpdateContext();
+  void Report(const std::exception& e);
+  TPoint Centre() const;
+
+  TPoint extent_;
+  TPoint primaryCentre_{-1, -1};
+  int epoll_ = -1, timerFd_ = -1;
+  udev* udev_ = nullptr;
+  libinput* libinput_ = nullptr;
+  bool grabbing_ = false;
+  std::map<int, bool> opened_;  // the person's devices open for libinput: fd, grabbed
+  std::set<std::string> grabbedNames_;  // their sysnames ("event3"), grabbed ones
+  libevdev_uinput* keyboard_ = nullptr;
+  libevdev_uinput* pointer_ = nullptr;
+  Capture capture_ = Capture::None;
+  WheelSteps wheel_;
+  double x_ = 0, y_ = 0;  // where Kestrow put the pointer
+  int kestrowRefused_ = 0;  // Kestrow's devices libinput was kept from
+  std::int64_t paused_ = 0;     // ms the clock did not count (making devices)
+  std::int64_t pausedBefore_ = 0, pauseStart_ = 0, pauseEnd_ = 0;  // the last pause (CLOCK_MONOTONIC ms)
+  std::int64_t lastWrite_ = 0;  // when Kestrow's devices last sent (CLOCK_MONOTONIC ms)
+  static constexpr std::int64_t kLastReadTime = 300;
+  std::set<unsigned> held_;  // the person's keys down, for the modifiers
+  bool lastAbsolute_ = false;  // hands off: a position came before
+  double lastX_ = 0, lastY_ = 0;
+  LostHandler lost_ = nullptr;
+  EvdevHotkeys hotkeys_;
+  EmulatedJournal journal_;
+};
+
+}  // namespace kestrow::evdev

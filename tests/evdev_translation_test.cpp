@@ -1,0 +1,167 @@
+// The kernel's input events against macro records, with no device: what
+// Kestrow's virtual keyboard and pointer send for a record, and the record
+// of a key of the person's keyboard.
+#include <gtest/gtest.h>
+
+#include <linux/input-event-codes.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "base/keys.h"
+#include "platform/evdev/evdev_hotkeys.h"
+#include "platform/evdev/evdev_translation.h"
+
+namespace kestrow::evdev {
+namespace {
+
+constexpr std::uint32_t kExt = 1u | kExtendedKeyFlag;
+constexpr InputEvent kSync{EV_SYN, SYN_REPORT, 0};
+constexpr TPoint kScreen{1024, 768};
+
+TEST(EvdevTranslation, KeysOfThePersonBecomeRecords) {
+  const Modifiers none{}, ctrl{true, false}, alt{false, true}, both{true, true};
+  const struct {
+    const char* what;
+    unsigned code;
+    bool down;
+    Modifiers held;
+    TEventMsg record;
+  } cases[] = {
+      {"a", KEY_A, true, none, {wm::KeyDown, 'A' | 0x1E << 8, 1, 7, 0}},
+      {"a up", KEY_A, false, none, {wm::KeyUp, 'A' | 0x1E << 8, 1, 7, 0}},
+      {"right Ctrl: extended", KEY_RIGHTCTRL, true, none, {wm::KeyDown, vk::Control | 0x1D << 8, kExt, 7, 0}},
+      {"right Alt is a system key", KEY_RIGHTALT, true, none, {wm::SysKeyDown, vk::Menu | 0x38 << 8, kExt, 7, 0}},
+      {"a with Alt", KEY_A, true, alt, {wm::SysKeyDown, 'A' | 0x1E << 8, 1, 7, 0}},
+      {"a with Ctrl+Alt is no system key", KEY_A, true, both, {wm::KeyDown, 'A' | 0x1E << 8, 1, 7, 0}},
+      {"F10", KEY_F10, true, none, {wm::SysKeyDown, vk::F10 | 0x44 << 8, 1, 7, 0}},
+      {"Up arrow", KEY_UP, true, none, {wm::KeyDown, vk::Up | 0x48 << 8, kExt, 7, 0}},
+      {"Pause", KEY_PAUSE, true, none, {wm::KeyDown, vk::Pause | 0x45 << 8, 1, 7, 0}},
+      {"Ctrl+Pause is Break", KEY_PAUSE, true, ctrl, {wm::KeyDown, vk::Cancel | 0x46 << 8, kExt, 7, 0}},
+  };
+  for (const auto& c : cases) {
+    const std::optional<TEventMsg> record = KeyRecordOf(c.code, c.down, c.held, 7);
+    ASSERT_TRUE(record.has_value()) << c.what;
+    EXPECT_EQ(*record, c.record) << c.what;
+  }
+  EXPECT_FALSE(KeyRecordOf(KEY_MAX - 1, true, none, 0)) << "a key without a scan code makes no record";
+}
+
+TEST(EvdevTranslation, RecordsPlayOnKestrowsDevices) {
+  const struct {
+    const char* what;
+    TEventMsg record;
+    std::vector<InputEvent> keyboard, pointer;
+  } cases[] = {
+      {"a key by scan code", {wm::KeyDown, 'A' | 0x1E << 8, 1, 0, 0}, {{EV_KEY, KEY_A, 1}, kSync}, {}},
+      {"the scan code, not the virtual key", {wm::KeyUp, 'Q' | 0x1E << 8, 1, 0, 0}, {{EV_KEY, KEY_A, 0}, kSync}, {}},
+      {"extended: right Ctrl", {wm::KeyDown, vk::Control | 0x1D << 8, kExt, 0, 0}, {{EV_KEY, KEY_RIGHTCTRL, 1}, kSync}, {}},
+      {"Break is the Pause key", {wm::KeyDown, vk::Cancel | 0x46 << 8, kExt, 0, 0}, {{EV_KEY, KEY_PAUSE, 1}, kSync}, {}},
+      {"no scan code: by the virtual key on a US keyboard", {wm::KeyDown, 'B', 1, 0, 0}, {{EV_KEY, KEY_B, 1}, kSync}, {}},
+      {"a move lands where the record says", {wm::MouseMove, 10, 20, 0, 0}, {},
+       {{EV_ABS, ABS_X, 10}, {EV_ABS, ABS_Y, 20}, kSync}},
+      {"outside the desktop: at its edge", {wm::MouseMove, 5000, static_cast<std::uint32_t>(-3), 0, 0}, {},
+       {{EV_ABS, ABS_X, 1023}, {EV_ABS, ABS_Y, 0}, kSync}},
+      {"a click: there, then the button", {wm::RButtonDown, 1, 2, 0, 0}, {},
+       {{EV_ABS, ABS_X, 1}, {EV_ABS, ABS_Y, 2}, kSync, {EV_KEY, BTN_RIGHT, 1}, kSync}},
+      {"the second extra button", {wm::XButtonUp, 1, 2, 0, 2}, {},
+       {{EV_ABS, ABS_X, 1}, {EV_ABS, ABS_Y, 2}, kSync, {EV_KEY, BTN_EXTRA, 0}, kSync}},
+      {"two notches down", {wm::MouseWheel, 1, 2, 0, static_cast<std::uint32_t>(-240)}, {},
+       {{EV_ABS, ABS_X, 1}, {EV_ABS, ABS_Y, 2}, kSync, {EV_REL, REL_WHEEL_HI_RES, -240}, {EV_REL, REL_WHEEL, -2}, kSync}},
+      {"a notch right", {wm::MouseHWheel, 1, 2, 0, 120}, {},
+       {{EV_ABS, ABS_X, 1}, {EV_ABS, ABS_Y, 2}, kSync, {EV_REL, REL_HWHEEL_HI_RES, 120}, {EV_REL, REL_HWHEEL, 1}, kSync}},
+  };
+  for (const auto& c : cases) {
+    WheelSteps wheel;
+    Playing playing;
+    ASSERT_TRUE(PlayingOf(c.record, kScreen, wheel, playing)) << c.what;
+    EXPECT_EQ(playing.keyboard, c.keyboard) << c.what;
+    EXPECT_EQ(playing.pointer, c.pointer) << c.what;
+  }
+  Playing playing;
+  WheelSteps wheel;
+  EXPECT_FALSE(PlayingOf({0x1234, 0, 0, 0, 0}, kScreen, wheel, playing)) << "not input";
+  EXPECT_FALSE(PlayingOf({wm::LButtonDblClk, 0, 0, 0, 0}, kScreen, wheel, playing)) << "a double click is no input";
+}
+
+TEST(EvdevTranslation, FineWheelStepsAddUpToNotches) {
+  WheelSteps wheel;
+  int notches = 0;
+  for (int i = 0; i < 8; ++i) {
+    Playing playing;
+    ASSERT_TRUE(PlayingOf({wm::MouseWheel, 0, 0, 0, 30}, kScreen, wheel, playing));
+    EXPECT_EQ(playing.pointer[3], (InputEvent{EV_REL, REL_WHEEL_HI_RES, 30})) << "every step goes as it is";
+    for (const InputEvent& e : playing.pointer)
+      if (e.type == EV_REL && e.code == REL_WHEEL) notches += e.value;
+  }
+  EXPECT_EQ(notches, 2) << "eight steps of 30: two notches";
+  Playing huge;
+  ASSERT_TRUE(PlayingOf({wm::MouseWheel, 0, 0, 0, 0x7FFFFFFF}, kScreen, wheel, huge));
+  EXPECT_EQ(huge.pointer[4], (InputEvent{EV_REL, REL_WHEEL, kMaxWheelNotches})) << "a damaged record stays bounded";
+}
+
+TEST(EvdevTranslation, ReleasesLetGoWithoutMoving) {
+  Playing playing;
+  ASSERT_TRUE(ReleaseOf({wm::KeyDown, vk::Right | 0x4D << 8, kExt, 0, 0}, playing));
+  EXPECT_EQ(playing.keyboard, (std::vector<InputEvent>{{EV_KEY, KEY_RIGHT, 0}, kSync}));
+  EXPECT_EQ(playing.key, KEY_RIGHT);
+  ASSERT_TRUE(ReleaseOf({wm::XButtonDown, 300, 400, 0, 1}, playing));
+  EXPECT_EQ(playing.pointer, (std::vector<InputEvent>{{EV_KEY, BTN_SIDE, 0}, kSync}));
+  EXPECT_FALSE(ReleaseOf({wm::MouseMove, 1, 1, 0, 0}, playing));
+}
+
+TEST(EvdevTranslation, PointerRecordsAndTheKeyboardsKeys) {
+  EXPECT_EQ(*ButtonRecord(BTN_SIDE, true, {5, 6}, 9), (TEventMsg{wm::XButtonDown, 5, 6, 9, 1}));
+  EXPECT_EQ(*ButtonRecord(BTN_MIDDLE, false, {5, 6}, 9), (TEventMsg{wm::MButtonUp, 5, 6, 9, 0}));
+  EXPECT_FALSE(ButtonRecord(BTN_TASK, true, {5, 6}, 9));
+  EXPECT_EQ(WheelRecord(false, -120, {1, 2}, 3), (TEventMsg{wm::MouseWheel, 1, 2, 3, static_cast<std::uint32_t>(-120)}));
+  // Every key a record can name has its key on Kestrow's keyboard.
+  const std::vector<unsigned> keys = KeyboardKeys();
+  for (unsigned code : {KEY_ESC, KEY_A, KEY_RIGHTCTRL, KEY_PAUSE, KEY_LEFTMETA, KEY_COMPOSE, KEY_F12, KEY_KPENTER})
+    EXPECT_NE(std::find(keys.begin(), keys.end(), code), keys.end()) << code;
+  EXPECT_TRUE(UsesPointer({{wm::KeyDown, 0, 0, 0, 0}, {wm::MouseMove, 0, 0, 1, 0}}));
+  EXPECT_FALSE(UsesPointer({{wm::KeyDown, 0, 0, 0, 0}}));
+}
+
+TEST(EvdevHotkeys, AChordActsOnceItsKeysAreUp) {
+  EvdevHotkeys hotkeys;
+  std::vector<THotkeyAction> acted;
+  hotkeys.OnHotkey = [&](THotkeyAction a) { acted.push_back(a); };
+  THotkey chord;
+  chord.ctrl = chord.alt = true;
+  chord.key = 'R';
+  ASSERT_TRUE(hotkeys.Register(THotkeyAction::RecordStop, chord));
+  EXPECT_TRUE(hotkeys.Any());
+  std::set<unsigned> held;
+  auto key = [&](unsigned code, bool down) {
+    if (down) held.insert(code); else held.erase(code);
+    hotkeys.Key(code, down, held);
+  };
+  key(KEY_LEFTCTRL, true);
+  key(KEY_R, true);
+  key(KEY_R, false);
+  EXPECT_TRUE(acted.empty()) << "Ctrl alone is not the chord";
+  key(KEY_RIGHTALT, true);
+  key(KEY_R, true);
+  key(KEY_R, false);
+  EXPECT_TRUE(acted.empty()) << "not while the modifiers are held";
+  key(KEY_RIGHTALT, false);
+  key(KEY_LEFTCTRL, false);
+  EXPECT_EQ(acted, std::vector<THotkeyAction>{THotkeyAction::RecordStop});
+  key(KEY_LEFTSHIFT, true);
+  key(KEY_LEFTCTRL, true);
+  key(KEY_LEFTALT, true);
+  key(KEY_R, true);
+  key(KEY_R, false);
+  key(KEY_LEFTALT, false);
+  key(KEY_LEFTCTRL, false);
+  key(KEY_LEFTSHIFT, false);
+  EXPECT_EQ(acted.size(), 1u) << "Shift is not part of the chord";
+  hotkeys.UnregisterAll();
+  EXPECT_FALSE(hotkeys.Any());
+}
+
+}  // namespace
+}  // namespace kestrow::evdev

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Boots the virtual machine once and runs a script in it as root.
+#
+#   run_vm.sh RESULTS_DIR SCRIPT [TIMEOUT_SECONDS]
+#
+# SCRIPT is copied to RESULTS_DIR/run.sh and runs chrooted in the host's
+# root (shared read-only), with RESULTS_DIR writable at /run/kestrow-vm. The
+# console goes to RESULTS_DIR/console.log. No KVM is needed: the machine is
+# emulated.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+results=$(cd "$1" && pwd) script=$2 timeout=${3:-240}
+kernel=$(ls /boot/vmlinuz-* 2>/dev/null | sort -V | tail -1)
+[ -n "$kernel" ] || { echo "vm: no kernel in /boot (install linux-image-amd64)" >&2; exit 1; }
+version=${kernel#/boot/vmlinuz-}
+initrd=$results/initramfs.cpio.gz
+bash "$here/make_initramfs.sh" "$version" "$initrd"
+cp "$script" "$results/run.sh"
+accel=()
+[ -w /dev/kvm ] && accel=(-enable-kvm -cpu host)
+timeout --kill-after=10 "$timeout" qemu-system-x86_64 "${accel[@]}" -m 1024 -smp 2 -nographic -no-reboot -nic none \
+  -kernel "$kernel" -initrd "$initrd" -append "console=ttyS0 panic=-1 quiet" \
+  -fsdev local,id=r,path=/,security_model=none,readonly=on,multidevs=remap \
+  -device virtio-9p-pci,fsdev=r,mount_tag=hostroot \
+  -fsdev local,id=w,path="$results",security_model=none,multidevs=remap \
+  -device virtio-9p-pci,fsdev=w,mount_tag=results \
+  </dev/null >"$results/console.log" 2>&1

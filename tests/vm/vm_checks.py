@@ -1,0 +1,273 @@
+#!/usr/bin/env python3
+"""Checks of the kernel-input tests in the virtual machine (vm_tests.sh).
+
+gtest STAGE XML            one "ok:"/"FAILED:" line per GoogleTest case
+record PLAN_LOG MACRO WATCH_LOG
+                           the recorded macro holds exactly what the person
+                           did (vm_tool person's log), in order, with the
+                           times the kernel gave them; its moves are the
+                           positions Kestrow's pointer was set to (the
+                           watcher's log), from the centre
+play MACRO WATCH_LOG LIBINPUT_LOG
+                           what Kestrow's devices sent for the macro, as
+                           read from them and as libinput saw it
+held WATCH_LOG             Kestrow's keyboard had nothing down when it went
+timing-macro OUT [COUNT]   400 (COUNT) absolute moves, gaps of 1 to 20 ms
+timing MACRO KESTROW_LOG LOOP_LOG
+                           prints how late each move came by the kernel's
+                           time stamps for Kestrow and the plain loop
+Each check prints "ok: NAME" or "FAILED: NAME: why".
+"""
+import os
+import random
+import re
+import statistics
+import sys
+import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import mcr  # noqa: E402
+
+SCREEN = (1024, 768)
+# evdev code: (scan code, extended) for the keys the person uses.
+SCAN = {1: (0x01, False), 29: (0x1D, False), 30: (0x1E, False), 42: (0x2A, False), 48: (0x30, False),
+        54: (0x36, False), 97: (0x1D, True), 100: (0x38, True), 103: (0x48, True), 105: (0x4B, True),
+        106: (0x4D, True), 108: (0x50, True), 119: (0x45, False)}
+EVDEV_OF_SCAN = {v: k for k, v in SCAN.items()}
+BUTTONS = {272: "left", 273: "right", 274: "middle", 275: "x1", 276: "x2"}
+MESSAGES = {0x201: "down left", 0x202: "up left", 0x204: "down right", 0x205: "up right", 0x207: "down middle",
+            0x208: "up middle"}
+
+
+def check(name, ok, why=""):
+    print(f"ok: {name}" if ok else f"FAILED: {name}: {why}")
+    return ok
+
+
+def gtest(stage, path):
+    try:
+        cases = list(ET.parse(path).getroot().iter("testcase"))
+    except (OSError, ET.ParseError) as e:
+        check(stage, False, f"no results ({e.__class__.__name__})")
+        return
+    for case in cases:
+        name = f"{stage} {case.get('name')}"
+        failure = case.find("failure")
+        if case.get("result") == "skipped" or case.find("skipped") is not None:
+            print(f"skipped: {name}")
+        else:
+            check(name, failure is None, (failure.get("message", "") if failure is not None else "")[:400])
+
+
+def describe(e):
+    """A record as the person's words: 'down 1e', 'down 48 ext', 'down left', 'wheel 120'."""
+    if e.message in (mcr.KEY_DOWN, mcr.KEY_UP, mcr.SYS_KEY_DOWN, mcr.SYS_KEY_UP):
+        d = "down" if e.message in (mcr.KEY_DOWN, mcr.SYS_KEY_DOWN) else "up"
+        return f"{d} {(e.low >> 8) & 0xFF:x}" + (" ext" if e.high & 0x8000 else "")
+    if e.message in MESSAGES:
+        return MESSAGES[e.message]
+    if e.message in (mcr.X_BUTTON_DOWN, mcr.X_BUTTON_UP):
+        return ("down" if e.message == mcr.X_BUTTON_DOWN else "up") + f" x{e.hwnd}"
+    if e.message == 0x20A:
+        return f"wheel {e.hwnd - (1 << 32) if e.hwnd >= 1 << 31 else e.hwnd}"
+    if e.message == 0x20E:
+        return f"hwheel {e.hwnd - (1 << 32) if e.hwnd >= 1 << 31 else e.hwnd}"
+    return None
+
+
+def person(plan_log):
+    """What the person did: (ms, words) in order, moves left out."""
+    done = []
+    for line in open(plan_log):
+        parts = line.split()
+        if len(parts) < 2:
+            continue
+        ms, what, args = float(parts[0]), parts[1], [int(a) for a in parts[2:] if re.fullmatch(r"-?\d+", a)]
+        if what == "key":
+            scan, ext = SCAN[args[0]]
+            done.append((ms, f"{'down' if args[1] else 'up'} {scan:x}" + (" ext" if ext else "")))
+        elif what == "button":
+            done.append((ms, f"{'down' if args[1] else 'up'} {BUTTONS[args[0]]}"))
+        elif what in ("wheel", "hwheel"):
+            done.append((ms, f"{what} {args[0] * 120}"))
+    return done
+
+
+def watched(path, prefix):
+    """From a watcher's log: the frames of devices named `prefix`...: (seconds, device, events) at each report,
+    and the positions the pointer was set to, in order."""
+    frames, pending, position, positions = [], {}, [None, None], []
+    for line in open(path):
+        parts = line.split()
+        if len(parts) < 5 or not re.fullmatch(r"\d+\.\d+", parts[0]):
+            continue
+        t, value, code, typ = float(parts[0]), int(parts[-1]), int(parts[-2]), int(parts[-3])
+        device = " ".join(parts[1:-3])
+        if not device.startswith(prefix):
+            continue
+        if typ == 0 and code == 0:
+            events = pending.pop(device, [])
+            frames.append((t, device, events))
+            if any(e[0] == 3 for e in events):
+                positions.append(tuple(position))
+            continue
+        pending.setdefault(device, []).append((typ, code, value))
+        if typ == 3 and code in (0, 1):
+            position[code] = value
+    return frames, positions
+
+
+def record(plan_log, macro, watch_log, keyboard_log):
+    events = mcr.read(macro)
+    done = person(plan_log)
+    got = [(e.time, describe(e)) for e in events if describe(e)]
+    ok = check("record: the file holds the person's keys, buttons and wheels in order",
+               [w for _, w in got] == [w for _, w in done],
+               f"\n  recorded {[w for _, w in got]}\n  done     {[w for _, w in done]}")
+    # The kernel's times, as a reader of the person's keyboard had them: the
+    # same gaps to the millisecond.
+    stamps = [t * 1000.0 for t, _, evs in watched(keyboard_log, "Test person keyboard")[0]
+              if any(e[0] == 1 and e[2] in (0, 1) for e in evs)]
+    keys = [t for t, w in got if not w.startswith(("wheel", "hwheel")) and w.split()[1] not in BUTTONS.values()]
+    if ok and len(stamps) == len(keys) and keys:
+        worst = max(abs((keys[i] - keys[0]) - (stamps[i] - stamps[0])) for i in range(len(keys)))
+        check("record: the times are the kernel's, counted from the start", worst <= 1.001 and keys[0] > 0,
+              f"off by up to {worst:.2f} ms; the first at {keys[0]} ms")
+    elif ok:
+        check("record: the times are the kernel's", False, f"{len(stamps)} key times read, {len(keys)} recorded")
+    shifted = [e for e in events if e.message in (mcr.KEY_DOWN, mcr.SYS_KEY_DOWN) and (e.low >> 8) & 0xFF == 0x1E]
+    check("record: Shift+A is the key A with its virtual key", bool(shifted) and shifted[0].vk == ord("A"),
+          f"{shifted}")
+    _, positions = watched(watch_log, "Kestrow pointer")
+    moves = [(e.low, e.high) for e in events if e.message == mcr.MOUSE_MOVE]
+    centre = (SCREEN[0] // 2, SCREEN[1] // 2)
+    check("record: the pointer starts at the centre of the screen", bool(positions) and positions[0] == centre,
+          f"first position {positions[:1]}")
+    check("record: the moves are the positions Kestrow set", len(moves) >= 3 and moves == positions[1:],
+          f"\n  recorded {moves}\n  set      {positions[1:]}")
+    where, clicks = None, []
+    for e in events:
+        if e.message == mcr.MOUSE_MOVE:
+            where = (e.low, e.high)
+        elif e.message == 0x201:
+            clicks.append(((e.low, e.high), where))
+    check("record: a click is where the pointer was", bool(clicks) and all(c == w for c, w in clicks),
+          f"clicks and the moves before them: {clicks}")
+
+
+def play(macro, watch_log, libinput_log):
+    events = mcr.read(macro)
+    frames, positions = watched(watch_log, "Kestrow")
+    expected, sent = [], []
+    for e in events:
+        d = describe(e)
+        if d and not d.startswith(("wheel", "hwheel")):
+            expected.append(d)
+        elif d:
+            expected.append(d)
+    for _, device, evs in frames:
+        for typ, code, value in evs:
+            if typ == 1 and code in BUTTONS:
+                sent.append(f"{'down' if value else 'up'} {BUTTONS[code]}")
+            elif typ == 1 and value in (0, 1):
+                scan, ext = SCAN.get(code, (code, False))
+                sent.append(f"{'down' if value else 'up'} {scan:x}" + (" ext" if ext else ""))
+            elif typ == 2 and code in (11, 12):  # the high-resolution wheels
+                sent.append(f"{'wheel' if code == 11 else 'hwheel'} {value}")
+    check("play: Kestrow's devices send the very keys, buttons and wheels", sent == expected,
+          f"\n  sent     {sent}\n  expected {expected}")
+    moves = []
+    for e in events:
+        if e.message >= 0x200 and e.message <= 0x20E and (not moves or moves[-1] != (e.low, e.high)):
+            moves.append((e.low, e.high))
+    check("play: the pointer goes to each recorded position", positions == moves,
+          f"\n  set      {positions}\n  recorded {moves}")
+    names, seen = {}, {"keys": 0, "buttons": 0, "wheel": 0, "kestrow-read": 0}
+    for line in open(libinput_log, errors="replace"):
+        m = re.match(r"\s*-?(event\d+)\s+DEVICE_ADDED\s+(.*?)\s{2,}", line)
+        if m:
+            names[m.group(1)] = m.group(2)
+            continue
+        m = re.match(r"\s*-?(event\d+)\s+(\w+)", line)
+        if not m or not names.get(m.group(1), "").startswith("Kestrow"):
+            continue
+        kind = m.group(2)
+        seen["keys"] += kind == "KEYBOARD_KEY"
+        seen["buttons"] += kind == "POINTER_BUTTON"
+        seen["wheel"] += kind == "POINTER_SCROLL_WHEEL"
+    want_keys = sum(1 for w in expected if w.split()[1] not in BUTTONS.values() and not w.startswith(("wheel", "hwheel")))
+    want_buttons = sum(1 for w in expected if w.split()[1] in BUTTONS.values())
+    check("play: libinput takes Kestrow's keyboard and pointer like any other",
+          seen["keys"] == want_keys and seen["buttons"] == want_buttons and seen["wheel"] >= 1,
+          f"libinput saw {seen}, expected {want_keys} keys and {want_buttons} buttons")
+
+
+def held(watch_log, name):
+    gone = [line.split()[-1] for line in open(watch_log) if line.startswith("gone Kestrow keyboard")]
+    check(name, bool(gone) and all(g == "0" for g in gone), f"Kestrow's keyboard went with {gone or 'no end seen'} keys down")
+
+
+def timing_macro(out, count=400):
+    rnd = random.Random(20261216)
+    t, events = 0, []
+    for i in range(count):
+        if i:
+            t += rnd.randint(1, 20)
+        events.append((mcr.MOUSE_MOVE, 100 + i % 800, 100 + i // 800, t))
+    mcr.write(out, events)
+
+
+def lateness(macro, log, prefix):
+    due = {(e.low, e.high): e.time for e in mcr.read(macro)}
+    frames, _ = watched(log, prefix)
+    arrivals, position = {}, [None, None]
+    for t, _, evs in frames:
+        for typ, code, value in evs:
+            if typ == 3 and code in (0, 1):
+                position[code] = value
+        arrivals.setdefault(tuple(position), t * 1000.0)
+    order = sorted(due, key=lambda k: due[k])
+    if not arrivals:
+        return None
+    # Counted from the start that fits the earliest-seeming event, so that a
+    # late first event does not make all the others look early.
+    start = min(arrivals[k] - due[k] for k in order if k in arrivals)
+    errors = [arrivals[k] - start - due[k] for k in order if k in arrivals]
+    return errors, len(errors), len(order)
+
+
+def figures(errors):
+    errors = sorted(errors)
+    p99 = errors[min(len(errors) - 1, int(len(errors) * 0.99))]
+    return statistics.median(errors), p99, errors[-1]
+
+
+def timing(macro, kestrow_log, loop_log):
+    rows = {}
+    for name, log, prefix in (("Kestrow", kestrow_log, "Kestrow pointer"), ("plain uinput loop", loop_log, "Plain loop")):
+        result = lateness(macro, log, prefix)
+        if result is None:
+            check(f"timing: {name} played the schedule", False, "nothing seen")
+            return
+        errors, seen, count = result
+        median, p99, worst = figures(errors)
+        drift = errors[-1] - median
+        rows[name] = (median, p99, worst, drift, seen, count)
+    print("timing in the virtual machine, side by side (ms late by the kernel's time stamps, 400 moves, gaps 1-20 ms):")
+    print(f"  {'player':<20} {'median':>7} {'p99':>7} {'worst':>7} {'drift':>7}  seen")
+    for name, (median, p99, worst, drift, seen, count) in rows.items():
+        print(f"  {name:<20} {median:7.2f} {p99:7.2f} {worst:7.2f} {drift:7.2f}  {seen}/{count}")
+    k, loop = rows["Kestrow"], rows["plain uinput loop"]
+    check("timing: every move of the schedule came", k[4] == k[5], f"{k[4]} of {k[5]}")
+    # Figures, not a check: an emulated machine shared with other work is no
+    # place to pass or fail a schedule by the millisecond.
+    met = k[0] <= 1 and k[1] <= 2 and abs(k[3]) <= 2
+    print(f"  on target (median <= 1 ms, 99th <= 2 ms, no drift): {'yes' if met else 'no'}; "
+          f"Kestrow's 99th {k[1]:.2f} ms beside the plain loop's {loop[1]:.2f} ms "
+          f"({'within' if k[1] <= loop[1] + 1 else 'more than'} 1 ms of it)")
+
+
+if __name__ == "__main__":
+    command, args = sys.argv[1], sys.argv[2:]
+    {"gtest": gtest, "record": record, "play": play, "held": held, "timing-macro": timing_macro,
+     "timing": timing}[command](*args)

@@ -1,0 +1,233 @@
+#!/bin/sh
+# The kernel-input tests, run as root inside the virtual machine (run_vm.sh
+# boots it; vm_stage.sh runs the stage): Kestrow records a person's uinput
+# devices and plays through its own, read back from them and through
+# libinput; the person's Ctrl+Break cancels; the playback's own does not;
+# without access the message is clear; the timing beside a plain uinput
+# loop. One "ok:"/"FAILED:" line each, then the stage's line.
+#   vm_tests.sh BUILD_DIR
+build=$1
+here=$(dirname "$0")
+out=/run/kestrow-vm
+work=$(mktemp -d)
+tool=$build/kestrow_vm_tool
+checks="python3 $here/vm_checks.py"
+screen=1024x768
+kestrow() { timeout -s INT 60 "$build/kestrow" "$@"; }
+ok() { echo "ok: $1"; }
+failed() { echo "FAILED: $1"; }
+# watch PREFIX LOG: a reader of those devices, in the background ($watcher).
+watch() {
+  timeout 120 "$tool" watch "$1" "$2" &
+  watcher=$!
+  sleep 0.3
+}
+unwatch() {
+  sleep 0.3
+  kill -TERM "$watcher" 2>/dev/null
+  wait "$watcher" 2>/dev/null
+}
+libinput_view() {
+  timeout 120 libinput debug-events --udev seat0 --show-keycodes >"$1" 2>&1 &
+  viewer=$!
+  sleep 1
+}
+unview() {
+  sleep 0.5
+  kill -TERM "$viewer" 2>/dev/null
+  wait "$viewer" 2>/dev/null
+}
+
+{
+  t0=$(date +%s)
+  phase() { echo "== $1 ($(($(date +%s) - t0)) s in)"; }
+  phase "the machine"
+  if modprobe evdev && modprobe uinput && [ -c /dev/uinput ]; then ok "modprobe evdev uinput"; else failed "modprobe evdev uinput"; fi
+  /lib/systemd/systemd-udevd --daemon >/dev/null 2>&1
+  udevadm trigger && udevadm settle && ok "udev gives the devices their properties" || failed "udev"
+
+  phase "the backend's scenarios"
+  (cd "$work" && timeout 150 "$build/kestrow_evdev_tests" --gtest_output="xml:$work/contract.xml" >"$out/contract.log" 2>&1)
+  $checks gtest "contract" "$work/contract.xml"
+
+  phase "kestrow --record: what a person does"
+  cat >"$work/plan" <<PLAN
+waitevent Kestrow pointer
+sleep 300
+key 42 1
+sleep 20
+key 30 1
+sleep 20
+key 30 0
+sleep 20
+key 42 0
+sleep 20
+key 54 1
+sleep 20
+key 48 1
+sleep 20
+key 48 0
+sleep 20
+key 54 0
+sleep 20
+key 97 1
+sleep 20
+key 97 0
+sleep 20
+key 100 1
+sleep 20
+key 100 0
+sleep 20
+key 103 1
+sleep 20
+key 103 0
+sleep 20
+key 108 1
+sleep 20
+key 108 0
+sleep 20
+key 105 1
+sleep 20
+key 105 0
+sleep 20
+key 106 1
+sleep 20
+key 106 0
+sleep 20
+move 10 5
+sleep 20
+move -3 7
+sleep 20
+move 25 0
+sleep 20
+button 272 1
+sleep 30
+button 272 0
+sleep 60
+button 273 1
+sleep 20
+button 273 0
+sleep 60
+button 274 1
+sleep 20
+button 274 0
+sleep 60
+move 4 -2
+sleep 20
+button 275 1
+sleep 20
+button 275 0
+sleep 60
+button 276 1
+sleep 20
+button 276 0
+sleep 60
+wheel 1
+sleep 20
+wheel -2
+sleep 20
+hwheel 1
+sleep 300
+PLAN
+  libinput_view "$work/libinput-record.log"
+  watch Kestrow "$work/record-watch.log"
+  keys_watcher=$watcher
+  watch "Test person keyboard" "$work/record-keys.log"
+  timeout 60 "$tool" person "$work/plan" >"$work/plan.log" &
+  person=$!
+  timeout 60 "$build/kestrow" --record --backend evdev --screen $screen "$work/rec.mcr" >"$work/record.out" 2>&1 &
+  recorder=$!
+  wait $person
+  kill -TERM $recorder
+  wait $recorder
+  code=$?
+  unwatch
+  watcher=$keys_watcher
+  unwatch
+  unview
+  [ $code = 0 ] && ok "record: kestrow --record ends with 0 on SIGTERM" || { failed "record: exit $code"; cat "$work/record.out"; }
+  $checks record "$work/plan.log" "$work/rec.mcr" "$work/record-watch.log" "$work/record-keys.log"
+  grep -q "POINTER_MOTION_ABSOLUTE.*50\.00/ *50\.00" "$work/libinput-record.log" &&
+    ok "record: libinput puts Kestrow's pointer at 50.00/50.00, the centre" ||
+    failed "record: libinput did not see the pointer at the centre"
+
+  phase "kestrow --play: Kestrow's own devices"
+  libinput_view "$work/libinput-play.log"
+  watch Kestrow "$work/play-watch.log"
+  kestrow --play --backend evdev --screen $screen "$work/rec.mcr" >"$work/play.out" 2>&1
+  code=$?
+  unwatch
+  unview
+  [ $code = 0 ] && ok "play: exit 0" || { failed "play: exit $code"; cat "$work/play.out"; }
+  $checks play "$work/rec.mcr" "$work/play-watch.log" "$work/libinput-play.log"
+  $checks held "$work/play-watch.log" "play: nothing left pressed"
+  grep -q "^open Kestrow keyboard" "$work/play-watch.log" && grep -q "^gone Kestrow keyboard" "$work/play-watch.log" &&
+    ok "play: the devices come with the playback and go with it" || failed "play: the devices' coming and going"
+
+  phase "the person's Ctrl+Break cancels"
+  python3 -c "
+import sys; sys.path.insert(0, '$here/../tools'); import mcr
+ev = [(0x100, 0x10 | 0x2A << 8, 1, 0), (0x100, 0x41 | 0x1E << 8, 1, 10), (0x101, 0x41 | 0x1E << 8, 1, 20)]
+ev += [(0x200, 100 + i, 200, 100 + i * 100) for i in range(600)]
+mcr.write('$work/long.mcr', ev)
+ev = [(0x100, 0x11 | 0x1D << 8, 1, 0), (0x100, 0x03 | 0x46 << 8, 0x8001, 20), (0x101, 0x03 | 0x46 << 8, 0x8001, 40),
+      (0x101, 0x11 | 0x1D << 8, 1, 60), (0x100, 0x41 | 0x1E << 8, 1, 80), (0x101, 0x41 | 0x1E << 8, 1, 100)]
+mcr.write('$work/own-break.mcr', ev)
+"
+  printf 'waitevent Kestrow pointer\nsleep 300\nkey 29 1\nsleep 50\nkey 119 1\nsleep 400\nkey 119 0\nkey 29 0\n' >"$work/break-plan"
+  watch Kestrow "$work/break-watch.log"
+  timeout 60 "$tool" person "$work/break-plan" >/dev/null &
+  person=$!
+  start=$(date +%s)
+  kestrow --play --backend evdev --screen $screen "$work/long.mcr" >"$work/break.out" 2>&1
+  code=$?
+  took=$(($(date +%s) - start))
+  wait $person
+  unwatch
+  [ $code = 2 ] && [ $took -lt 45 ] && ok "cancel: the person's Ctrl+Break held during a play ends it with 2 (the run took ${took} s of 60)" ||
+    { failed "cancel: exit $code after ${took}s"; cat "$work/break.out"; }
+  $checks held "$work/break-watch.log" "cancel: nothing left pressed (EVIOCGKEY on Kestrow's keyboard)"
+
+  kestrow --play --backend evdev --screen $screen "$work/own-break.mcr" >"$work/own.out" 2>&1
+  code=$?
+  [ $code = 0 ] && ok "cancel: a macro that plays its own Ctrl+Break finishes" || { failed "own Ctrl+Break: exit $code"; cat "$work/own.out"; }
+
+  phase "without access"
+  chmod 755 "$work"
+  chmod 644 "$work/long.mcr"
+  as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp "$build/kestrow" "$@"; }
+  watch Kestrow "$work/nobody-watch.log"
+  as_nobody --play --backend evdev --screen $screen "$work/long.mcr" >"$work/nobody-play.out" 2>&1
+  code=$?
+  grep -q "/dev/uinput" "$work/nobody-play.out" && grep -q "setfacl -m u:nobody:rw /dev/uinput" "$work/nobody-play.out" &&
+    [ $code = 1 ] && ok "access: playing without /dev/uinput names it and the fix" ||
+    { failed "access: play said (exit $code):"; cat "$work/nobody-play.out"; }
+  as_nobody --record --backend evdev --screen $screen "$work/nobody.mcr" >"$work/nobody-record.out" 2>&1
+  code=$?
+  grep -q "/dev/input/event" "$work/nobody-record.out" && grep -q "usermod -aG input nobody" "$work/nobody-record.out" &&
+    [ $code = 1 ] && [ ! -e "$work/nobody.mcr" ] && ok "access: recording without the input devices names them and the fix" ||
+    { failed "access: record said (exit $code):"; cat "$work/nobody-record.out"; }
+  unwatch
+  ! grep -q "^open" "$work/nobody-watch.log" && ok "access: nothing else happens (no device made)" ||
+    failed "access: a device was made"
+  echo "   kestrow said: $(cat "$work/nobody-play.out")"
+
+  phase "timing"
+  python3 "$here/vm_checks.py" timing-macro "$work/timing.mcr"
+  # Side by side, so that both have the machine as it is then: Kestrow
+  # plays the schedule, and the plain loop starts it with Kestrow's first move.
+  watch "Kestrow pointer" "$work/timing-kestrow.log"
+  kestrow_watcher=$watcher
+  watch "Plain loop" "$work/timing-loop.log"
+  timeout 60 "$tool" loop "$work/timing.mcr" $screen "Kestrow pointer" &
+  loop=$!
+  kestrow --play --backend evdev --screen $screen "$work/timing.mcr" >/dev/null 2>&1
+  wait $loop
+  unwatch
+  watcher=$kestrow_watcher
+  unwatch
+  $checks timing "$work/timing.mcr" "$work/timing-kestrow.log" "$work/timing-loop.log"
+} >"$out/vm-tests.log" 2>&1
+mkdir -p "$out/files"
+cp "$work"/*.log "$work"/*.out "$work"/*.mcr "$out/files/" 2>/dev/null
+echo "vm tests: done" >>"$out/vm-tests.log"

@@ -1,0 +1,44 @@
+// Where the main window's controls stand at any size of its client area,
+// and where the window goes on the screen. The window opens at the size of
+// ui/layout.h; made larger, the playlist grid takes the room (more rows, a
+// wider File column) and the buttons keep to the right edge. With the
+// playlist hidden, the window is the column of buttons alone.
+#pragma once
+
+#include <array>
+
+#include "ui/layout.h"
+
+namespace kestrow::layout {
+
+struct Size {
+  int width, height;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+struct MainLayout {
+  Rect record, stop, play, add, clear, spin;
+  Rect grid;                        // empty (0 x 0) while the playlist is hidden
+  std::array<int, 4> columnWidths;  // the grid's columns
+};
+
+// The client area the window opens with: the grid and the buttons, or the
+// buttons alone.
+Size MainClientSize(bool playlist);
+// The smallest client area the person can make: the File column keeps
+// kMinFileColumn pixels, and the buttons their height. Without the
+// playlist, the size is fixed.
+inline constexpr int kMinFileColumn = 100;
+Size MainMinClientSize(bool playlist);
+
+// The controls for a client area of `client` (taken as at least the
+// smallest size).
+MainLayout MainLayoutFor(Size client, bool playlist);
+
+// Where a window goes whose frame would be at `frame`: moved left and up
+// until it lies inside `workArea` (the screen less the task bars), and made
+// smaller when it is larger than the work area, down to `minimum`. A window
+// that fits stays where it is.
+Rect PlaceInWorkArea(const Rect& frame, const Rect& workArea, Size minimum);
+
+}  // namespace kestrow::layout
