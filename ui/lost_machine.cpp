@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "base/local_time.h"
 #include "engine/journal.h"
 #include "engine/macro_file.h"
 #include "llib/long_path.h"
@@ -16,13 +17,7 @@ namespace kestrow {
 namespace {
 
 std::string LocalStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
+  const std::tm local = LocalTimeNow();
   char text[32];
   std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
   return text;

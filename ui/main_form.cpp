@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "base/keys.h"
+#include "base/local_time.h"
 #include "engine/macro_file.h"
 #include "llib/long_path.h"
 #include "platform/platform.h"
@@ -43,13 +44,7 @@ std::int32_t StartValue(const std::string& text) {
 }
 
 std::int32_t LocalSecondsOfDay() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
+  const std::tm local = LocalTimeNow();
   return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
 }
 
