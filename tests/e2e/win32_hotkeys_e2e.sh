@@ -135,43 +135,40 @@ check "... without the chord" bash -c "! grep -q 'down 3$' <<<'$(keys_of "$work/
 
 echo "== --play: the hotkeys, pause and a cancel while paused"
 python3 "$here/make_macro.py" "$work/long.mcr" type a wait 4000 type b
-focus_target
-: >"$work/typed.txt"
-start_cli "$work/play.out" --play "$(winpath "$work/long.mcr")"
-play=$PID
-wait_text "$work/typed.txt" a 15
+# Plays long.mcr into the focused target, its output in $1, until its first
+# key has come; PLAY is its pid.
+play_long() {
+  focus_target
+  : >"$work/typed.txt"
+  start_cli "$1" --play "$(winpath "$work/long.mcr")"
+  PLAY=$PID
+  wait_text "$work/typed.txt" a 15
+}
+play_long "$work/play.out"
 xdotool key ctrl+alt+shift+p
-wait_exit "$play" 10
+wait_exit "$PLAY" 10
 check "Play/Stop ends --play as cancelled (exit $CODE)" test "$CODE" = 2
 check "... before the rest played" test "$(typed)" = a
 
-focus_target
-: >"$work/typed.txt"
-start_cli "$work/pause.out" --play "$(winpath "$work/long.mcr")"
-play=$PID
-wait_text "$work/typed.txt" a 15
+play_long "$work/pause.out"
 xdotool key ctrl+alt+shift+space
 sleep 0.5
 check "Pause/Resume pauses --play and says so" grep -q '^kestrow: paused' "$work/pause.out"
 sleep 4
 check "... nothing plays while paused" test "$(typed)" = a
 xdotool key ctrl+alt+shift+space
-wait_exit "$play" 10
+wait_exit "$PLAY" 10
 check "... and resumes it to its end (exit $CODE)" test "$CODE" = 0
 check "... saying so" grep -q '^kestrow: resumed' "$work/pause.out"
 check "... with the rest played" test "$(typed)" = ab
 
 for chord in hold_ctrl_break "xdotool key ctrl+Escape"; do
-  focus_target
-  : >"$work/typed.txt"
-  start_cli "$work/pause.out" --play "$(winpath "$work/long.mcr")"
-  play=$PID
-  wait_text "$work/typed.txt" a 15
+  play_long "$work/pause.out"
   xdotool key ctrl+alt+shift+space
   sleep 0.5
   grep -q '^kestrow: paused' "$work/pause.out" || echo "(not paused)"
   $chord
-  wait_exit "$play" 10
+  wait_exit "$PLAY" 10
   check "${chord#xdotool key } ends a paused --play as cancelled (exit $CODE)" test "$CODE" = 2
 done
 
