@@ -114,22 +114,23 @@ check "... and writes the file" has_typed "$work/int.mcr" q
 
 echo "== --play and the hotkeys"
 python3 "$here/make_macro.py" "$work/long.mcr" type a wait 4000 type b
+# Plays long.mcr, its output in $1, until its first key has come; play is
+# its pid.
+play_long() {
+  : >"$work/typed.txt"
+  "$app" --play "$work/long.mcr" >"$1" 2>&1 &
+  play=$!
+  pids+=($play)
+  wait_text "$work/typed.txt" a 5
+}
 focus_target
-: >"$work/typed.txt"
-"$app" --play "$work/long.mcr" >"$work/play.out" 2>&1 &
-play=$!
-pids+=($play)
-wait_text "$work/typed.txt" a 5
+play_long "$work/play.out"
 xdotool key ctrl+alt+shift+p
 wait_exit "$play" 5
 check "Play/Stop ends --play as cancelled (exit $CODE)" test "$CODE" = 2
 check "... before the rest played" test "$(cat "$work/typed.txt")" = a
 
-: >"$work/typed.txt"
-"$app" --play "$work/long.mcr" >"$work/pause.out" 2>&1 &
-play=$!
-pids+=($play)
-wait_text "$work/typed.txt" a 5
+play_long "$work/pause.out"
 xdotool key ctrl+alt+shift+space
 sleep 0.5
 check "Pause/Resume pauses --play and says so" grep -q '^kestrow: paused$' "$work/pause.out"
@@ -142,11 +143,7 @@ check "... saying so" grep -q '^kestrow: resumed$' "$work/pause.out"
 check "... with the rest played" test "$(cat "$work/typed.txt")" = ab
 
 for chord in hold_ctrl_break "xdotool key ctrl+Escape"; do
-  : >"$work/typed.txt"
-  "$app" --play "$work/long.mcr" >"$work/pause.out" 2>&1 &
-  play=$!
-  pids+=($play)
-  wait_text "$work/typed.txt" a 5
+  play_long "$work/pause.out"
   xdotool key ctrl+alt+shift+space
   sleep 0.5
   grep -q '^kestrow: paused' "$work/pause.out" || echo "(not paused)"
