@@ -6,7 +6,8 @@
 # macro edited as text from the window: on Windows in the program bound to
 # .txt (Wine's notepad, typed into); on Linux in the person's editor (a
 # script, made the default for text files through xdg-open's own
-# configuration), and the macro plays the change.
+# configuration), and the macro plays the change. On Linux also the window
+# as a native Wayland client of a headless compositor, with no X display.
 # usage: window_e2e.sh LINUX_BUILD WINDOWS_BUILD   ("-" leaves one out)
 #   (DISPLAY set for the editing scenario; SHOTS: where screenshots go)
 set -u
@@ -283,8 +284,54 @@ edit_from_the_window() {
   kill "$target" 2>/dev/null
 }
 
+# Linux in a Wayland session: the window is a native Wayland client of a
+# headless compositor, with no X display at all.
+wayland_window() {
+  echo "== linux: the window as a native Wayland client"
+  if ! command -v weston >/dev/null; then
+    skip "the window as a native Wayland client" "no weston"
+    return
+  fi
+  local socket=kestrow-$$ compositor program title shots_before
+  weston --backend=headless-backend.so --use-pixman --width=1024 --height=768 --socket="$socket" \
+    --idle-time=0 --debug >"$work/weston.log" 2>&1 &
+  compositor=$!
+  wait_file "$XDG_RUNTIME_DIR/$socket" 20 || { check "linux, Wayland: the compositor starts" false; kill "$compositor"; return; }
+  env -u DISPLAY WAYLAND_DISPLAY="$socket" XDG_SESSION_TYPE=wayland WAYLAND_DEBUG=client \
+    "$work/linux/kestrow" >"$work/wayland.out" 2>"$work/wayland.log" &
+  program=$!
+  for _ in $(seq 300); do
+    title=$(grep -o 'xdg_toplevel@[0-9]*\.set_title("[^"]*")' "$work/wayland.log" | tail -1)
+    [ -n "$title" ] && break
+    sleep 0.1
+  done
+  echo "toplevel: ${title:-none}"
+  check "linux, Wayland: the window opens as a Wayland toplevel named Kestrow 1.00" \
+    grep -q 'set_title("Kestrow 1.00' <<<"$title"
+  check "linux, Wayland: ... of the desktop file kestrow" grep -q 'xdg_toplevel@[0-9]*\.set_app_id("kestrow")' "$work/wayland.log"
+  sleep 1
+  shots_before=$(ls "$work"/wayland-screenshot-*.png 2>/dev/null | wc -l)
+  WAYLAND_DISPLAY="$socket" weston-screenshooter >/dev/null 2>&1
+  local picture
+  picture=$(ls -t "$work"/wayland-screenshot-*.png 2>/dev/null | head -1)
+  if [ -n "$picture" ] && [ "$(ls "$work"/wayland-screenshot-*.png | wc -l)" -gt "$shots_before" ]; then
+    cp "$picture" "$SHOTS/linux-wayland.png"
+  fi
+  kill -TERM "$program" 2>/dev/null
+  local ended=false
+  for _ in $(seq 50); do
+    kill -0 "$program" 2>/dev/null || { ended=true; break; }
+    sleep 0.1
+  done
+  check "linux, Wayland: the program ends at SIGTERM" $ended
+  kill -9 "$program" 2>/dev/null
+  kill "$compositor" 2>/dev/null
+  wait "$compositor" 2>/dev/null
+}
+
 on_small_screen
 if [ "$linux" != - ]; then
+  wayland_window
   if [ -n "$outer_display" ]; then
     edit_from_the_window
   else
