@@ -16,7 +16,7 @@ if ! cmake --build build-fuzz -j"$(nproc)"; then
 fi
 passed=0
 failed=0
-for target in macro_file text_conv long_path ini keymap win32_input x11_input macro_text wide_text; do
+for target in macro_file text_conv long_path ini keymap win32_input x11_input evdev_input macro_text wide_text; do
   mkdir -p "build-fuzz/corpus/$target"
   if build-fuzz/${target}_fuzz -max_total_time="${FUZZ_SECONDS:-30}" -timeout="${FUZZ_TIMEOUT:-5}" -max_len=4096 -artifact_prefix=build-fuzz/ \
       "build-fuzz/corpus/$target" "fuzz/corpus/$target" >"build-fuzz/$target.log" 2>&1; then

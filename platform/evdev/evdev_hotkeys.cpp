@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "base/keys.h"
-#include "platform/evdev/evdev_translation.h"
+#include "platform/evdev/input_translation.h"
 
 namespace kestrow::evdev {
 namespace {

@@ -37,7 +37,7 @@
 #include "base/macro_event.h"
 #include "platform/emulated_journal.h"
 #include "platform/evdev/evdev_hotkeys.h"
-#include "platform/evdev/evdev_translation.h"
+#include "platform/evdev/input_translation.h"
 #include "platform/linux/input_system.h"
 
 struct libinput;

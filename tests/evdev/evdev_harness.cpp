@@ -27,7 +27,7 @@
 #include <set>
 
 #include "platform/evdev/evdev_input.h"
-#include "platform/evdev/evdev_translation.h"
+#include "platform/evdev/input_translation.h"
 #include "platform/linux/evdev_keys.h"
 #include "platform/linux/linux_app.h"
 #include "tests/backend_contract.h"

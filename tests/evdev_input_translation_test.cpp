@@ -12,7 +12,7 @@
 
 #include "base/keys.h"
 #include "platform/evdev/evdev_hotkeys.h"
-#include "platform/evdev/evdev_translation.h"
+#include "platform/evdev/input_translation.h"
 
 namespace kestrow::evdev {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/evdev/evdev_translation.h"
+#include "platform/evdev/input_translation.h"
 
 #include <linux/input-event-codes.h>
 
