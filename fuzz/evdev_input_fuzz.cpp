@@ -16,27 +16,15 @@
 #include <cstring>
 
 #include "base/keys.h"
+#include "fuzz/fuzz_bytes.h"
 #include "platform/evdev/input_translation.h"
 #include "platform/linux/evdev_keys.h"
 
 namespace {
 
 using namespace kestrow;
+using kestrow::fuzz::Take;
 using namespace kestrow::evdev;
-
-#define CHECK(cond) \
-  do {              \
-    if (!(cond)) __builtin_trap(); \
-  } while (0)
-
-// Bytes, then zeros.
-void Take(const std::uint8_t*& data, std::size_t& size, void* out, std::size_t n) {
-  std::memset(out, 0, n);
-  const std::size_t have = n < size ? n : size;
-  std::memcpy(out, data, have);
-  data += have;
-  size -= have;
-}
 
 // A desktop as a screen gives it: 1 to 65536 pixels each way.
 TPoint Extent(const std::uint8_t*& data, std::size_t& size) {

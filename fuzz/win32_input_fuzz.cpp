@@ -16,17 +16,13 @@
 #include <iterator>
 
 #include "base/keys.h"
+#include "fuzz/fuzz_bytes.h"
 #include "platform/win32/input_translation.h"
 
 namespace {
 
 using namespace kestrow;
 using namespace kestrow::win32;
-
-#define CHECK(cond) \
-  do {              \
-    if (!(cond)) __builtin_trap(); \
-  } while (0)
 
 class Bytes {
  public:

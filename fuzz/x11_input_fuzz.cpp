@@ -15,27 +15,15 @@
 #include <cstring>
 
 #include "base/keys.h"
+#include "fuzz/fuzz_bytes.h"
 #include "platform/x11/input_translation.h"
 #include "platform/x11/keymap.h"
 
 namespace {
 
 using namespace kestrow;
+using kestrow::fuzz::Take;
 using namespace kestrow::x11;
-
-#define CHECK(cond) \
-  do {              \
-    if (!(cond)) __builtin_trap(); \
-  } while (0)
-
-// Bytes, then zeros.
-void Take(const std::uint8_t*& data, std::size_t& size, void* out, std::size_t n) {
-  std::memset(out, 0, n);
-  const std::size_t have = n < size ? n : size;
-  std::memcpy(out, data, have);
-  data += have;
-  size -= have;
-}
 
 void WireToRecord(const std::uint8_t* data, std::size_t size) {
   unsigned char wire[32];
