@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end tests of the global hotkeys, pause, hands off and
-# `kestrow --record` with the real kestrow.exe under Wine on an X display.
+# `kestrow --record` with the real kestrow.exe under Wine on an X display:
+# the scenarios of hotkey_scenarios.sh, and the program's own in between.
 # Wine's hotkeys see the keys that reach its windows, so a Wine window (the
 # target) has the focus whenever a hotkey is pressed.
 # usage: win32_hotkeys_e2e.sh BUILD_DIR   (DISPLAY set; the build has
@@ -8,6 +9,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
+. "$here/hotkey_scenarios.sh"
 build=$(cd "$1" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrow-win-hotkeys.XXXXXX")
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -27,28 +29,23 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Wine starts slowly; a program it runs ends a while after its work.
+START_WAIT=60 CLI_SETTLE=2 EXIT_WAIT=15 FIRST_KEY_WAIT=15 CANCEL_WAIT=10 GRAB_WAIT=10 WARNING_WAIT=30
 start_kestrow() { wine "$app/kestrow.exe" "$@" >>"$work/wine.log" 2>&1 & pids+=($!); }
-# Runs kestrow.exe in the background with its output in $1; PID is its pid.
-start_cli() {
+start_cli() {  # start_cli OUT ARG...
   local out=$1
   shift
   wine "$app/kestrow.exe" "$@" >"$out" 2>&1 &
   PID=$!
   pids+=($PID)
 }
-wait_exit() {  # wait_exit PID SECONDS: sets CODE, false when it did not end
-  for _ in $(seq $(($2 * 10))); do
-    if ! kill -0 "$1" 2>/dev/null; then wait "$1"; CODE=$?; return 0; fi
-    sleep 0.1
-  done
-  CODE=-1
-  return 1
+prog_path() { winpath "$1"; }
+text_of() { tr -d '\r' <"$1"; }
+start_target() { wine "$work/kestrow_target.exe" "$(winpath "$work/typed.txt")" >>"$work/wine.log" 2>&1 & pids+=($!); }
+start_grab() {
+  wine "$work/grab_hotkey.exe" p >"$work/grab.out" 2>&1 & pids+=($!)
+  grabbing=1
 }
-wait_text() {  # wait_text FILE TEXT [SECONDS]
-  for _ in $(seq $((${3:-10} * 10))); do [ "$(tr -d '\r' <"$1" 2>/dev/null)" = "$2" ] && return 0; sleep 0.1; done
-  return 1
-}
-typed() { tr -d '\r' <"$work/typed.txt" 2>/dev/null; }
 # The macro's key records, "down VK" and "up VK" (hex), one a line.
 keys_of() {
   PYTHONPATH="$here/../tools" python3 - "$1" <<'PY'
@@ -71,55 +68,22 @@ no_chord_in() {  # no_chord_in FILE LETTER: no Ctrl, Alt, Shift or the letter
   keys=$(keys_of "$1") || return 1
   ! echo "$keys" | grep -Eqx "(down|up) (10|11|12|a0|a1|a2|a3|a4|a5|$(printf '%x' "'$(echo "$2" | tr a-z A-Z)"))"
 }
-
-wine "$work/kestrow_target.exe" "$(winpath "$work/typed.txt")" >>"$work/wine.log" 2>&1 & pids+=($!)
-target=$(wait_window "Kestrow target" 60)
-focus_target() { xdotool windowactivate --sync "$target" 2>/dev/null; xdotool mousemove --window "$target" 50 50 click 1; sleep 0.3; }
-
-echo "== the window: record started and stopped by the hotkey"
-: >"$work/rec.mcr"
-start_kestrow "$(winpath "$work/rec.mcr")"
-main=$(wait_window "Kestrow 1.00" 60)
-check "the window opens without a message about the hotkeys" test -n "$main"
-sleep 0.5
-focus_target
-: >"$work/typed.txt"
-xdotool key ctrl+alt+shift+r
-sleep 0.5
-xdotool type --delay 80 hi
-sleep 0.3
-xdotool key ctrl+alt+shift+r
-sleep 1
-check "the person's keys reached the target while recording" wait_text "$work/typed.txt" hi 5
-check "the recording holds what was typed" has_typed "$work/rec.mcr" hi
-check "nothing of the chord is in the file" no_chord_in "$work/rec.mcr" r
-
-echo "== the window: play by the hotkey"
-python3 "$here/make_macro.py" "$work/play.mcr" type xy
-focus_target
-: >"$work/typed.txt"
 # The window's playlist is the macro just recorded: "hi".
-xdotool key ctrl+alt+shift+p
-check "Play/Stop plays the playlist while another window has the focus" wait_text "$work/typed.txt" hi 10
-main=$(wait_window "Kestrow 1.00" 10)
-check "the window shows again after the run" test -n "$main"
-wineserver -k 2>/dev/null
-sleep 1
-wine "$work/kestrow_target.exe" "$(winpath "$work/typed.txt")" >>"$work/wine.log" 2>&1 & pids+=($!)
-target=$(wait_window "Kestrow target" 60)
+window_playlist() { WINDOW_PLAYS=hi; }
+# The window's hotkeys stay Wine's until its server ends: all of Wine is
+# ended, and the target (and the program holding a hotkey) started again.
+close_window() {
+  wineserver -k 2>/dev/null
+  sleep 1
+  [ -n "${grabbing:-}" ] && grab_play_hotkey
+  open_target
+  return 0
+}
 
-echo "== --record"
-focus_target
-start_cli "$work/record.out" --record "$(winpath "$work/cli.mcr")"
-rec=$PID
-sleep 2
-xdotool type --delay 80 ab
-sleep 0.3
-xdotool key ctrl+alt+shift+r
-wait_exit "$rec" 15
-check "--record ends with exit 0 at the Record/Stop hotkey (exit $CODE)" test "$CODE" = 0
-check "... and writes what was typed" has_typed "$work/cli.mcr" ab
-check "... with nothing of the chord" no_chord_in "$work/cli.mcr" r
+open_target
+scenario_window_record
+scenario_window_play
+scenario_record_hotkey
 
 focus_target
 start_cli "$work/record-break.out" --record "$(winpath "$work/break.mcr")"
@@ -133,44 +97,7 @@ check "--record ends with exit 0 at Ctrl+Break (exit $CODE)" test "$CODE" = 0
 check "... and writes what was typed" has_typed "$work/break.mcr" q
 check "... without the chord" bash -c "! grep -q 'down 3$' <<<'$(keys_of "$work/break.mcr")'"
 
-echo "== --play: the hotkeys, pause and a cancel while paused"
-python3 "$here/make_macro.py" "$work/long.mcr" type a wait 4000 type b
-# Plays long.mcr into the focused target, its output in $1, until its first
-# key has come; PLAY is its pid.
-play_long() {
-  focus_target
-  : >"$work/typed.txt"
-  start_cli "$1" --play "$(winpath "$work/long.mcr")"
-  PLAY=$PID
-  wait_text "$work/typed.txt" a 15
-}
-play_long "$work/play.out"
-xdotool key ctrl+alt+shift+p
-wait_exit "$PLAY" 10
-check "Play/Stop ends --play as cancelled (exit $CODE)" test "$CODE" = 2
-check "... before the rest played" test "$(typed)" = a
-
-play_long "$work/pause.out"
-xdotool key ctrl+alt+shift+space
-sleep 0.5
-check "Pause/Resume pauses --play and says so" grep -q '^kestrow: paused' "$work/pause.out"
-sleep 4
-check "... nothing plays while paused" test "$(typed)" = a
-xdotool key ctrl+alt+shift+space
-wait_exit "$PLAY" 10
-check "... and resumes it to its end (exit $CODE)" test "$CODE" = 0
-check "... saying so" grep -q '^kestrow: resumed' "$work/pause.out"
-check "... with the rest played" test "$(typed)" = ab
-
-for chord in hold_ctrl_break "xdotool key ctrl+Escape"; do
-  play_long "$work/pause.out"
-  xdotool key ctrl+alt+shift+space
-  sleep 0.5
-  grep -q '^kestrow: paused' "$work/pause.out" || echo "(not paused)"
-  $chord
-  wait_exit "$PLAY" 10
-  check "${chord#xdotool key } ends a paused --play as cancelled (exit $CODE)" test "$CODE" = 2
-done
+scenario_play_hotkeys
 
 echo "== hands off"
 python3 "$here/make_macro.py" "$work/slow.mcr" type a wait 3000 type b
@@ -178,7 +105,7 @@ focus_target
 : >"$work/typed.txt"
 start_cli "$work/handsoff.out" --play --stop-on-input "$(winpath "$work/slow.mcr")"
 play=$PID
-wait_text "$work/typed.txt" a 15
+wait_typed a 15
 xdotool click 1
 wait_exit "$play" 10
 check "--stop-on-input: the person's click cancels (exit $CODE)" test "$CODE" = 2
@@ -190,32 +117,6 @@ wait_exit "$PID" 15
 check "... and the playback's own keys never do (exit $CODE)" test "$CODE" = 0
 check "... which all play" test "$(typed)" = xy
 
-echo "== a hotkey another program holds"
-wine "$work/grab_hotkey.exe" p >"$work/grab.out" 2>&1 & pids+=($!)
-for _ in $(seq 100); do grep -q grabbed "$work/grab.out" && break; sleep 0.1; done
-check "the other program holds Ctrl+Alt+Shift+P" grep -q grabbed "$work/grab.out"
-start_kestrow
-warning=$(wait_window "Warning" 30)
-check "the window warns of the held hotkey" test -n "$warning"
-if [ -n "$warning" ]; then
-  xdotool windowactivate --sync "$warning" 2>/dev/null
-  xdotool key Return
-fi
-main=$(wait_window "Kestrow 1.00" 10)
-check "... and opens all the same" test -n "$main"
-wineserver -k 2>/dev/null
-sleep 1
-wine "$work/grab_hotkey.exe" p >"$work/grab.out" 2>&1 & pids+=($!)
-for _ in $(seq 100); do grep -q grabbed "$work/grab.out" && break; sleep 0.1; done
-wine "$work/kestrow_target.exe" "$(winpath "$work/typed.txt")" >>"$work/wine.log" 2>&1 & pids+=($!)
-target=$(wait_window "Kestrow target" 60)
-focus_target
-start_cli "$work/taken.out" --record "$(winpath "$work/taken.mcr")"
-rec=$PID
-sleep 2
-check "--record names the held hotkey on stderr" grep -q 'Ctrl+Alt+Shift+P (Play/Stop)' "$work/taken.out"
-xdotool key ctrl+alt+shift+r
-wait_exit "$rec" 15
-check "... and its Record/Stop hotkey still works (exit $CODE)" test "$CODE" = 0
+scenario_held_hotkey
 
 summary "windows hotkeys end-to-end"

@@ -1,0 +1,189 @@
+# shellcheck shell=bash
+# The end-to-end scenarios of the global hotkeys and of `kestrow --record` and
+# `kestrow --play` that both programs go through, written once. Each program's
+# script (hotkeys_e2e.sh, win32_hotkeys_e2e.sh) is a small adapter: it sets up
+# a working folder, defines how to reach its program, and calls these
+# scenarios in order, with its own in between.
+#
+# What an adapter gives (after sourcing lib.sh and this file):
+#   work                  the working folder (the target's log is
+#                         $work/typed.txt, the macros are made in here)
+#   start_kestrow ARG...  starts the program's window in the background
+#   start_cli OUT ARG...  starts the program in the background with its
+#                         output in OUT; sets PID to its process
+#   prog_path FILE        FILE as the program takes it on its command line
+#   text_of FILE          the text of a file the program or the target wrote,
+#                         as lines without line-end marks of their own
+#   start_target          starts the target window, which logs what it is
+#                         typed into $work/typed.txt
+#   start_grab            starts the program that takes Ctrl+Alt+Shift+P for
+#                         itself; it writes "grabbed" into $work/grab.out
+#                         when it holds it
+#   has_typed FILE LETTERS
+#                         true when the macro FILE holds a key-down of each
+#                         of the (lower-case) letters
+#   no_chord_in FILE LETTER
+#                         true when the macro FILE holds no record of Ctrl,
+#                         Alt, Shift or the (lower-case) letter
+#   window_playlist       makes the window's playlist ready for Play/Stop
+#                         (the window open, $work/play.mcr made) and sets
+#                         WINDOW_PLAYS to what it types into the target
+#   close_window          ends the program's window and leaves the target
+#                         (and the program holding a hotkey, when it runs)
+#                         ready for the next scenario
+# How long things may take there, in seconds:
+#   START_WAIT            for a window of the program or the target to show
+#   CLI_SETTLE            for a `--record` to get ready for keys
+#   EXIT_WAIT             for a `--record` or a resumed `--play` to end
+#   FIRST_KEY_WAIT        for a `--play` to type its first key
+#   CANCEL_WAIT           for a cancelled `--play` to end
+#   GRAB_WAIT             for the other program to hold its hotkey
+#   WARNING_WAIT          for the window's warning of a held hotkey
+# What this gives the adapter: focus_target, typed, wait_typed, said,
+# wait_exit, play_long, and target (the target's window).
+
+# Clicks into the target so that it has the focus and takes the keys.
+focus_target() {
+  xdotool windowactivate --sync "$target" 2>/dev/null
+  xdotool mousemove --window "$target" 50 50 click 1
+  sleep 0.3
+}
+open_target() {  # starts the target and waits for its window
+  start_target
+  target=$(wait_window "Kestrow target" "$START_WAIT")
+}
+typed() { text_of "$work/typed.txt" 2>/dev/null; }  # what the target was typed
+wait_typed() {  # wait_typed TEXT SECONDS: until the target was typed TEXT
+  for _ in $(seq $(($2 * 10))); do [ "$(typed)" = "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
+said() { text_of "$1" | grep -qx "$2"; }  # said FILE LINE: the output has LINE
+wait_exit() {  # wait_exit PID SECONDS: sets CODE, false when it did not end
+  for _ in $(seq $(($2 * 10))); do
+    if ! kill -0 "$1" 2>/dev/null; then wait "$1"; CODE=$?; return 0; fi
+    sleep 0.1
+  done
+  CODE=-1
+  return 1
+}
+# Starts the program that holds Ctrl+Alt+Shift+P and waits until it does.
+grab_play_hotkey() {
+  start_grab
+  for _ in $(seq $((GRAB_WAIT * 10))); do grep -q grabbed "$work/grab.out" && break; sleep 0.1; done
+}
+
+scenario_window_record() {
+  echo "== the window: record started and stopped by the hotkey"
+  : >"$work/rec.mcr"
+  start_kestrow "$(prog_path "$work/rec.mcr")"
+  main=$(wait_window "Kestrow 1.00" "$START_WAIT")
+  check "the window opens without a message about the hotkeys" test -n "$main"
+  sleep 0.5
+  focus_target
+  : >"$work/typed.txt"
+  xdotool key ctrl+alt+shift+r
+  sleep 0.5
+  xdotool type --delay 80 hi
+  sleep 0.3
+  xdotool key ctrl+alt+shift+r
+  sleep 1
+  check "the person's keys reached the target while recording" wait_typed hi 5
+  check "the recording holds what was typed" has_typed "$work/rec.mcr" hi
+  check "nothing of the chord is in the file" no_chord_in "$work/rec.mcr" r
+}
+
+scenario_window_play() {
+  echo "== the window: play by the hotkey"
+  python3 "$e2e/make_macro.py" "$work/play.mcr" type xy
+  window_playlist
+  focus_target
+  : >"$work/typed.txt"
+  xdotool key ctrl+alt+shift+p
+  check "Play/Stop plays the playlist while another window has the focus" wait_typed "$WINDOW_PLAYS" 10
+  main=$(wait_window "Kestrow 1.00" 10)
+  check "the window shows again after the run" test -n "$main"
+  close_window
+}
+
+scenario_record_hotkey() {
+  echo "== --record"
+  focus_target
+  start_cli "$work/record.out" --record "$(prog_path "$work/cli.mcr")"
+  local rec=$PID
+  sleep "$CLI_SETTLE"
+  xdotool type --delay 80 ab
+  sleep 0.3
+  xdotool key ctrl+alt+shift+r
+  wait_exit "$rec" "$EXIT_WAIT"
+  check "--record ends with exit 0 at the Record/Stop hotkey (exit $CODE)" test "$CODE" = 0
+  check "... and writes what was typed" has_typed "$work/cli.mcr" ab
+  check "... with nothing of the chord" no_chord_in "$work/cli.mcr" r
+}
+
+# Plays long.mcr into the focused target, its output in $1, until its first
+# key has come; PLAY is its pid.
+play_long() {
+  focus_target
+  : >"$work/typed.txt"
+  start_cli "$1" --play "$(prog_path "$work/long.mcr")"
+  PLAY=$PID
+  wait_typed a "$FIRST_KEY_WAIT"
+}
+
+scenario_play_hotkeys() {
+  echo "== --play: the hotkeys, pause and a cancel while paused"
+  python3 "$e2e/make_macro.py" "$work/long.mcr" type a wait 4000 type b
+  play_long "$work/play.out"
+  xdotool key ctrl+alt+shift+p
+  wait_exit "$PLAY" "$CANCEL_WAIT"
+  check "Play/Stop ends --play as cancelled (exit $CODE)" test "$CODE" = 2
+  check "... before the rest played" test "$(typed)" = a
+
+  play_long "$work/pause.out"
+  xdotool key ctrl+alt+shift+space
+  sleep 0.5
+  check "Pause/Resume pauses --play and says so" said "$work/pause.out" 'kestrow: paused'
+  sleep 4
+  check "... nothing plays while paused" test "$(typed)" = a
+  xdotool key ctrl+alt+shift+space
+  wait_exit "$PLAY" 10
+  check "... and resumes it to its end (exit $CODE)" test "$CODE" = 0
+  check "... saying so" said "$work/pause.out" 'kestrow: resumed'
+  check "... with the rest played" test "$(typed)" = ab
+
+  local chord
+  for chord in hold_ctrl_break "xdotool key ctrl+Escape"; do
+    play_long "$work/pause.out"
+    xdotool key ctrl+alt+shift+space
+    sleep 0.5
+    grep -q '^kestrow: paused' "$work/pause.out" || echo "(not paused)"
+    $chord
+    wait_exit "$PLAY" "$CANCEL_WAIT"
+    check "${chord#xdotool key } ends a paused --play as cancelled (exit $CODE)" test "$CODE" = 2
+  done
+}
+
+scenario_held_hotkey() {
+  echo "== a hotkey another program holds"
+  grab_play_hotkey
+  check "the other program holds Ctrl+Alt+Shift+P" grep -q grabbed "$work/grab.out"
+  start_kestrow
+  local warning
+  warning=$(wait_window "Warning" "$WARNING_WAIT")
+  check "the window warns of the held hotkey" test -n "$warning"
+  if [ -n "$warning" ]; then
+    xdotool windowactivate --sync "$warning" 2>/dev/null
+    xdotool key Return
+  fi
+  main=$(wait_window "Kestrow 1.00" 10)
+  check "... and opens all the same" test -n "$main"
+  close_window
+  focus_target
+  start_cli "$work/taken.out" --record "$(prog_path "$work/taken.mcr")"
+  local rec=$PID
+  sleep "$CLI_SETTLE"
+  check "--record names the held hotkey on stderr" grep -q 'Ctrl+Alt+Shift+P (Play/Stop)' "$work/taken.out"
+  xdotool key ctrl+alt+shift+r
+  wait_exit "$rec" "$EXIT_WAIT"
+  check "... and its Record/Stop hotkey still works (exit $CODE)" test "$CODE" = 0
+}
