@@ -215,6 +215,19 @@ HWND CreateInputBox(const std::string& caption, int w, int h, HWND owner, InputB
                          nullptr, GetModuleHandleW(nullptr), &state);
 }
 
+// OK and Cancel side by side, OK's left edge at x.
+void OkCancelButtons(HWND dialog, int x, int top, HFONT font) {
+  Control(dialog, "BUTTON", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, x, top, 75, 25, IDOK, font);
+  Control(dialog, "BUTTON", "Cancel", WS_TABSTOP, x + 86, top, 75, 25, IDCANCEL, font);
+}
+
+// Runs a shown input box until it is answered; then it and its font go.
+void RunInputBox(HWND dialog, HWND owner, InputBoxState& state, HFONT font) {
+  RunModal(dialog, owner, state.done, InputBoxKey);
+  DestroyWindow(dialog);
+  DeleteObject(font);
+}
+
 }  // namespace
 
 // Three labelled fields, one for each action.
@@ -231,13 +244,10 @@ bool Win32Dialogs::EditHotkeys(std::array<std::string, kHotkeyActionCount>& text
     Control(dialog, "EDIT", texts[i], WS_TABSTOP | ES_AUTOHSCROLL, 100, top, 237, 21, kIdEdit + static_cast<int>(i),
             font, WS_EX_CLIENTEDGE);
   }
-  Control(dialog, "BUTTON", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 176, 140, 75, 25, IDOK, font);
-  Control(dialog, "BUTTON", "Cancel", WS_TABSTOP, 262, 140, 75, 25, IDCANCEL, font);
+  OkCancelButtons(dialog, 176, 140, font);
   ShowWindow(dialog, SW_SHOW);
   SetFocus(GetDlgItem(dialog, kIdEdit));
-  RunModal(dialog, owner, state.done, InputBoxKey);
-  DestroyWindow(dialog);
-  DeleteObject(font);
+  RunInputBox(dialog, owner, state, font);
   if (state.ok) texts = state.texts;
   return state.ok;
 }
@@ -266,13 +276,10 @@ bool Win32Dialogs::ChooseTidy(const std::string& macroName, TTidyChoices& choice
   }
   Control(dialog, "STATIC", "The last move before a click stays. The version before is kept as " + macroName + ".bak.",
           SS_NOPREFIX, 8, 84, 329, 28, 0, font);
-  Control(dialog, "BUTTON", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 176, 117, 75, 25, IDOK, font);
-  Control(dialog, "BUTTON", "Cancel", WS_TABSTOP, 262, 117, 75, 25, IDCANCEL, font);
+  OkCancelButtons(dialog, 176, 117, font);
   ShowWindow(dialog, SW_SHOW);
   SetFocus(GetDlgItem(dialog, kIdCheck));
-  RunModal(dialog, owner, state.done, InputBoxKey);
-  DestroyWindow(dialog);
-  DeleteObject(font);
+  RunInputBox(dialog, owner, state, font);
   if (!state.ok) return false;
   choices.capPauses = state.checks[0];
   choices.maxPause = state.texts[0];
@@ -298,17 +305,14 @@ bool Win32Dialogs::InputBox(const std::string& caption, const std::string& promp
       SendMessageW(edit, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(choice).c_str()));
     SetWindowTextW(edit, Widen(value).c_str());
   }
-  Control(dialog, "BUTTON", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 104, 62, 75, 25, IDOK, font);
-  Control(dialog, "BUTTON", "Cancel", WS_TABSTOP, 190, 62, 75, 25, IDCANCEL, font);
+  OkCancelButtons(dialog, 104, 62, font);
   ShowWindow(dialog, SW_SHOW);
   SetFocus(edit);
   if (choices == nullptr)
     SendMessageW(edit, EM_SETSEL, 0, -1);
   else
     SendMessageW(edit, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
-  RunModal(dialog, owner, state.done, InputBoxKey);
-  DestroyWindow(dialog);
-  DeleteObject(font);
+  RunInputBox(dialog, owner, state, font);
   if (state.ok) value = state.text;
   return state.ok;
 }
