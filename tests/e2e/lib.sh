@@ -136,6 +136,26 @@ stopped_soon_after_break() {  # stopped_soon_after_break TYPED_FILE
   [ "${#after}" -le 6 ] && [ "${#typed}" -lt 140 ]
 }
 
+# Wine: a Linux path as the Windows programs take it, on drive Z:.
+winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
+# The default value of a registry key, read whole: "reg query" prints in the
+# console's code page, "reg export" writes UTF-16.
+reg_default() {  # reg_default KEY
+  local file=$work/export.reg
+  rm -f "$file"
+  wine reg export "$1" "$(winpath "$file")" /y >/dev/null 2>&1 || return 1
+  python3 - "$file" <<'EOF_PY'
+import sys
+lines = open(sys.argv[1], encoding="utf-16").read().splitlines()
+sections = 0
+for line in lines:
+    sections += line.startswith("[")
+    if sections == 1 and line.startswith('@="'):
+        print(line[3:-1].replace("\\\\", "\0").replace('\\"', '"').replace("\0", "\\"))
+EOF_PY
+}
+default_is() { [ "$(reg_default "$1")" = "$2" ]; }  # default_is KEY DATA
+
 shot() {  # shot NAME: a screenshot of the whole display into $SHOTS
   [ -n "${SHOTS:-}" ] && import -window root "$SHOTS/$1.png" 2>/dev/null || true
 }

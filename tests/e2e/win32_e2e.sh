@@ -25,7 +25,6 @@ cp "$build/kestrow.exe" "$app/"
 cp "$build/kestrow_target.exe" "$build/end_session.exe" "$work/"
 cd "$work" || exit 1
 wine wineboot -i >/dev/null 2>&1
-winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
 
 # ---- the adapter
 PROGRAM=win32
@@ -40,23 +39,6 @@ TWO_MACROS_HOW="short alias and quoted path"
 start_with_two_macros() {  # the first by its short (8.3) alias
   start_kestrow "$(winpath "$(winepath -s "$1")")" "$(winpath "$2")"
 }
-# The default value of a registry key, read whole: "reg query" prints in the
-# console's code page, "reg export" writes UTF-16.
-reg_default() {  # reg_default KEY
-  local file=$work/export.reg
-  rm -f "$file"
-  wine reg export "$1" "$(winpath "$file")" /y >/dev/null 2>&1 || return 1
-  python3 - "$file" <<'EOF_PY'
-import sys
-lines = open(sys.argv[1], encoding="utf-16").read().splitlines()
-sections = 0
-for line in lines:
-    sections += line.startswith("[")
-    if sections == 1 and line.startswith('@="'):
-        print(line[3:-1].replace("\\\\", "\0").replace('\\"', '"').replace("\0", "\\"))
-EOF_PY
-}
-default_is() { [ "$(reg_default "$1")" = "$2" ]; }  # default_is KEY DATA
 check_association() {
   check "OK binds .mcr to the program's class" default_is 'HKCR\.mcr' mcrFile_Velmor
   check "the open command quotes the program path, spelt as it is" \

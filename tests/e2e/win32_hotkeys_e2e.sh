@@ -20,7 +20,6 @@ cp "$build/kestrow_target.exe" "$build/grab_hotkey.exe" "$work/"
 printf '[Stat]\nStart=5\n' >"$app/kestrow.ini"  # no first start
 cd "$work" || exit 1
 wine wineboot -i >/dev/null 2>&1
-winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done

@@ -191,24 +191,6 @@ export HOME=$work/winhome
 mkdir -p "$HOME"
 wine wineboot -i >/dev/null 2>&1
 winvar() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
-winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
-# The default value of a registry key, read whole: "reg query" prints in the
-# console's code page, "reg export" writes UTF-16.
-reg_default() {  # reg_default KEY
-  local file=$work/export.reg
-  rm -f "$file"
-  wine reg export "$1" "$(winpath "$file")" /y >/dev/null 2>&1 || return 1
-  python3 - "$file" <<'EOF_PY'
-import sys
-lines = open(sys.argv[1], encoding="utf-16").read().splitlines()
-sections = 0
-for line in lines:
-    sections += line.startswith("[")
-    if sections == 1 and line.startswith('@="'):
-        print(line[3:-1].replace("\\\\", "\0").replace('\\"', '"').replace("\0", "\\"))
-EOF_PY
-}
-default_is() { [ "$(reg_default "$1")" = "$2" ]; }  # default_is KEY DATA
 localAppData=$(winvar LOCALAPPDATA)
 appData=$(winepath -u "$(winvar APPDATA)" 2>/dev/null)
 userIni=$appData/Kestrow/kestrow.ini
