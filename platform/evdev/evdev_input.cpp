@@ -96,6 +96,17 @@ void WaitUntilSettled(libevdev_uinput* device) {
   usleep(50000);  // and the compositor's turn to open it
 }
 
+// A device of Kestrow's as `dev` describes it (freed here), once udev has
+// it; nullptr when uinput refuses it.
+libevdev_uinput* CreateDevice(libevdev* dev) {
+  libevdev_uinput* device = nullptr;
+  const int rc = libevdev_uinput_create_from_device(dev, LIBEVDEV_UINPUT_OPEN_MANAGED, &device);
+  libevdev_free(dev);
+  if (rc != 0) return nullptr;
+  WaitUntilSettled(device);
+  return device;
+}
+
 }  // namespace
 
 std::string PlayAccessProblem() {
@@ -278,13 +289,8 @@ bool EvdevInput::CreateDevices() {
     libevdev_set_id_bustype(dev, BUS_VIRTUAL);
     libevdev_enable_event_type(dev, EV_KEY);
     for (unsigned code : KeyboardKeys()) libevdev_enable_event_code(dev, EV_KEY, code, nullptr);
-    const int rc = libevdev_uinput_create_from_device(dev, LIBEVDEV_UINPUT_OPEN_MANAGED, &keyboard_);
-    libevdev_free(dev);
-    if (rc != 0) {
-      keyboard_ = nullptr;
-      return false;
-    }
-    WaitUntilSettled(keyboard_);
+    keyboard_ = CreateDevice(dev);
+    if (keyboard_ == nullptr) return false;
   }
   if (pointer_ == nullptr && extent_.x > 0 && extent_.y > 0) {
     libevdev* dev = libevdev_new();
@@ -302,13 +308,8 @@ bool EvdevInput::CreateDevices() {
     libevdev_enable_event_type(dev, EV_REL);
     for (unsigned code : {REL_WHEEL, REL_HWHEEL, REL_WHEEL_HI_RES, REL_HWHEEL_HI_RES})
       libevdev_enable_event_code(dev, EV_REL, code, nullptr);
-    const int rc = libevdev_uinput_create_from_device(dev, LIBEVDEV_UINPUT_OPEN_MANAGED, &pointer_);
-    libevdev_free(dev);
-    if (rc != 0) {
-      pointer_ = nullptr;
-      return false;
-    }
-    WaitUntilSettled(pointer_);
+    pointer_ = CreateDevice(dev);
+    if (pointer_ == nullptr) return false;
   }
   return true;
 }
