@@ -25,5 +25,9 @@ IDirectoryLookup& Lookup() { return Require(installed.lookup, "directory lookup"
 IRegistry& Registry() { return Require(installed.registry, "registry"); }
 IFileTypeBinding& FileTypes() { return Require(installed.fileTypes, "file type binding"); }
 IGlobalHotkeys* GlobalHotkeys() { return installed.hotkeys; }
+IInputThread& InputThread() {
+  static SameThread sameThread;
+  return installed.inputThread != nullptr ? *installed.inputThread : sameThread;
+}
 
 }  // namespace kestrow::platform

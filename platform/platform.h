@@ -1,6 +1,7 @@
 // The machine behind the logic: one set of services per process, installed by
 // the program's entry (the real backend) or by a test (the simulated system)
-// before any logic runs. Everything runs on the one user-interface thread.
+// before any logic runs. The logic runs on the one user-interface thread; the
+// input work may run on a thread of its own (input_thread.h).
 //
 // No operating-system header may be included here.
 #pragma once
@@ -11,6 +12,7 @@
 #include "platform/file_types.h"
 #include "platform/hotkeys.h"
 #include "platform/input_hooks.h"
+#include "platform/input_thread.h"
 #include "platform/path_style.h"
 #include "platform/private_profile.h"
 #include "platform/registry.h"
@@ -29,6 +31,8 @@ struct Services {
   // Chords that reach the program anywhere on the desktop; none where the
   // machine offers no way to take them.
   IGlobalHotkeys* hotkeys = nullptr;
+  // Where the input work runs; unset, on the program's own thread.
+  IInputThread* inputThread = nullptr;
   // How the paths the platform hands out (current directory, program file,
   // arguments) are spelt.
   PathStyle pathStyle = kNativePathStyle;
@@ -49,5 +53,7 @@ IRegistry& Registry();
 IFileTypeBinding& FileTypes();
 // The global hotkeys, or nullptr when there are none.
 IGlobalHotkeys* GlobalHotkeys();
+// The input thread; the program's own thread where none is installed.
+IInputThread& InputThread();
 
 }  // namespace kestrow::platform
