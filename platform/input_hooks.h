@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "platform/hotkeys.h"
 #include "platform/journal_procs.h"
 
 namespace kestrow {
@@ -48,6 +50,10 @@ class IInputHooks {
   // own input never does. Off unless set; a system that cannot tell the
   // person's input from the playback's ignores it.
   virtual void SetStopOnInput(bool) {}
+  // The chords of the program's global hotkeys (those that are on). With
+  // hands off, the person pressing one of them is not input that ends the
+  // playback: the chord does what its hotkey does (pause, stop).
+  virtual void SetHotkeyChords(const std::vector<THotkey>&) {}
   // A paused playback has no journal. While this is on, the person's
   // Ctrl+Break or Ctrl+Esc still ends it: WM_CANCELJOURNAL reaches the
   // message hook, as when the system cancels a journal. Off unless set; a
