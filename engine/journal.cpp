@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "engine/macro_file.h"
@@ -56,6 +58,28 @@ std::uint32_t HeldLongEnough(const TEventMsg& event, std::uint32_t due) {
   return due;
 }
 
+// What the engine tells the program reaches the program's thread.
+void Notify(TMacroNotification call) {
+  if (call) platform::InputThread().ToWindow(std::move(call));
+}
+
+void Warn(const std::string& text) {
+  if (TWarningDialog show = warningDialog) platform::InputThread().ToWindow([show, text] { show(text); });
+}
+
+// Every call from the program runs where the input work runs.
+template <typename Work>
+auto OnInputThread(Work&& work) -> decltype(work()) {
+  using Result = decltype(work());
+  if constexpr (std::is_void_v<Result>) {
+    platform::InputThread().Call(work);
+  } else {
+    std::optional<Result> result;
+    platform::InputThread().Call([&] { result.emplace(work()); });
+    return std::move(*result);
+  }
+}
+
 void RemoveHooks() {
   auto& hooks = platform::Hooks();
   // A journal the system has already removed fails harmlessly.
@@ -73,6 +97,18 @@ void ClearSession() {
   S.PressAgain.clear();
   S.EventBuffer.reset();
   S.Session = JournalSession::None;
+}
+
+// Ends the watch for the person's cancel during a wait between playbacks;
+// its notification is called when `cancelled`.
+void EndCancelWatch(bool cancelled) {
+  if (S.CancelWatchHook == 0) return;
+  TMacroNotification call = std::exchange(S.WaitCancelledNotify, nullptr);
+  auto& hooks = platform::Hooks();
+  hooks.WatchCancelWhilePaused(false);
+  hooks.Remove(S.CancelWatchHook);
+  S.CancelWatchHook = 0;
+  if (cancelled) Notify(std::move(call));
 }
 
 // Installs the journal and the watcher. When the system refuses either,
@@ -95,7 +131,7 @@ void EndPlayback(const TMacroNotification& notification) {
   if (S.Paused) platform::Hooks().WatchCancelWhilePaused(false);
   RemoveHooks();
   ClearSession();
-  if (call) call();
+  Notify(std::move(call));
 }
 
 // Puts the event in the next slot; false when that is the spare slot after
@@ -140,8 +176,8 @@ void StoreEvent(const TEventMsg& event) {
   TMacroNotification ended = S.RecordEndedNotify;
   platform::Hooks().MessageBeep(0);
   StopRecording();
-  if (TWarningDialog show = warningDialog) show(kCapacityWarning);
-  if (ended) ended();
+  Warn(kCapacityWarning);
+  Notify(std::move(ended));
 }
 
 class EngineProcs final : public IJournalProcs {
@@ -217,10 +253,15 @@ class EngineProcs final : public IJournalProcs {
         platform::Hooks().MessageBeep(0);
         if (S.Session == JournalSession::Recording) {
           TMacroNotification cancelled = S.RecordCancelledNotify;
+          // The person's Ctrl+Esc: played back, its Ctrl would be held
+          // over whatever follows, and the Esc is never recorded.
+          DropStopKeys({vk::Control, vk::Escape});
           StopRecording();
-          if (cancelled) cancelled();
+          Notify(std::move(cancelled));
         } else if (S.Session == JournalSession::Playback) {
           EndPlayback(S.PlayCancelledNotify);  // also a playback suspended by a system-modal dialog
+        } else if (S.CancelWatchHook != 0) {
+          EndCancelWatch(true);  // a wait between playbacks
         }
         return true;
       case wm::KeyDown:
@@ -231,7 +272,7 @@ class EngineProcs final : public IJournalProcs {
           // Played back, the chord would cancel the playback it ends.
           DropStopKeys({vk::Control, vk::Cancel, vk::Pause});
           StopRecording();
-          if (ended) ended();
+          Notify(std::move(ended));
         }
         return true;
       default:
@@ -256,147 +297,172 @@ void ResetJournalState() {
 }
 
 void StartRecording(const std::string& FileName, TMacroNotification ended, TMacroNotification cancelled) {
-  if (S.Session != JournalSession::None) throw Exception("A recording or playback is already running.");
-  S.MacroFile = MacroFileName(FileName);
-  S.EventBuffer = AllocateEvents(static_cast<std::size_t>(kMaxRecordedEvents) + 1);
-  S.EventIndex = 0;
-  S.StartKeys.clear();
-  S.RecordEndedNotify = std::move(ended);
-  S.RecordCancelledNotify = std::move(cancelled);
-  S.IsRecording = true;
-  S.Session = JournalSession::Recording;
-  S.StartTicks = platform::Hooks().GetTickCount();
-  InstallHooks(JournalKind::Record, "recording");
+  OnInputThread([&] {
+    if (S.Session != JournalSession::None) throw Exception("A recording or playback is already running.");
+    EndCancelWatch(false);
+    S.MacroFile = MacroFileName(FileName);
+    S.EventBuffer = AllocateEvents(static_cast<std::size_t>(kMaxRecordedEvents) + 1);
+    S.EventIndex = 0;
+    S.StartKeys.clear();
+    S.RecordEndedNotify = std::move(ended);
+    S.RecordCancelledNotify = std::move(cancelled);
+    S.IsRecording = true;
+    S.Session = JournalSession::Recording;
+    S.StartTicks = platform::Hooks().GetTickCount();
+    InstallHooks(JournalKind::Record, "recording");
+  });
 }
 
 void StopRecording() {
-  // A recording paused by a system-modal dialog, or one whose file could not
-  // be written, is still a recording to stop.
-  if (S.Session != JournalSession::Recording) return;
-  S.IsRecording = false;
-  RemoveHooks();
-  try {
-    WriteMacroFile(S.MacroFile, S.EventBuffer.get(), static_cast<std::size_t>(S.EventIndex));
-  } catch (const EInOutError& e) {
-    throw EInOutError(e.ErrorCode, std::string(e.what()) +
-                                       "\rThe recording is kept: press Stop again to save it.");
-  }
-  ClearSession();
+  OnInputThread([&] {
+    // A recording paused by a system-modal dialog, or one whose file could not
+    // be written, is still a recording to stop.
+    if (S.Session != JournalSession::Recording) return;
+    S.IsRecording = false;
+    RemoveHooks();
+    try {
+      WriteMacroFile(S.MacroFile, S.EventBuffer.get(), static_cast<std::size_t>(S.EventIndex));
+    } catch (const EInOutError& e) {
+      throw EInOutError(e.ErrorCode, std::string(e.what()) +
+                                         "\rThe recording is kept: press Stop again to save it.");
+    }
+    ClearSession();
+  });
 }
 
 void SaveRecordingAs(const std::string& FileName) {
-  if (S.Session != JournalSession::Recording) return;
-  S.IsRecording = false;
-  RemoveHooks();
-  const std::string name = MacroFileName(FileName);
-  WriteMacroFile(name, S.EventBuffer.get(), static_cast<std::size_t>(S.EventIndex));
-  S.MacroFile = name;
-  ClearSession();
+  OnInputThread([&] {
+    if (S.Session != JournalSession::Recording) return;
+    S.IsRecording = false;
+    RemoveHooks();
+    const std::string name = MacroFileName(FileName);
+    WriteMacroFile(name, S.EventBuffer.get(), static_cast<std::size_t>(S.EventIndex));
+    S.MacroFile = name;
+    ClearSession();
+  });
 }
 
 void CancelPlayback() {
-  if (S.Session == JournalSession::Playback) EndPlayback(S.PlayCancelledNotify);
+  OnInputThread([&] {
+    if (S.Session == JournalSession::Playback) EndPlayback(S.PlayCancelledNotify);
+  });
 }
 
-void SetMinimumHold(std::uint32_t ms) { minimumHold = ms; }
+void SetMinimumHold(std::uint32_t ms) {
+  OnInputThread([&] { minimumHold = ms; });
+}
 
-bool PlaybackPaused() { return S.Session == JournalSession::Playback && S.Paused; }
+bool PlaybackPaused() {
+  return OnInputThread([] { return S.Session == JournalSession::Playback && S.Paused; });
+}
 
 void PausePlayback() {
-  if (S.Session != JournalSession::Playback || S.Paused || S.JournalHook == 0) return;
-  auto& hooks = platform::Hooks();
-  S.Paused = true;
-  S.PausedAt = hooks.GetTickCount();
-  // The journal goes, and with it everything it held pressed; the watcher
-  // stays, and the keys stay watched, so that the person's cancel still
-  // ends the paused playback.
-  hooks.WatchCancelWhilePaused(true);
-  hooks.Remove(S.JournalHook);
-  S.JournalHook = 0;
+  OnInputThread([&] {
+    if (S.Session != JournalSession::Playback || S.Paused || S.JournalHook == 0) return;
+    auto& hooks = platform::Hooks();
+    S.Paused = true;
+    S.PausedAt = hooks.GetTickCount();
+    // The journal goes, and with it everything it held pressed; the watcher
+    // stays, and the keys stay watched, so that the person's cancel still
+    // ends the paused playback.
+    hooks.WatchCancelWhilePaused(true);
+    hooks.Remove(S.JournalHook);
+    S.JournalHook = 0;
+  });
 }
 
 void ResumePlayback() {
-  if (!PlaybackPaused()) return;
-  auto& hooks = platform::Hooks();
-  S.StartTicks += hooks.GetTickCount() - S.PausedAt;
-  S.Paused = false;
-  S.PressAgain.clear();
-  for (const auto& held : S.HeldDown)
-    if (IsKeyMessage(held.press.message)) S.PressAgain.push_back(held.press);
-  // The buttons were let go with the journal; pressed again they would land
-  // wherever the pointer is now.
-  std::erase_if(S.HeldDown, [](const auto& held) { return !IsKeyMessage(held.press.message); });
-  // The event that was waiting is asked for afresh, its wait counted anew.
-  S.DelayPending = true;
-  S.JournalHook = hooks.InstallJournal(JournalKind::Playback, JournalProcs());
-  hooks.WatchCancelWhilePaused(false);
-  if (S.JournalHook == 0) {
-    EndPlayback(S.PlayCancelledNotify);
-    throw EHookFailed("The input hook could not be installed: playback cannot resume.");
-  }
+  OnInputThread([&] {
+    if (!PlaybackPaused()) return;
+    auto& hooks = platform::Hooks();
+    S.StartTicks += hooks.GetTickCount() - S.PausedAt;
+    S.Paused = false;
+    S.PressAgain.clear();
+    for (const auto& held : S.HeldDown)
+      if (IsKeyMessage(held.press.message)) S.PressAgain.push_back(held.press);
+    // The buttons were let go with the journal; pressed again they would land
+    // wherever the pointer is now.
+    std::erase_if(S.HeldDown, [](const auto& held) { return !IsKeyMessage(held.press.message); });
+    // The event that was waiting is asked for afresh, its wait counted anew.
+    S.DelayPending = true;
+    S.JournalHook = hooks.InstallJournal(JournalKind::Playback, JournalProcs());
+    hooks.WatchCancelWhilePaused(false);
+    if (S.JournalHook == 0) {
+      EndPlayback(S.PlayCancelledNotify);
+      throw EHookFailed("The input hook could not be installed: playback cannot resume.");
+    }
+  });
 }
 
 std::int32_t SaveRecordingOfLostMachine(const std::vector<TEventMsg>& unread) {
-  if (S.Session != JournalSession::Recording) return -1;
-  if (S.IsRecording)
-    for (const TEventMsg& event : unread)
-      if (!Store(event)) break;  // full: the rest would have stopped it
-  S.IsRecording = false;
-  S.JournalHook = S.WatchHook = 0;
-  const std::int32_t count = S.EventIndex;
-  WriteMacroFile(S.MacroFile, S.EventBuffer.get(), static_cast<std::size_t>(count));
-  ClearSession();
-  return count;
+  return OnInputThread([&] {
+    if (S.Session != JournalSession::Recording) return -1;
+    if (S.IsRecording)
+      for (const TEventMsg& event : unread)
+        if (!Store(event)) break;  // full: the rest would have stopped it
+    S.IsRecording = false;
+    S.JournalHook = S.WatchHook = 0;
+    const std::int32_t count = S.EventIndex;
+    WriteMacroFile(S.MacroFile, S.EventBuffer.get(), static_cast<std::size_t>(count));
+    ClearSession();
+    return count;
+  });
 }
 
 bool DropStopClick() {
-  if (S.Session != JournalSession::Recording || S.JournalHook == 0) return false;
-  platform::Hooks().FlushInput();  // the click may still be on its way
-  TEventMsg* events = S.EventBuffer.get();
-  auto skipMoves = [&](std::int32_t i) {
-    while (i >= 0 && events[i].message == wm::MouseMove) --i;
-    return i;
-  };
-  std::int32_t up = skipMoves(S.EventIndex - 1);
-  std::int32_t down = up;
-  if (up >= 0 && events[up].message == wm::LButtonUp) {
-    down = skipMoves(up - 1);
-  } else {
-    up = -1;  // the release is not recorded (yet)
-  }
-  if (down < 0 || events[down].message != wm::LButtonDown) return false;
-  auto drop = [&](std::int32_t i) {
-    std::memmove(&events[i], &events[i + 1], static_cast<std::size_t>(S.EventIndex - i - 1) * sizeof(TEventMsg));
-    --S.EventIndex;
-  };
-  if (up >= 0) drop(up);
-  drop(down);
-  return true;
+  return OnInputThread([&] {
+    if (S.Session != JournalSession::Recording || S.JournalHook == 0) return false;
+    platform::Hooks().FlushInput();  // the click may still be on its way
+    TEventMsg* events = S.EventBuffer.get();
+    auto skipMoves = [&](std::int32_t i) {
+      while (i >= 0 && events[i].message == wm::MouseMove) --i;
+      return i;
+    };
+    std::int32_t up = skipMoves(S.EventIndex - 1);
+    std::int32_t down = up;
+    if (up >= 0 && events[up].message == wm::LButtonUp) {
+      down = skipMoves(up - 1);
+    } else {
+      up = -1;  // the release is not recorded (yet)
+    }
+    if (down < 0 || events[down].message != wm::LButtonDown) return false;
+    auto drop = [&](std::int32_t i) {
+      std::memmove(&events[i], &events[i + 1], static_cast<std::size_t>(S.EventIndex - i - 1) * sizeof(TEventMsg));
+      --S.EventIndex;
+    };
+    if (up >= 0) drop(up);
+    drop(down);
+    return true;
+  });
 }
 
 void DropStopKeys(const std::vector<std::uint8_t>& keys) {
-  if (S.Session != JournalSession::Recording || S.JournalHook == 0) return;
-  platform::Hooks().FlushInput();  // the keys may still be on their way
-  auto isStopKey = [&](std::uint8_t key) {
-    return std::any_of(keys.begin(), keys.end(), [&](std::uint8_t k) { return KeyFamily(k) == KeyFamily(key); });
-  };
-  TEventMsg* events = S.EventBuffer.get();
-  std::int32_t i = S.EventIndex - 1;
-  for (; i >= 0; --i) {
-    const TEventMsg& event = events[i];
-    if (event.message == wm::MouseMove) continue;
-    if (!IsKeyMessage(event.message) || !isStopKey(VirtualKeyOfRecord(event.paramL))) break;
-  }
-  // Everything after i: the stop keys go, the moves among them stay.
-  std::int32_t kept = i + 1;
-  for (std::int32_t j = i + 1; j < S.EventIndex; ++j)
-    if (events[j].message == wm::MouseMove) std::memmove(&events[kept++], &events[j], sizeof(TEventMsg));
-  S.EventIndex = kept;
+  OnInputThread([&] {
+    if (S.Session != JournalSession::Recording || S.JournalHook == 0) return;
+    platform::Hooks().FlushInput();  // the keys may still be on their way
+    auto isStopKey = [&](std::uint8_t key) {
+      return std::any_of(keys.begin(), keys.end(), [&](std::uint8_t k) { return KeyFamily(k) == KeyFamily(key); });
+    };
+    TEventMsg* events = S.EventBuffer.get();
+    std::int32_t i = S.EventIndex - 1;
+    for (; i >= 0; --i) {
+      const TEventMsg& event = events[i];
+      if (event.message == wm::MouseMove) continue;
+      if (!IsKeyMessage(event.message) || !isStopKey(VirtualKeyOfRecord(event.paramL))) break;
+    }
+    // Everything after i: the stop keys go, the moves among them stay.
+    std::int32_t kept = i + 1;
+    for (std::int32_t j = i + 1; j < S.EventIndex; ++j)
+      if (events[j].message == wm::MouseMove) std::memmove(&events[kept++], &events[j], sizeof(TEventMsg));
+    S.EventIndex = kept;
+  });
 }
 
 void DropStartKeys(const std::vector<std::uint8_t>& keys) {
-  if (S.Session != JournalSession::Recording) return;
-  S.StartKeys = keys;
+  OnInputThread([&] {
+    if (S.Session != JournalSession::Recording) return;
+    S.StartKeys = keys;
+  });
 }
 
 std::uint32_t ScaledTime(std::uint32_t stored, double speed) {
@@ -407,45 +473,83 @@ std::uint32_t ScaledTime(std::uint32_t stored, double speed) {
 }
 
 void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacroNotification cancelled, double speed) {
-  if (S.Session != JournalSession::None) throw Exception("A recording or playback is already running.");
-  const std::string name = MacroFileName(FileName);
-  if (!MacroFileExists(name)) throw ENoSuchMacro(MacroNotFoundText(FileName, name));
-  MacroBlock block = ReadMacroFile(name);
-  // The first event would be handed out before any end test could run.
-  if (block.count == 0) throw EEmptyMacro("The macro file holds no events and cannot be played: " + name);
+  OnInputThread([&] {
+    if (S.Session != JournalSession::None) throw Exception("A recording or playback is already running.");
+    const std::string name = MacroFileName(FileName);
+    if (!MacroFileExists(name)) throw ENoSuchMacro(MacroNotFoundText(FileName, name));
+    MacroBlock block = ReadMacroFile(name);
+    // The first event would be handed out before any end test could run.
+    if (block.count == 0) throw EEmptyMacro("The macro file holds no events and cannot be played: " + name);
 
-  S.MacroFile = name;
-  S.EventBuffer = std::move(block.events);
-  S.EventsLoaded = block.count;
-  S.EventIndex = 0;
-  S.DelayPending = false;
-  // The speed as given: 0.1234 plays at 0.1234, not at a rounded 0.123.
-  S.Speed = std::clamp(speed, 0.001, 1000.0);
-  S.PlayEndedNotify = std::move(ended);
-  S.PlayCancelledNotify = std::move(cancelled);
-  S.IsPlaying = true;
-  S.Session = JournalSession::Playback;
-  auto& hooks = platform::Hooks();
-  hooks.CancelKeyState();  // only a Ctrl+Break pressed from now on counts
-  S.StartTicks = hooks.GetTickCount();
-  InstallHooks(JournalKind::Playback, "playback");
+    EndCancelWatch(false);
+    S.MacroFile = name;
+    S.EventBuffer = std::move(block.events);
+    S.EventsLoaded = block.count;
+    S.EventIndex = 0;
+    S.DelayPending = false;
+    // The speed as given: 0.1234 plays at 0.1234, not at a rounded 0.123.
+    S.Speed = std::clamp(speed, 0.001, 1000.0);
+    S.PlayEndedNotify = std::move(ended);
+    S.PlayCancelledNotify = std::move(cancelled);
+    S.IsPlaying = true;
+    S.Session = JournalSession::Playback;
+    auto& hooks = platform::Hooks();
+    hooks.CancelKeyState();  // only a Ctrl+Break pressed from now on counts
+    S.StartTicks = hooks.GetTickCount();
+    InstallHooks(JournalKind::Playback, "playback");
+  });
 }
 
 void ReleaseMacroBuffers() {
-  std::exception_ptr failure;
-  if (S.Session == JournalSession::Recording) {
-    try {
-      StopRecording();
-    } catch (...) {
-      failure = std::current_exception();
+  OnInputThread([&] {
+    std::exception_ptr failure;
+    if (S.Session == JournalSession::Recording) {
+      try {
+        StopRecording();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    } else if (S.Session == JournalSession::Playback) {
+      RemoveHooks();
     }
-  } else if (S.Session == JournalSession::Playback) {
-    RemoveHooks();
-  }
-  ClearSession();
-  // Their objects may be going away.
-  S.RecordEndedNotify = S.RecordCancelledNotify = S.PlayEndedNotify = S.PlayCancelledNotify = nullptr;
-  if (failure) std::rethrow_exception(failure);
+    EndCancelWatch(false);
+    ClearSession();
+    // Their objects may be going away.
+    S.RecordEndedNotify = S.RecordCancelledNotify = S.PlayEndedNotify = S.PlayCancelledNotify = nullptr;
+    if (failure) std::rethrow_exception(failure);
+  });
+}
+
+void WatchForCancel(TMacroNotification cancelled) {
+  OnInputThread([&] {
+    if (S.Session != JournalSession::None) return;
+    EndCancelWatch(false);
+    auto& hooks = platform::Hooks();
+    S.CancelWatchHook = hooks.InstallWatcher(JournalProcs());
+    if (S.CancelWatchHook == 0) return;  // the wait goes on without it
+    S.WaitCancelledNotify = std::move(cancelled);
+    hooks.WatchCancelWhilePaused(true);
+  });
+}
+
+void StopWatchingForCancel() {
+  OnInputThread([] { EndCancelWatch(false); });
+}
+
+JournalSession CurrentSession() {
+  return OnInputThread([] { return S.Session; });
+}
+
+std::string CurrentMacroFile() {
+  return OnInputThread([] { return S.MacroFile; });
+}
+
+std::int32_t EventsRecorded() {
+  return OnInputThread([] { return S.Session == JournalSession::Recording ? S.EventIndex : 0; });
+}
+
+bool RecordingUnsaved() {
+  return OnInputThread([] { return S.Session == JournalSession::Recording && S.JournalHook == 0; });
 }
 
 }  // namespace kestrow

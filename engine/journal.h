@@ -6,11 +6,11 @@
 // Playback loads a whole macro file and hands its events to the system at
 // their recorded times, counted from the start of the playback.
 //
-// One thread does everything: the hook procedures and the notifications run
-// on the thread that started the recording or playback, while it retrieves
-// messages. Every end completes its own state changes before it calls a
-// notification, so a notification may start the next recording or playback
-// at once.
+// The engine runs where the input work runs (platform/input_thread.h): the
+// hook procedures there, and every function below is carried there; the
+// notifications and the warning reach the program's thread. Every end
+// completes its own state changes before it hands on a notification, so a
+// notification may start the next recording or playback at once.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,12 @@ namespace kestrow {
 // A method bound to an object, no arguments, no result. Empty = unassigned,
 // and then it is not called.
 using TMacroNotification = std::function<void()>;
+
+enum class JournalSession {
+  None,
+  Recording,  // from StartRecording until the file is written (pauses included)
+  Playback,   // from StartPlayback until the end-of-playback steps
+};
 
 // Largest number of events a recording saves; one more slot takes the event
 // that triggers the capacity stop.
@@ -123,6 +129,24 @@ void PausePlayback();
 void ResumePlayback();
 bool PlaybackPaused();
 
+// Between two playbacks of a run (a wait for an entry's time of day), the
+// person's Ctrl+Break or Ctrl+Esc still ends the run: while the watch lasts,
+// that cancel calls `cancelled` (once; the watch is then over). A playback or
+// recording that starts ends the watch; so does StopWatchingForCancel. Does
+// nothing while a recording or playback runs; where the system cannot watch
+// the keys, the wait goes on without it.
+void WatchForCancel(TMacroNotification cancelled);
+void StopWatchingForCancel();
+
+// What the program may know of the engine: which session runs, its macro
+// file (the last one, after the end), the events a recording holds, and
+// whether a recording is over but kept because its file could not be
+// written (Stop, SaveRecordingAs or a recovery file still save it).
+JournalSession CurrentSession();
+std::string CurrentMacroFile();
+std::int32_t EventsRecorded();
+bool RecordingUnsaved();
+
 // Frees the event buffer. A recording still running is stopped first (and
 // its file written); a playback still running is ended without notification,
 // its hooks removed before the buffer goes.
@@ -138,13 +162,9 @@ IJournalProcs& JournalProcs();
 using TWarningDialog = std::function<void(const std::string& text)>;
 void SetWarningDialog(TWarningDialog show);
 
-enum class JournalSession {
-  None,
-  Recording,  // from StartRecording until the file is written (pauses included)
-  Playback,   // from StartPlayback until the end-of-playback steps
-};
-
-// The engine's process-wide state, readable for tests and diagnostics.
+// The engine's process-wide state, readable for tests, benchmarks and
+// diagnostics; the program itself knows the engine only through the
+// functions above.
 struct TJournalState {
   bool IsRecording = false;  // also cleared during a system-modal pause
   bool IsPlaying = false;
@@ -168,6 +188,8 @@ struct TJournalState {
   std::vector<TEventMsg> PressAgain;  // on resume, before the next event
   std::string MacroFile;
   std::vector<std::uint8_t> StartKeys;  // released just after the start: not saved
+  HookHandle CancelWatchHook = 0;       // a wait between playbacks watches for the cancel
+  TMacroNotification WaitCancelledNotify;
   TMacroNotification RecordEndedNotify, RecordCancelledNotify;
   TMacroNotification PlayEndedNotify, PlayCancelledNotify;
   JournalSession Session = JournalSession::None;
