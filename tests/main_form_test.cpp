@@ -149,7 +149,7 @@ TEST_F(MainFormTest, AnUnwritableSettingsFileSkipsTheRestOfStartUp) {
   ASSERT_EQ(sim.ErrorBox().size(), 1u);
   EXPECT_EQ(sim.ErrorBox()[0], "Unable to write to " + IniPath());
   EXPECT_EQ(sim.associationDialogsShown, 0);
-  EXPECT_EQ(f.FileCount, 0) << "the command line is not read";
+  EXPECT_EQ(f.Playlist.FileCount, 0) << "the command line is not read";
   EXPECT_EQ(f.RunCount, 1);
   EXPECT_TRUE(f.Visible());
   EXPECT_NE(f.Gestrel(), nullptr);
@@ -209,7 +209,7 @@ TEST_F(MainFormTest, TheSettingsFileGoesToThePersonsFolderWhereTheProgramsCannot
     TForm1& f = Start();
     EXPECT_EQ(static_cast<int>(sim.ErrorBox().size()), errors) << "no error";
     EXPECT_EQ(f.RunCount, c.runCount);
-    EXPECT_EQ(f.SettingsFileName, c.besideUsed ? IniPath() : userIni);
+    EXPECT_EQ(f.Settings.FileName, c.besideUsed ? IniPath() : userIni);
     EXPECT_EQ(std::filesystem::exists(userIni), !c.besideUsed);
   }
 
@@ -231,14 +231,14 @@ TEST_F(MainFormTest, AnInstalledProgramKeepsItsSettingsPerUserAlsoWhereItsFolder
   EXPECT_EQ(TForm1::SettingsFilePlaces(), std::vector<std::string>{userIni});
   TForm1& f = Start();
   EXPECT_TRUE(sim.ErrorBox().empty());
-  EXPECT_EQ(f.SettingsFileName, userIni);
+  EXPECT_EQ(f.Settings.FileName, userIni);
   EXPECT_EQ(f.RunCount, 1) << "a first start for this person";
   EXPECT_EQ(sim.associationDialogsShown, 1);
   EXPECT_EQ(Ini(), "[Stat]\nStart=5\n") << "the file beside the program is left alone";
   EXPECT_EQ(Start().RunCount, 2);
   sim.speedAnswers.push_back("2");
   form->Speed1Click();
-  EXPECT_EQ(form->SettingsFileName, userIni);
+  EXPECT_EQ(form->Settings.FileName, userIni);
   EXPECT_EQ(Ini(), "[Stat]\nStart=5\n");
 
   // Where the system names no folder of the person's, beside the program it is.
@@ -323,8 +323,8 @@ TEST_F(MainFormTest, AddAppendsNumberedEntriesAndNamesTheFirst) {
   EXPECT_EQ(Column(2)[0], "1");
   EXPECT_EQ(Column(3)[0], "");
   EXPECT_EQ(Grid().RowCount(), 11);
-  EXPECT_EQ(f.NextRow, 4);
-  EXPECT_EQ(f.FileCount, 3);
+  EXPECT_EQ(f.Playlist.NextRow, 4);
+  EXPECT_EQ(f.Playlist.FileCount, 3);
   EXPECT_EQ(Buttons(), "R-P");
   EXPECT_EQ(f.Gestrel()->MacroName(), Path("a.mcr"));
   EXPECT_EQ(Grid().ScrollBars, TScrollStyle::ssNone);
@@ -349,9 +349,9 @@ TEST_F(MainFormTest, ClearEmptiesTheListAndKeepsModeNameAndScrollBar) {
   EXPECT_EQ(Column(0), std::vector<std::string>(7, ""));
   EXPECT_EQ(Column(1), std::vector<std::string>(7, ""));
   EXPECT_EQ(Buttons(), "---");
-  EXPECT_EQ(f.EditMode, 1);
+  EXPECT_EQ(f.Playlist.EditMode, 1);
   EXPECT_EQ(f.Gestrel()->MacroName(), Path("a.mcr"));
-  EXPECT_EQ(f.NextRow, 1);
+  EXPECT_EQ(f.Playlist.NextRow, 1);
 }
 
 TEST_F(MainFormTest, DeleteRemovesTheCurrentEntryAndRenumbers) {
@@ -366,13 +366,13 @@ TEST_F(MainFormTest, DeleteRemovesTheCurrentEntryAndRenumbers) {
   EXPECT_EQ(Column(0)[1], "2");
   EXPECT_EQ(Column(1)[0], Path("b.mcr"));
   EXPECT_EQ(Grid().RowCount(), 10);
-  EXPECT_EQ(f.FileCount, 2);
-  EXPECT_EQ(f.NextRow, 3);
+  EXPECT_EQ(f.Playlist.FileCount, 2);
+  EXPECT_EQ(f.Playlist.NextRow, 3);
   EXPECT_EQ(Buttons(), "R-P");
 
   Grid().Click(2, 1);  // in cell-editing mode Delete edits the text
   Grid().KeyDown(kDelete);
-  EXPECT_EQ(f.FileCount, 2);
+  EXPECT_EQ(f.Playlist.FileCount, 2);
 }
 
 TEST_F(MainFormTest, AfterADeleteTheSelectionStaysSoTheNextDeleteTakesTheNextEntry) {
@@ -402,7 +402,7 @@ TEST_F(MainFormTest, DeleteInAListBegunByNewKeepsTheLastNumber) {
 TEST_F(MainFormTest, SelectionHookSwitchesBetweenRowSelectionAndCellEditing) {
   TForm1& f = Start();
   Add({Path("a.mcr"), Path("b.mcr")});
-  auto mode = [&] { return std::string((Grid().Options() & goEditing) ? "edit" : "rows") + std::to_string(f.EditMode); };
+  auto mode = [&] { return std::string((Grid().Options() & goEditing) ? "edit" : "rows") + std::to_string(f.Playlist.EditMode); };
 
   Grid().Click(2, 1);  // Repeat cell: editing
   EXPECT_EQ(mode(), "edit1");
@@ -476,12 +476,17 @@ struct ManualTimer : IRunTimer {
   std::function<void()> pending;
 };
 
+// Local milliseconds of a time on day `day` since 1970.
+constexpr std::int64_t At(std::int64_t day, int h, int m, int sec, int ms = 0) {
+  return ((day * 24 + h) * 60 + m) * 60000 + sec * 1000 + ms;
+}
+
 TEST_F(MainFormTest, ARowWithATimeWaitsForItAndTheTrayLineTellsTheRun) {
   TForm1& f = Start();
   ManualTimer timer;
   f.RunTimer = &timer;
-  std::int32_t now = 14 * 3600 + 29 * 60 + 30;  // 14:29:30
-  f.SecondsOfDay = [&] { return now; };
+  std::int64_t now = At(20000, 14, 29, 30);
+  f.Run.LocalClock = [&] { return now; };
   Add({Macro("a.mcr", 0xA), Macro("b.mcr", 0xB)});
   Grid().SetCells(2, 1, "2");
   Grid().SetCells(3, 2, "14:30");
@@ -491,21 +496,43 @@ TEST_F(MainFormTest, ARowWithATimeWaitsForItAndTheTrayLineTellsTheRun) {
   sim.RunPlayback();
   EXPECT_EQ(PlayedTags(), (std::vector<std::uint32_t>{0xA, 0xA})) << "b waits for its time";
   EXPECT_TRUE(f.Waiting());
-  EXPECT_EQ(timer.started, std::vector<std::uint32_t>{30000});
+  EXPECT_EQ(timer.started, std::vector<std::uint32_t>{TRun::kWaitSliceMs}) << "the clock is read again each slice";
   EXPECT_EQ(f.RunStatusText(), "Waiting until 14:30 to play entry 2 of 2 (b.mcr), loop 1 of 2");
   EXPECT_FALSE(f.Visible());
-  now = 14 * 3600 + 30 * 60;
+  // A timer that comes early, or a clock set back, plays nothing before the time.
+  now = At(20000, 14, 29, 59, 990);
+  timer.Fire();
+  EXPECT_EQ(timer.started.back(), 10u);
+  now = At(20000, 14, 29, 59, 999);
+  timer.Fire();
+  EXPECT_TRUE(f.Waiting());
+  EXPECT_EQ(sim.RunPlayback(), 0);
+  now = At(20000, 14, 30, 0);
   timer.Fire();
   sim.RunPlayback();
   // The second pass comes after 14:30 today: it waits until tomorrow.
   EXPECT_EQ(PlayedTags(), (std::vector<std::uint32_t>{0xA, 0xA, 0xB, 0xA, 0xA}));
-  EXPECT_EQ(timer.started.back(), 24u * 3600 * 1000);
-  f.StopRunClick();  // a cancel ends the wait
+  EXPECT_TRUE(f.Waiting());
+  // A machine suspended overnight, or a clock set forward: the first slice
+  // after it finds the time passed.
+  now = At(20001, 14, 31, 0);
+  timer.Fire();
+  sim.RunPlayback();
+  EXPECT_EQ(PlayedTags().size(), 6u);
+  EXPECT_FALSE(f.Running());
+  EXPECT_TRUE(f.Visible());
+  EXPECT_EQ(Buttons(), "R-P");
+
+  f.SpinEdit1.SetValue(1);
+  f.PlayButtonClick();
+  sim.RunPlayback();
+  EXPECT_TRUE(f.Waiting());
+  f.StopRunClick();  // a stop ends the wait
   EXPECT_FALSE(f.Running());
   EXPECT_TRUE(f.Visible());
   EXPECT_EQ(Buttons(), "R-P");
   timer.Fire();
-  EXPECT_EQ(PlayedTags().size(), 5u) << "a stopped wait plays nothing";
+  EXPECT_EQ(PlayedTags().size(), 8u) << "a stopped wait plays nothing";
 }
 
 TEST_F(MainFormTest, PauseResumeAndStopReachThePlayback) {
@@ -616,8 +643,8 @@ TEST_F(MainFormTest, NewStartsAListWithOneEntryForTheTypedName) {
   EXPECT_EQ(f.Gestrel()->MacroName(), cwd + "/demo.mcr");
   EXPECT_EQ(Buttons(), "R-P");
   EXPECT_EQ(Grid().RowCount(), 8);
-  EXPECT_EQ(f.FileCount, 1);
-  EXPECT_EQ(f.NextRow, 2);
+  EXPECT_EQ(f.Playlist.FileCount, 1);
+  EXPECT_EQ(f.Playlist.NextRow, 2);
   EXPECT_TRUE(sim.yesNoTexts.empty());
 
   // The cell holds the file Record writes: the extension is not doubled, and

@@ -148,4 +148,11 @@ std::string RegisterHotkeys(IGlobalHotkeys& host, const THotkeys& hotkeys) {
          ", so it does not reach Kestrow. Choose another in View > Hotkeys\xE2\x80\xA6";
 }
 
+std::vector<THotkey> HotkeyChords(const THotkeys& hotkeys) {
+  std::vector<THotkey> chords;
+  for (const THotkey& hotkey : hotkeys)
+    if (!hotkey.Off()) chords.push_back(hotkey);
+  return chords;
+}
+
 }  // namespace kestrow

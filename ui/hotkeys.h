@@ -46,6 +46,9 @@ void WriteHotkeys(const std::string& settingsFile, const THotkeys& hotkeys);
 // The virtual keys of a chord, for taking it out of a recording.
 std::vector<std::uint8_t> HotkeyKeys(const THotkey& hotkey);
 
+// The chords that are on.
+std::vector<THotkey> HotkeyChords(const THotkeys& hotkeys);
+
 // Registers every chord that is on; returns the message that names those
 // another program holds (empty when all were taken).
 std::string RegisterHotkeys(IGlobalHotkeys& host, const THotkeys& hotkeys);

@@ -39,7 +39,7 @@ std::string RecoveryFileName(const std::string& folder, const std::string& macro
 }
 
 std::string SaveToRecoveryFile(const std::function<void(const std::string&)>& saveAs) {
-  const std::string macroFile = JournalState().MacroFile;
+  const std::string macroFile = CurrentMacroFile();
   std::vector<std::string> folders;
   const std::string userFolder = platform::Environment().UserSettingsFolder();
   if (!userFolder.empty() && platform::Files().CreateFolder(userFolder)) folders.push_back(userFolder);
@@ -58,13 +58,13 @@ std::string SaveToRecoveryFile(const std::function<void(const std::string&)>& sa
 
 void EndWithLostMachine(const char* why, const std::vector<TEventMsg>& unread) {
   std::string message = std::string("kestrow: ") + why;
-  const std::string file = JournalState().MacroFile;
+  const std::string file = CurrentMacroFile();
   try {
     const std::int32_t saved = SaveRecordingOfLostMachine(unread);
     if (saved >= 0) message += "; the " + std::to_string(saved) + " events recorded so far were saved to " + file;
   } catch (const std::exception& e) {
     // Kept: its own file cannot be written.
-    const std::int32_t count = JournalState().EventIndex;
+    const std::int32_t count = EventsRecorded();
     message += "; " + FirstLine(e.what());
     try {
       const std::string recovery = SaveToRecoveryFile(SaveRecordingAs);
@@ -78,7 +78,7 @@ void EndWithLostMachine(const char* why, const std::vector<TEventMsg>& unread) {
 }
 
 void SaveRecordingAtExit() {
-  if (JournalState().Session != JournalSession::Recording) return;
+  if (CurrentSession() != JournalSession::Recording) return;
   EndWithLostMachine("the program is ending during a recording (the display or the session went away)", {});
 }
 

@@ -20,32 +20,11 @@
 namespace kestrow {
 namespace {
 
-constexpr TGridOptions kLines = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine;
-constexpr TGridOptions kRowSelectMode = kLines | goRowSelect;
-constexpr TGridOptions kCellEditingMode = kLines | goRangeSelect | goEditing;
-
-constexpr int kColNumber = 0, kColFile = 1, kColRepeat = 2, kColTime = 3;
-constexpr char kTimeSeparator = ':';
-
 // Half of a length, rounded to the nearest integer with halves going to the
 // even neighbour.
 std::int32_t HalfRoundedToEven(std::int32_t length) {
   const std::int32_t half = length / 2;
   return (length % 2 != 0 && half % 2 != 0) ? half + 1 : half;
-}
-
-// The stored number of the last start: a decimal integer, or hexadecimal
-// after "0x"; anything else reads as 0.
-std::int32_t StartValue(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first != std::string::npos && (text[first] == '$' || text[first] == 'x' || text[first] == 'X')) return 0;
-  std::int32_t value = 0;
-  return TryStrToInt(text, value) ? value : 0;
-}
-
-std::int32_t LocalSecondsOfDay() {
-  const std::tm local = LocalTimeNow();
-  return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
 }
 
 std::string BaseName(const std::string& path) {
@@ -65,8 +44,16 @@ void TSpinEdit::SetValue(std::int32_t value) {
   text_ = std::to_string(value < MinValue ? MinValue : value > MaxValue ? MaxValue : value);
 }
 
-TForm1::TForm1() : StringGrid1(4, 8, 1, kRowSelectMode) {
+TForm1::TForm1()
+    : StringGrid1(4, 8, 1, goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect) {
   SetSpeed(1.0);
+  Run.OnChange = [this] { RunChanged(); };
+  Run.OnEnd = [this](TRunEnd end, const std::string& message) { RunEnded(end, message); };
+  // Each pass hides the window and reads the Repeat and Time cells afresh.
+  Run.NextPassEntries = [this] {
+    SetVisible(false);
+    return Playlist.RunEntries();
+  };
   StringGrid1.OnSelectCell = [this](int col, int row, bool& canSelect) { StringGrid1SelectCell(col, row, canSelect); };
   StringGrid1.OnKeyDown = [this](std::uint16_t& key) { StringGrid1KeyDown(key); };
   SetWarningDialog([](const std::string& text) { ui::Dialogs().ShowMessageOk(text, TMsgDlgType::Warning); });
@@ -81,9 +68,9 @@ TForm1::~TForm1() {
   // A recording still running is stopped and saved, where it cannot be
   // written to a recovery file; nothing may leave a destructor, and no
   // question can be asked any more.
-  if (FGestrel && JournalState().Session == JournalSession::Recording) {
+  if (Run.Recording()) {
     try {
-      FGestrel->Stop();
+      Run.Stop(TRecordingStop::Plain);
     } catch (const std::exception& e) {
       SaveForRecovery("the window closed during a recording", e.what());
     }
@@ -111,10 +98,6 @@ void TForm1::SetButtons(int record, int stop, int play) {
   if (play >= 0) PlayButton.Enabled = play != 0;
 }
 
-bool TForm1::RowHoldsEntry(int row) const {
-  return row > 0 && row < StringGrid1.RowCount() && !StringGrid1.Cells(kColNumber, row).empty();
-}
-
 void TForm1::Create() { Perform([this] { FormCreate(); }); }
 
 void TForm1::Perform(const std::function<void()>& handler) {
@@ -128,16 +111,7 @@ void TForm1::Perform(const std::function<void()>& handler) {
 }
 
 void TForm1::FormCreate() {
-  FileCount = 0;
-  MinRows = 8;
-  NextRow = 1;
-  EditMode = 0;
-
-  StringGrid1.SetRowCount(MinRows);
-  StringGrid1.SetCells(kColNumber, 0, "#");
-  StringGrid1.SetCells(kColFile, 0, "File");
-  StringGrid1.SetCells(kColRepeat, 0, "Repeat");
-  StringGrid1.SetCells(kColTime, 0, "Time");
+  Playlist.Create();
 
   // The centre of the whole virtual screen, from the origin of the screen
   // coordinates.
@@ -145,8 +119,7 @@ void TForm1::FormCreate() {
   ParkPoint = {HalfRoundedToEven(desktop.x), HalfRoundedToEven(desktop.y)};
 
   SetButtons(0, 0, 0);
-  FGestrel = std::make_unique<TGestrel>();
-  FGestrel->SetSpeed(Speed);
+  FGestrel.SetSpeed(Speed);
   // The start-point marker window is never shown; it is left out.
   try {
     CountStart();
@@ -155,7 +128,6 @@ void TForm1::FormCreate() {
     throw;
   }
   ReadSpeed();
-  Hotkeys = ReadHotkeys(SettingsFileName);
   TakeHotkeys();
   if (RunCount <= 1) ShowAssociationDialog();
   LoadCommandLine();
@@ -164,47 +136,16 @@ void TForm1::FormCreate() {
 
 void TForm1::WarnAboutWayland() {
   if (!platform::Environment().WaylandSession()) return;
-  if (platform::Profile().ReadString(SettingsFileName, "Wayland", "Warn").value_or("1") == "0") return;
-  if (ui::Dialogs().ShowWarningOnce(kWaylandWarning)) platform::Profile().WriteString(SettingsFileName, "Wayland", "Warn", "0");
-}
-
-// An installed program keeps the settings file in the person's own settings
-// folder, made when needed: its own folder may be writable, but it is the
-// installer's, and removing the program would take the settings with it. A
-// portable program keeps the file beside itself where that folder can be
-// written, else in the person's folder. Only when no place can be written
-// does the error stand.
-std::vector<std::string> TForm1::SettingsFilePlaces() {
-  const PathStyle style = platform::Current().pathStyle;
-  const std::string userFolder = platform::Environment().UserSettingsFolder();
-  std::vector<std::string> places;
-  if (!platform::Environment().InstalledProgram() || userFolder.empty()) {
-    const std::string program = platform::Environment().ProgramFileName();
-    const auto dirEnd = program.find_last_of(DirectoryDelimiters(style));
-    places.push_back((dirEnd == std::string::npos ? std::string() : program.substr(0, dirEnd + 1)) + kSettingsFileName);
-  }
-  if (!userFolder.empty()) places.push_back(AddTrailingSeparator(userFolder, style) + kSettingsFileName);
-  return places;
+  if (!Settings.WarnAboutWayland) return;
+  if (ui::Dialogs().ShowWarningOnce(kWaylandWarning)) Settings.WriteWaylandWarned();
 }
 
 void TForm1::CountStart() {
-  const std::vector<std::string> places = SettingsFilePlaces();
-  const std::string userFolder = platform::Environment().UserSettingsFolder();
-
-  for (std::size_t i = 0; i < places.size(); ++i) {
-    const std::string& fileName = places[i];
-    // The person's folder, always the last place, may not exist yet.
-    if (i + 1 == places.size() && !userFolder.empty()) platform::Files().CreateFolder(userFolder);
-    const std::int32_t start = StartValue(platform::Profile().ReadString(fileName, "Stat", "Start").value_or(""));
-    // Counts up to the largest value and stays there.
-    RunCount = start == INT32_MAX ? start : static_cast<std::int32_t>(static_cast<std::uint32_t>(start) + 1u);
-    SettingsFileName = fileName;
-    try {
-      platform::Profile().WriteString(fileName, "Stat", "Start", std::to_string(RunCount));
-      return;
-    } catch (const Exception&) {
-      if (i + 1 == places.size()) throw;
-    }
+  try {
+    RunCount = Settings.CountStart();
+  } catch (const Exception&) {
+    RunCount = Settings.Start;  // counted, though it could not be kept
+    throw;
   }
 }
 
@@ -212,10 +153,11 @@ void TForm1::Exit1Click() { platform::Desktop().CloseMainWindow(); }
 
 void TForm1::FormCloseQuery(bool& CanClose) {
   CanClose = true;
-  if (JournalState().Session != JournalSession::Recording) return;
+  if (!Run.Recording()) return;
   std::string failure;
   try {
-    FGestrel->Stop();
+    // The close box's click is not part of the macro, as the Stop button's is not.
+    Run.Stop(TRecordingStop::CloseBox);
   } catch (const std::exception& e) {
     failure = FirstLine(e.what());
   }
@@ -223,16 +165,16 @@ void TForm1::FormCloseQuery(bool& CanClose) {
   Changed();
   if (failure.empty()) return;
   ui::Dialogs().ShowMessageOk(failure + "\rThe recording is not lost: choose where to save it.", TMsgDlgType::Warning);
-  std::string file = JournalState().MacroFile;
+  std::string file = CurrentMacroFile();
   for (;;) {
     // The session may have ended while a box was open, the recording saved.
-    if (JournalState().Session != JournalSession::Recording) return;
+    if (!Run.Recording()) return;
     if (!ui::Dialogs().SaveFile("Save the recording as", file)) {
       CanClose = false;  // the window stays, and so does the recording
       return;
     }
     try {
-      FGestrel->SaveAs(file);
+      Run.SaveRecordingAs(file);
       break;
     } catch (const std::exception& e) {
       ui::Dialogs().ShowMessageOk(FirstLine(e.what()) + "\rChoose another place for the recording.",
@@ -245,9 +187,9 @@ void TForm1::FormCloseQuery(bool& CanClose) {
 
 void TForm1::SaveForRecovery(const std::string& why, const std::string& failure) {
   std::string message = "kestrow: " + why + ": " + FirstLine(failure);
-  const std::int32_t count = JournalState().EventIndex;
+  const std::int32_t count = EventsRecorded();
   try {
-    const std::string file = SaveToRecoveryFile([this](const std::string& name) { FGestrel->SaveAs(name); });
+    const std::string file = SaveToRecoveryFile([this](const std::string& name) { Run.SaveRecordingAs(name); });
     message += "; the " + std::to_string(count) + " events recorded were saved to the recovery file " + file;
   } catch (const std::exception& e) {
     message += "; the recording could not be saved anywhere: " + FirstLine(e.what());
@@ -260,30 +202,22 @@ void TForm1::SaveForRecovery(const std::string& why, const std::string& failure)
 void TForm1::SetSpeed(double speed) {
   Speed = speed;
   Speed1.Caption = "Speed (" + FormatSpeed(speed) + "\xC3\x97)\xE2\x80\xA6";  // "Speed (2×)…"
-  if (FGestrel) FGestrel->SetSpeed(speed);
+  FGestrel.SetSpeed(speed);
 }
 
 void TForm1::ReadSpeed() {
-  double speed = 1.0;
-  if (const auto text = platform::Profile().ReadString(SettingsFileName, kSpeedSection, kSpeedKey))
-    if (!TryReadSpeed(*text, speed)) speed = 1.0;
-  SetSpeed(speed);
-  // How long a played press lasts at least, in milliseconds (0 to 1000).
-  std::uint32_t hold = kDefaultMinimumHold;
-  if (const auto text = platform::Profile().ReadString(SettingsFileName, kSpeedSection, kMinimumHoldKey)) {
-    std::int32_t ms = 0;
-    if (TryStrToInt(*text, ms) && ms >= 0 && ms <= 1000) hold = static_cast<std::uint32_t>(ms);
-  }
-  SetMinimumHold(hold);
-  StopOnInput = platform::Profile().ReadString(SettingsFileName, kSpeedSection, kStopOnInputKey).value_or("0") == "1";
+  Settings.Read();
+  SetSpeed(Settings.Speed);
+  SetMinimumHold(Settings.MinimumHold);
   platform::Hooks().SetStopOnInput(StopOnInput);
 }
 
 void TForm1::StopOnInput1Click() {
-  StopOnInput = !StopOnInput;
-  platform::Hooks().SetStopOnInput(StopOnInput);
+  const bool on = !StopOnInput;
+  StopOnInput = on;
+  platform::Hooks().SetStopOnInput(on);
   Changed();
-  platform::Profile().WriteString(SettingsFileName, kSpeedSection, kStopOnInputKey, StopOnInput ? "1" : "0");
+  Settings.WriteStopOnInput(on);
 }
 
 void TForm1::Speed1Click() {
@@ -297,12 +231,14 @@ void TForm1::Speed1Click() {
   }
   SetSpeed(speed);
   Changed();
-  platform::Profile().WriteString(SettingsFileName, kSpeedSection, kSpeedKey, FormatSpeed(speed));
+  Settings.WriteSpeed(speed);
 }
 
 // ---- Global hotkeys
 
 void TForm1::TakeHotkeys() {
+  Run.Hotkeys = Hotkeys;
+  platform::Hooks().SetHotkeyChords(HotkeyChords(Hotkeys));
   IGlobalHotkeys* host = platform::GlobalHotkeys();
   if (host == nullptr) return;
   host->OnHotkey = [this](THotkeyAction action) { Perform([this, action] { HotkeyPressed(action); }); };
@@ -311,29 +247,18 @@ void TForm1::TakeHotkeys() {
 }
 
 void TForm1::HotkeyPressed(THotkeyAction action) {
-  const JournalSession session = JournalState().Session;
-  switch (action) {
-    case THotkeyAction::RecordStop:
-      if (session == JournalSession::Recording) {
-        // Played back, the chord would do again what it did here.
-        DropStopKeys(HotkeyKeys(Hotkeys[static_cast<std::size_t>(THotkeyAction::RecordStop)]));
-        FGestrel->Stop();
-        SetButtons(-1, 0, 1);
-        Changed();
-      } else if (RecordButton.Enabled && !running_ && session == JournalSession::None) {
-        RecordButtonClick();
-        DropStartKeys(HotkeyKeys(Hotkeys[static_cast<std::size_t>(THotkeyAction::RecordStop)]));
-      }
-      return;
-    case THotkeyAction::PlayStop:
-      if (running_)
-        StopRunClick();
-      else if (PlayButton.Enabled && session == JournalSession::None)
-        PlayButtonClick();
-      return;
-    case THotkeyAction::PauseResume:
-      PauseResumeClick();
-      return;
+  if (Run.Hotkey(action)) {
+    if (action == THotkeyAction::RecordStop && !Run.Recording()) SetButtons(-1, 0, 1);
+    Changed();
+    return;
+  }
+  // Nothing runs: a hotkey does what its button could do now.
+  if (action == THotkeyAction::RecordStop && RecordButton.Enabled) {
+    RecordButtonClick();
+    // The chord that started it is let go just after the start.
+    DropStartKeys(HotkeyKeys(Hotkeys[static_cast<std::size_t>(THotkeyAction::RecordStop)]));
+  } else if (action == THotkeyAction::PlayStop && PlayButton.Enabled) {
+    PlayButtonClick();
   }
 }
 
@@ -356,22 +281,14 @@ void TForm1::Hotkeys1Click() {
     if (wrong.empty()) break;
     ui::Dialogs().ShowMessageOk(wrong, TMsgDlgType::Warning);
   }
-  Hotkeys = chosen;
-  WriteHotkeys(SettingsFileName, Hotkeys);
+  Settings.WriteHotkeys(chosen);
   TakeHotkeys();
   Changed();
 }
 
 // ---- Playlist grid
 
-void TForm1::AppendEntry(const std::string& FileName) {
-  StringGrid1.SetCells(kColNumber, NextRow, std::to_string(NextRow));
-  StringGrid1.SetCells(kColFile, NextRow, FileName);
-  StringGrid1.SetCells(kColRepeat, NextRow, "1");
-  StringGrid1.SetRowCount(StringGrid1.RowCount() + 1);
-  ++NextRow;
-  ++FileCount;
-}
+void TForm1::AppendEntry(const std::string& FileName) { Playlist.Append(FileName); }
 
 void TForm1::AddToPlaylist(const std::string& FileName) {
   SetButtons(1, 0, 1);
@@ -390,198 +307,67 @@ void TForm1::AddButtonClick() {
 
   SetButtons(1, 0, 1);
   for (const std::string& file : files) AppendEntry(file);
-  if (StringGrid1.ScrollBars == TScrollStyle::ssNone && NextRow >= MinRows - 1)
+  if (StringGrid1.ScrollBars == TScrollStyle::ssNone && Playlist.NextRow >= Playlist.MinRows - 1)
     StringGrid1.ScrollBars = TScrollStyle::ssVertical;
-  if (!StringGrid1.Cells(kColFile, 1).empty()) FGestrel->SetMacroName(StringGrid1.Cells(kColFile, 1));
+  if (!Playlist.File(1).empty()) FGestrel.SetMacroName(Playlist.File(1));
   Changed();
 }
 
 void TForm1::ClearButtonClick() {
-  FileCount = 0;
-  for (int row = 1; row < StringGrid1.RowCount(); ++row)
-    for (int col = 0; col < 4; ++col) StringGrid1.SetCells(col, row, "");
-  StringGrid1.SetRowCount(MinRows);
-  NextRow = 1;
+  Playlist.Clear();
   SetButtons(0, -1, 0);
   Changed();
 }
 
-void TForm1::StringGrid1SelectCell(int ACol, int ARow, bool& CanSelect) {
-  if (ARow > 0 && StringGrid1.Cells(kColNumber, ARow).empty()) {
-    CanSelect = false;
-    return;
-  }
-  // Normalise the cell being left.
-  const int col = StringGrid1.Col(), row = StringGrid1.Row();
-  if (col == kColRepeat && row > 0) {
-    const std::string text = TrimControl(StringGrid1.Cells(col, row));
-    std::int32_t value = 0;
-    if (!text.empty()) StringGrid1.SetCells(col, row, TryStrToInt(text, value) ? std::to_string(value) : "1");
-  }
-  if (col == kColTime && row > 0) {
-    const std::string text = ReplaceAll(TrimControl(StringGrid1.Cells(col, row)), ".", ":");
-    TTime time;
-    if (!text.empty())
-      StringGrid1.SetCells(col, row, TryStrToTime(text, time, kTimeSeparator) ? FormatHhNn(time, kTimeSeparator) : "");
-  }
-  if ((ACol == kColRepeat || ACol == kColTime) && ARow > 0) {
-    EditMode = EditMode == 0 ? 1 : 0;
-    StringGrid1.SetOptions(EditMode == 1 ? kCellEditingMode : kRowSelectMode);
-  } else {
-    StringGrid1.SetOptions(kRowSelectMode);
-  }
-  CanSelect = true;
-}
+void TForm1::StringGrid1SelectCell(int ACol, int ARow, bool& CanSelect) { Playlist.SelectCell(ACol, ARow, CanSelect); }
 
 void TForm1::StringGrid1KeyDown(std::uint16_t& Key) {
-  if (Key == vk::Delete && EditMode != 1) {
-    const int current = StringGrid1.Row();
-    if (StringGrid1.Cells(kColFile, current).empty()) return;
-    StringGrid1.DeleteRow(current);
-    for (int i = 1; i <= StringGrid1.RowCount() - MinRows; ++i) StringGrid1.SetCells(kColNumber, i, std::to_string(i));
-    --FileCount;
-    NextRow = FileCount + 1;
-    StringGrid1.SetOptions(kRowSelectMode);
-    // The selection stays where it was, on the entry that moved up; after
-    // the last entry, on the one before it.
-    StringGrid1.SetRow(std::max(1, std::min(current, FileCount)));
-  } else if (Key == vk::Return && EditMode == 1) {
-    StringGrid1.SetOptions(kRowSelectMode);
-  }
+  if (Key == vk::Delete && Playlist.EditMode != 1)
+    Playlist.DeleteRow(StringGrid1.Row());
+  else if (Key == vk::Return && Playlist.EditMode == 1)
+    Playlist.EndCellEditing();
 }
 
 // ---- Playlist playback
 
 void TForm1::PlayButtonClick() {
-  running_ = true;
-  loops_ = SpinEdit1.Value();
-  StartPass();
-  GestrelPlayEnded();
-}
-
-void TForm1::StartPass() {
-  for (int row = 1; row < StringGrid1.RowCount(); ++row) {
-    std::int32_t plays = 0;
-    if (!TryStrToInt(StringGrid1.Cells(kColRepeat, row), plays)) plays = 0;
-    StringGrid1.SetObjects(row, plays);
-  }
+  if (Run.State() != TRunState::Idle) return;  // a view that let Play through a recording
   SetButtons(0, -1, 0);
-  PlayRow = 1;
-  waitedRow_ = 0;
-  FGestrel->OnPlayEnded = [this] { GestrelPlayEnded(); };
-  // Every other end of a run brings the window back as well.
-  FGestrel->OnPlayCancelled = [this] { GestrelPlayCancelled(); };
-  FGestrel->OnPlay = [this] { playStarted_ = true; };
-  FGestrel->SetLoopPlayback(false);
   SetVisible(false);
+  Run.Play(Playlist.RunEntries(), SpinEdit1.Value());
 }
 
-void TForm1::GestrelPlayEnded() {
-  // Skipped entries and further passes loop here, so that no run of them
-  // can exhaust the stack.
-  try {
-    for (;;) {
-      if (RowHoldsEntry(PlayRow)) {
-        const std::intptr_t plays = StringGrid1.Objects(PlayRow);
-        if (plays > 0 && waitedRow_ != PlayRow && WaitForTimeOf(PlayRow)) {
-          StringGrid1.SetRow(PlayRow);
-          Changed();
-          return;
-        }
-        StringGrid1.SetObjects(PlayRow, plays - 1);
-        if (plays > 0) {
-          FGestrel->SetMacroName(StringGrid1.Cells(kColFile, PlayRow));
-          StringGrid1.SetRow(PlayRow);
-          playStarted_ = false;
-          FGestrel->Play();
-          if (!playStarted_) EndRun();  // the component did not take the request
-          Changed();
-          return;
-        }
-        ++PlayRow;
-        continue;
-      }
-      if (SpinEdit1.Value() > 1) {
-        SpinEdit1.SetValue(SpinEdit1.Value() - 1);
-        StartPass();
-        continue;
-      }
-      EndRun();
-      Changed();
-      return;
-    }
-  } catch (...) {
-    EndRun();
-    Changed();
-    throw;
+void TForm1::RunChanged() {
+  if (Run.Running()) {
+    // The loop counter counts the passes still to go; the current row
+    // follows the entry played.
+    SpinEdit1.SetValue(Run.LoopsLeft());
+    if (const int row = Playlist.RowOfEntry(Run.EntryIndex())) StringGrid1.SetRow(row);
   }
-}
-
-void TForm1::GestrelPlayCancelled() {
-  EndRun();
   Changed();
 }
 
-void TForm1::EndRun() {
-  if (waiting_ && RunTimer) RunTimer->Stop();
-  waiting_ = false;
-  running_ = false;
-  SetButtons(1, -1, 1);
-  SetVisible(true);
+void TForm1::RunEnded(TRunEnd end, const std::string& message) {
+  if (!visible_) {
+    // The end of a playlist run: the window comes back. The loop counter
+    // keeps the value of a pass that did not end.
+    if (end == TRunEnd::Finished) SpinEdit1.SetValue(Run.LoopsLeft());
+    SetButtons(1, -1, 1);
+    SetVisible(true);
+  }
+  Changed();
+  if (!message.empty()) ui::Dialogs().ShowError(message);
 }
-
-bool TForm1::WaitForTimeOf(int row) {
-  waitedRow_ = row;  // once a pass
-  TTime time;
-  const std::string text = TrimControl(StringGrid1.Cells(kColTime, row));
-  if (RunTimer == nullptr || text.empty() || !TryStrToTime(text, time, kTimeSeparator)) return false;
-  const std::int32_t now = SecondsOfDay ? SecondsOfDay() : LocalSecondsOfDay();
-  std::int32_t wait = time.hour * 3600 + time.minute * 60 - now;
-  if (wait <= 0) wait += 24 * 3600;  // passed today: tomorrow
-  waiting_ = true;
-  waitUntil_ = FormatHhNn(time, kTimeSeparator);
-  RunTimer->Start(static_cast<std::uint32_t>(wait) * 1000u, [this] {
-    Perform([this] {
-      if (!waiting_) return;
-      waiting_ = false;
-      GestrelPlayEnded();
-    });
-  });
-  return true;
-}
-
-bool TForm1::Paused() const { return running_ && PlaybackPaused(); }
 
 void TForm1::PauseResumeClick() {
-  if (!running_ || JournalState().Session != JournalSession::Playback) return;
-  if (PlaybackPaused())
-    ResumePlayback();
-  else
-    PausePlayback();
+  Run.PauseResume();
   Changed();
 }
 
 void TForm1::StopRunClick() {
-  if (!running_) return;
-  if (JournalState().Session == JournalSession::Playback) {
-    CancelPlayback();  // its cancelled-notification ends the run
-    return;
-  }
-  EndRun();
+  if (!Run.Running()) return;
+  Run.Stop();
   Changed();
-}
-
-std::string TForm1::RunStatusText() const {
-  if (!running_) return {};
-  const std::string entry = "entry " + std::to_string(PlayRow) + " of " + std::to_string(FileCount) + " (" +
-                            BaseName(StringGrid1.Cells(kColFile, PlayRow)) + ")";
-  const std::string loop = "loop " + std::to_string(loops_ - SpinEdit1.Value() + 1) + " of " + std::to_string(loops_);
-  if (waiting_) return "Waiting until " + waitUntil_ + " to play " + entry + ", " + loop;
-  std::int32_t repeats = 0;
-  TryStrToInt(StringGrid1.Cells(kColRepeat, PlayRow), repeats);
-  const auto left = static_cast<std::int32_t>(StringGrid1.Objects(PlayRow));
-  const std::string repeat = "repeat " + std::to_string(repeats - left) + " of " + std::to_string(repeats);
-  return std::string(Paused() ? "Paused at " : "Playing ") + entry + ", " + repeat + ", " + loop;
 }
 
 // ---- Macro file commands
@@ -601,13 +387,13 @@ void TForm1::New1Click() {
       ui::Dialogs().AskYesNo("A macro with the name " + name + "\r" + "already exists! Do you want to overwrite it ?") ==
           TModalResult::No)
     return;
-  FGestrel->SetMacroName(name);
+  FGestrel.SetMacroName(name);
   StartListWith(name);
 }
 
 void TForm1::StopRecordingFor(const std::string& command) {
-  if (JournalState().Session != JournalSession::Recording) return;
-  const std::string file = JournalState().MacroFile;
+  if (!Run.Recording()) return;
+  const std::string file = CurrentMacroFile();
   StopButtonClick();  // a file that cannot be written stops here, the recording kept
   ui::Dialogs().ShowMessageOk("The recording was stopped and saved to " + file + " before " + command + ".",
                               TMsgDlgType::Information);
@@ -621,17 +407,13 @@ void TForm1::Open1Click() {
   options.initialDir = platform::Environment().DocumentsFolder();
   std::vector<std::string> files;
   if (!ui::Dialogs().OpenFiles(options, files) || files.empty()) return;
-  FGestrel->SetMacroName(files.front());
+  FGestrel.SetMacroName(files.front());
   StartListWith(files.front());
 }
 
 void TForm1::StartListWith(const std::string& FileName) {
   ClearButtonClick();
-  StringGrid1.SetCells(kColNumber, 1, "1");
-  StringGrid1.SetCells(kColFile, 1, FileName);
-  StringGrid1.SetCells(kColRepeat, 1, "1");
-  FileCount = 1;
-  ++NextRow;
+  Playlist.StartWith(FileName);
   SetButtons(1, 0, 1);
   Changed();
 }
@@ -640,29 +422,26 @@ void TForm1::RecordButtonClick() {
   SetButtons(0, 1, 0);
   Changed();
   platform::Desktop().SetCursorPos(ParkPoint);
-  FGestrel->SetMacroName(StringGrid1.Cells(kColFile, StringGrid1.Row()));
-  FGestrel->Record();
+  Run.Record(StringGrid1.Cells(TPlaylist::kColFile, StringGrid1.Row()));
 }
 
 void TForm1::StopButtonClick() {
-  // What worked the button is not part of the macro: the click, or else the
-  // Space or Enter that pressed the focused button.
-  if (!DropStopClick()) DropStopKeys({vk::Space, vk::Return});
-  FGestrel->Stop();
+  Run.Stop(TRecordingStop::StopButton);
   SetButtons(-1, 0, 1);
   Changed();
 }
 
 void TForm1::SessionEnding() {
-  if (JournalState().Session == JournalSession::Recording) {
+  if (Run.Recording()) {
     try {
-      FGestrel->Stop();
+      Run.End();
     } catch (const std::exception& e) {
       SaveForRecovery("the session is ending during a recording", e.what());
     }
     SetButtons(-1, 0, 1);
+  } else {
+    Run.End();
   }
-  CancelPlayback();
   Changed();
 }
 
@@ -677,9 +456,9 @@ void TForm1::Playlist1Click() {
 
 std::string TForm1::SelectedMacroFile() const {
   const int row = StringGrid1.Row();
-  if (!RowHoldsEntry(row) || StringGrid1.Cells(kColFile, row).empty())
+  if (!Playlist.RowHoldsEntry(row) || Playlist.File(row).empty())
     throw Exception("Select a macro in the playlist first.");
-  return MacroFileName(StringGrid1.Cells(kColFile, row), platform::Current().pathStyle);
+  return MacroFileName(Playlist.File(row), platform::Current().pathStyle);
 }
 
 void TForm1::EditAsText1Click() {
@@ -693,7 +472,7 @@ void TForm1::WatchTexts() {
   WatchTimer->Start(TMacroTextEditor::kPollMs, [this] {
     // Not while a run or a recording goes on: the message would take the
     // input meant for another program. The text is taken afterwards.
-    if (!running_ && JournalState().Session == JournalSession::None) Perform([this] { TextEditor.Poll(); });
+    if (Run.State() == TRunState::Idle) Perform([this] { TextEditor.Poll(); });
     WatchTexts();
   });
 }

@@ -1,6 +1,9 @@
-// TForm1: everything the main window decides. The views draw it, forward
-// clicks, keys and typing to the handlers here, and reflect the state the
-// handlers set (enabled flags, the loop counter, the grid, visibility).
+// TForm1: the main window's handlers, the thin layer between what the views
+// draw and the rooms that decide: the playlist (ui/playlist.h), the run
+// (ui/run.h: every input of a run goes there), the settings (ui/settings.h).
+// The views draw it, forward clicks, keys and typing to the handlers here,
+// and reflect the state the handlers set (enabled flags, the loop counter,
+// the grid, visibility).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +17,9 @@
 #include "ui/dialogs.h"
 #include "ui/hotkeys.h"
 #include "ui/macro_text_edit.h"
+#include "ui/playlist.h"
+#include "ui/run.h"
+#include "ui/settings.h"
 #include "ui/string_grid.h"
 
 namespace kestrow {
@@ -46,23 +52,9 @@ class TSpinEdit {
   std::string text_ = "1";
 };
 
-// Calls back once after a delay, on the program's thread; the view gives
-// one with its toolkit's timer. Start replaces a pending call.
-class IRunTimer {
- public:
-  virtual ~IRunTimer() = default;
-  virtual void Start(std::uint32_t ms, std::function<void()> due) = 0;
-  virtual void Stop() = 0;
-};
-
 class TForm1 {
  public:
   static constexpr const char* kCaption = "Kestrow 1.00";
-  static constexpr const char* kSettingsFileName = "kestrow.ini";
-  static constexpr const char* kSpeedSection = "Playback";
-  static constexpr const char* kSpeedKey = "Speed";
-  static constexpr const char* kMinimumHoldKey = "MinimumHold";
-  static constexpr const char* kStopOnInputKey = "StopOnInput";
   // Shown in a Wayland session only while the input system works through
   // XWayland (the environment tells).
   static constexpr const char* kWaylandWarning =
@@ -72,7 +64,10 @@ class TForm1 {
 
   // Where the settings file may be, in the order it is looked for: beside
   // the program, then in the person's own settings folder.
-  static std::vector<std::string> SettingsFilePlaces();
+  static std::vector<std::string> SettingsFilePlaces() { return TSettings::Places(); }
+
+  // What the settings file keeps, read at the window's creation.
+  TSettings Settings;
 
   TForm1();
   ~TForm1();
@@ -105,27 +100,19 @@ class TForm1 {
   void StringGrid1KeyDown(std::uint16_t& Key);
 
   void PlayButtonClick();
-  void GestrelPlayEnded();
-  void GestrelPlayCancelled();
 
   // A run of the playlist, from Play until the window comes back, also
   // while it waits for an entry's time of day or is paused.
-  bool Running() const { return running_; }
-  bool Paused() const;
-  bool Waiting() const { return waiting_; }
+  bool Running() const { return Run.Running(); }
+  bool Paused() const { return Run.State() == TRunState::Paused || Run.State() == TRunState::WaitPaused; }
+  bool Waiting() const { return Run.State() == TRunState::Waiting || Run.State() == TRunState::WaitPaused; }
   // What the run is doing, in a line for the notification area: which
   // entry, which repeat, which loop; paused or waiting. Empty without a run.
-  std::string RunStatusText() const;
-  // Pauses the playback, or resumes it (the tray menu, the hotkey).
+  std::string RunStatusText() const { return Run.StatusText(); }
+  // Pauses the playback or the wait, or resumes it (the tray menu, the hotkey).
   void PauseResumeClick();
   // Ends the run as a cancel does: a playback is cancelled, a wait ends.
   void StopRunClick();
-  // Seconds since local midnight, for the Time column; the C library's
-  // clock unless a test gives another.
-  std::function<std::int32_t()> SecondsOfDay;
-  // The view's timer for the Time column's waits; without one, times are
-  // not waited for.
-  IRunTimer* RunTimer = nullptr;
 
   void New1Click();
   void Open1Click();
@@ -146,7 +133,7 @@ class TForm1 {
   // takes them anew.
   void Hotkeys1Click();
   // The chords in use, read from the settings at the window's creation.
-  THotkeys Hotkeys = DefaultHotkeys();
+  THotkeys& Hotkeys = Settings.Hotkeys;
   TMenuItem Hotkeys1{true, "Hotkeys\xE2\x80\xA6"};  // "Hotkeys…"
 
   // View, Speed: asks for the playback speed and keeps it in the settings.
@@ -180,28 +167,35 @@ class TForm1 {
   void WarnAboutWayland();
 
   // Shared state of the main window's handlers.
-  std::string SettingsFileName;  // the settings file in use (or the last one tried)
   TPoint ParkPoint;
   std::int32_t RunCount = 0;
-  std::int32_t MinRows = 8;
-  std::int32_t NextRow = 1;
-  std::int32_t FileCount = 0;
-  std::int32_t EditMode = 0;
-  std::int32_t PlayRow = 0;
 
   // Controls whose state the logic sets; the others are always enabled.
   TControlState RecordButton, StopButton, PlayButton;
   TMenuItem Speed1;
   // How many times as fast as recorded the playlist plays.
-  double Speed = 1.0;
+  double& Speed = Settings.Speed;
   // Hands off: the person's own input cancels a playback (the menu item's
   // check).
-  bool StopOnInput = false;
+  bool& StopOnInput = Settings.StopOnInput;
   TSpinEdit SpinEdit1;
   TStringGrid StringGrid1;
+  TPlaylist Playlist{StringGrid1};
   bool Visible() const { return visible_; }
 
-  TGestrel* Gestrel() const { return FGestrel.get(); }
+  TGestrel* Gestrel() { return &FGestrel; }
+
+ private:
+  // Declared before the run, which drives it.
+  TGestrel FGestrel;
+
+ public:
+  // The run: from Play or Record to its end. Every input of a run goes to
+  // it; the handlers here only tell it which. Its timer for the Time
+  // column's waits is the view's (without one, times are not waited for);
+  // its clock the system's unless a test gives another.
+  TRun Run{FGestrel};
+  IRunTimer*& RunTimer = Run.Timer;
 
   // Called after the logic changed what the window shows, also from inside
   // a playback's end; views re-read the state.
@@ -213,8 +207,9 @@ class TForm1 {
   void AppendEntry(const std::string& FileName);
   // The tail of New and Open: a fresh playlist of one entry.
   void StartListWith(const std::string& FileName);
-  void StartPass();
-  void EndRun();
+  // What the window shows of the run, after every change of it.
+  void RunChanged();
+  void RunEnded(TRunEnd end, const std::string& message);
   // A command that does not fit a recording stops it first (saving it) and
   // says so.
   void StopRecordingFor(const std::string& command);
@@ -222,7 +217,6 @@ class TForm1 {
   // recovery file, which standard error names; nothing is asked, as the
   // program is ending (`why`).
   void SaveForRecovery(const std::string& why, const std::string& failure);
-  bool RowHoldsEntry(int row) const;
   void Changed();
   void SetSpeed(double speed);
   // The macro file of the selected entry; throws when no entry is selected.
@@ -233,17 +227,7 @@ class TForm1 {
   // holds is named in one warning.
   void TakeHotkeys();
 
-  std::unique_ptr<TGestrel> FGestrel;
-  // Waits for the Time of `row` when it lies ahead: true when waiting.
-  bool WaitForTimeOf(int row);
-
   bool visible_ = true;
-  bool playStarted_ = false;
-  bool running_ = false;
-  bool waiting_ = false;
-  std::string waitUntil_;
-  int waitedRow_ = 0;     // the row of this pass whose time has come
-  std::int32_t loops_ = 1;  // the loop counter when the run started
 };
 
 }  // namespace kestrow

@@ -1,0 +1,322 @@
+#include "ui/run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+#include "base/keys.h"
+#include "base/local_time.h"
+#include "engine/journal.h"
+
+namespace kestrow {
+namespace {
+
+constexpr std::int64_t kDayMs = 24 * 3600 * 1000;
+
+std::string BaseName(const std::string& path) {
+  const auto slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+const char* RunStateName(TRunState state) {
+  switch (state) {
+    case TRunState::Idle: return "idle";
+    case TRunState::Recording: return "recording";
+    case TRunState::Waiting: return "waiting";
+    case TRunState::WaitPaused: return "wait paused";
+    case TRunState::Playing: return "playing";
+    case TRunState::Paused: return "paused";
+  }
+  return "?";
+}
+
+TRun::TRun(TGestrel& gestrel) : gestrel_(gestrel) {
+  gestrel_.SetLoopPlayback(false);
+  gestrel_.OnPlayEnded = [this] { PlayEnded(); };
+  gestrel_.OnPlayCancelled = [this] { PlayCancelled(); };
+  // Ctrl+Break and the capacity limit end a recording inside the engine,
+  // Ctrl+Esc cancels it there; either way its file is written.
+  gestrel_.OnRecordEnded = [this] { RecordEnded(); };
+  gestrel_.OnRecordCancelled = [this] { RecordEnded(); };
+}
+
+TRun::~TRun() {
+  if (Timer != nullptr && (state_ == TRunState::Waiting || state_ == TRunState::WaitPaused)) Timer->Stop();
+  gestrel_.OnPlayEnded = gestrel_.OnPlayCancelled = gestrel_.OnRecordEnded = gestrel_.OnRecordCancelled = nullptr;
+  gestrel_.OnPlay = nullptr;
+}
+
+std::int64_t TRun::Now() const { return LocalClock ? LocalClock() : LocalMillisecondsNow(); }
+
+void TRun::Changed() {
+  if (OnChange) OnChange();
+}
+
+void TRun::SetState(TRunState state) {
+  state_ = state;
+  Changed();
+}
+
+// ---- Playing a playlist
+
+void TRun::Play(std::vector<TRunEntry> entries, std::int32_t loops) {
+  if (state_ != TRunState::Idle) return;
+  entries_ = std::move(entries);
+  loops_ = std::max<std::int32_t>(1, loops);
+  pass_ = 1;
+  index_ = 0;
+  repeat_ = 0;
+  waited_ = false;
+  state_ = TRunState::Playing;
+  try {
+    Advance();
+  } catch (...) {
+    Finish(TRunEnd::Failed);  // the caller tells what went wrong
+    throw;
+  }
+}
+
+// Entries played out and further passes loop here, so that no run of them
+// can exhaust the stack.
+void TRun::Advance() {
+  for (;;) {
+    if (index_ >= entries_.size()) {
+      if (pass_ >= loops_) return Finish(TRunEnd::Finished);
+      ++pass_;
+      if (NextPassEntries) entries_ = NextPassEntries();
+      index_ = 0;
+      repeat_ = 0;
+      waited_ = false;
+      Changed();
+      continue;
+    }
+    const TRunEntry& entry = entries_[index_];
+    if (repeat_ >= entry.plays) {
+      ++index_;
+      repeat_ = 0;
+      waited_ = false;
+      continue;
+    }
+    // An entry's time is waited for once a pass, before its first play.
+    if (!waited_ && entry.minuteOfDay && Timer != nullptr) {
+      waited_ = true;
+      return StartWait(*entry.minuteOfDay);
+    }
+    waited_ = true;
+    ++repeat_;
+    return PlayNow();
+  }
+}
+
+void TRun::PlayNow() {
+  state_ = TRunState::Playing;
+  bool started = false;
+  gestrel_.OnPlay = [&started] { started = true; };
+  gestrel_.SetMacroName(entries_[index_].file);
+  try {
+    gestrel_.Play();
+  } catch (...) {
+    gestrel_.OnPlay = nullptr;
+    throw;
+  }
+  gestrel_.OnPlay = nullptr;
+  if (!started) return Finish(TRunEnd::Stopped);  // the component did not take the request
+  Changed();
+}
+
+void TRun::LeavePlayback() {
+  if (CurrentSession() != JournalSession::Playback) return;
+  ++abandoned_;
+  CancelPlayback();  // its cancelled-notification is passed over
+}
+
+void TRun::PlayEnded() {
+  if (abandoned_ > 0) {
+    --abandoned_;
+    return;
+  }
+  if (state_ == TRunState::Playing || state_ == TRunState::Paused) AdvanceOrFail();
+}
+
+void TRun::AdvanceOrFail() {
+  try {
+    Advance();
+  } catch (const std::exception& e) {
+    Finish(TRunEnd::Failed, e.what());
+  }
+}
+
+void TRun::PlayCancelled() {
+  if (abandoned_ > 0) {
+    --abandoned_;
+    return;
+  }
+  if (state_ == TRunState::Playing || state_ == TRunState::Paused) Finish(TRunEnd::Cancelled);
+}
+
+void TRun::Finish(TRunEnd end, const std::string& message) {
+  if (Timer != nullptr && (state_ == TRunState::Waiting || state_ == TRunState::WaitPaused)) Timer->Stop();
+  // Also after a wait whose entry could not start.
+  StopWatchingForCancel();
+  state_ = TRunState::Idle;
+  Changed();
+  if (OnEnd) OnEnd(end, message);
+}
+
+// ---- The time of day
+
+void TRun::StartWait(std::int32_t minuteOfDay) {
+  const std::int64_t now = Now();
+  const std::int64_t midnight = (now >= 0 ? now / kDayMs : (now - kDayMs + 1) / kDayMs) * kDayMs;
+  std::int64_t until = midnight + std::int64_t{minuteOfDay} * 60000;
+  if (until <= now) until += kDayMs;  // passed today: tomorrow
+  waitUntil_ = until;
+  waitMinute_ = minuteOfDay;
+  due_ = false;
+  state_ = TRunState::Waiting;
+  // The person's Ctrl+Break or Ctrl+Esc ends the wait as it ends a playback.
+  WatchForCancel([this] {
+    if (state_ == TRunState::Waiting || state_ == TRunState::WaitPaused) Finish(TRunEnd::Cancelled);
+  });
+  ArmWait();
+  Changed();
+}
+
+// The timer is set for a slice at most and the clock read again when it is
+// due: the entry plays at its time or later, never before, whatever the
+// timer's own clock did meanwhile.
+void TRun::ArmWait() {
+  const std::int64_t left = waitUntil_ - Now();
+  if (left <= 0) {
+    if (state_ == TRunState::WaitPaused) {
+      due_ = true;
+      Changed();
+      return;
+    }
+    return AdvanceOrFail();
+  }
+  Timer->Start(static_cast<std::uint32_t>(std::min<std::int64_t>(left, kWaitSliceMs)), [this] { WaitTimer(); });
+}
+
+void TRun::WaitTimer() {
+  if (state_ == TRunState::Waiting || state_ == TRunState::WaitPaused) ArmWait();
+}
+
+std::string TRun::WaitUntilText() const {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d:%02d", waitMinute_ / 60 % 24, waitMinute_ % 60);
+  return text;
+}
+
+// ---- Recording
+
+void TRun::Record(const std::string& file) {
+  if (state_ != TRunState::Idle) return;
+  gestrel_.SetMacroName(file);
+  gestrel_.Record();
+  if (CurrentSession() == JournalSession::Recording) SetState(TRunState::Recording);
+}
+
+void TRun::RecordEnded() {
+  if (state_ == TRunState::Recording) Finish(TRunEnd::Finished);
+}
+
+void TRun::SaveRecordingAs(const std::string& file) {
+  if (state_ != TRunState::Recording) return;
+  gestrel_.SaveAs(file);
+  RecordEnded();
+}
+
+void TRun::DropChord(THotkeyAction action) {
+  DropStopKeys(HotkeyKeys(Hotkeys[static_cast<std::size_t>(action)]));
+}
+
+// ---- The person's inputs
+
+void TRun::Stop(TRecordingStop why) {
+  switch (state_) {
+    case TRunState::Idle:
+      return;
+    case TRunState::Recording:
+      // What worked the control is not part of the macro: replayed with the
+      // window hidden, that click would land on whatever lies beneath.
+      if (why == TRecordingStop::StopButton && !DropStopClick()) DropStopKeys({vk::Space, vk::Return});
+      if (why == TRecordingStop::CloseBox) DropStopClick();
+      gestrel_.Stop();  // throws when the file cannot be written: the recording is kept
+      if (CurrentSession() != JournalSession::Recording) RecordEnded();
+      return;
+    case TRunState::Waiting:
+    case TRunState::WaitPaused:
+      return Finish(TRunEnd::Stopped);
+    case TRunState::Playing:
+    case TRunState::Paused:
+      LeavePlayback();
+      return Finish(TRunEnd::Stopped);
+  }
+}
+
+void TRun::PauseResume() {
+  switch (state_) {
+    case TRunState::Idle:
+    case TRunState::Recording:
+      return;
+    case TRunState::Waiting:
+      return SetState(TRunState::WaitPaused);  // the clock goes on; the entry waits for Resume
+    case TRunState::WaitPaused:
+      state_ = TRunState::Waiting;
+      if (due_) return AdvanceOrFail();
+      ArmWait();
+      return Changed();
+    case TRunState::Playing:
+      PausePlayback();
+      if (PlaybackPaused()) SetState(TRunState::Paused);
+      return;
+    case TRunState::Paused:
+      state_ = TRunState::Playing;  // a resume the system refuses ends the playback as cancelled
+      ResumePlayback();
+      return Changed();
+  }
+}
+
+bool TRun::Hotkey(THotkeyAction action) {
+  if (state_ == TRunState::Idle) return false;
+  if (state_ == TRunState::Recording) {
+    // Played back, the chord would do again what it does now.
+    DropChord(action);
+    if (action == THotkeyAction::RecordStop) Stop(TRecordingStop::Hotkey);
+    return true;
+  }
+  if (action == THotkeyAction::PlayStop) Stop();
+  if (action == THotkeyAction::PauseResume) PauseResume();
+  return true;
+}
+
+void TRun::End() {
+  if (state_ == TRunState::Recording) return Stop(TRecordingStop::Plain);
+  if (state_ == TRunState::Idle) return;
+  LeavePlayback();
+  Finish(TRunEnd::Cancelled);
+}
+
+std::string TRun::StatusText() const {
+  if (!Running() || index_ >= entries_.size()) return {};
+  const std::string entry = "entry " + std::to_string(index_ + 1) + " of " + std::to_string(entries_.size()) + " (" +
+                            BaseName(entries_[index_].file) + ")";
+  const std::string loop = "loop " + std::to_string(pass_) + " of " + std::to_string(loops_);
+  switch (state_) {
+    case TRunState::Waiting:
+      return "Waiting until " + WaitUntilText() + " to play " + entry + ", " + loop;
+    case TRunState::WaitPaused:
+      return "Paused, waiting until " + WaitUntilText() + " to play " + entry + ", " + loop;
+    default: {
+      const std::string repeat =
+          "repeat " + std::to_string(repeat_) + " of " + std::to_string(entries_[index_].plays);
+      return std::string(state_ == TRunState::Paused ? "Paused at " : "Playing ") + entry + ", " + repeat + ", " + loop;
+    }
+  }
+}
+
+}  // namespace kestrow

@@ -1,0 +1,128 @@
+#include "ui/settings.h"
+
+#include <climits>
+#include <functional>
+
+#include "engine/journal.h"
+#include "llib/long_path.h"
+#include "platform/platform.h"
+#include "ui/command_line_options.h"
+#include "ui/text_conv.h"
+
+namespace kestrow {
+namespace {
+
+constexpr const char* kSpeedKey = "Speed";
+constexpr const char* kMinimumHoldKey = "MinimumHold";
+constexpr const char* kStopOnInputKey = "StopOnInput";
+
+// The stored number of the last start: a decimal integer, or hexadecimal
+// after "0x"; anything else reads as 0.
+std::int32_t StartValue(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first != std::string::npos && (text[first] == '$' || text[first] == 'x' || text[first] == 'X')) return 0;
+  std::int32_t value = 0;
+  return TryStrToInt(text, value) ? value : 0;
+}
+
+using TLookup = std::function<std::optional<std::string>(const char* section, const char* key)>;
+
+// Every value but the hotkeys, as `find` gives them.
+void ReadValues(TSettings& s, const TLookup& find) {
+  s.Speed = 1.0;
+  if (const auto text = find(TSettings::kPlaybackSection, kSpeedKey))
+    if (!TryReadSpeed(*text, s.Speed)) s.Speed = 1.0;
+  s.MinimumHold = kDefaultMinimumHold;
+  if (const auto text = find(TSettings::kPlaybackSection, kMinimumHoldKey)) {
+    std::int32_t ms = 0;
+    if (TryStrToInt(*text, ms) && ms >= 0 && ms <= 1000) s.MinimumHold = static_cast<std::uint32_t>(ms);
+  }
+  s.StopOnInput = find(TSettings::kPlaybackSection, kStopOnInputKey).value_or("0") == "1";
+  s.InputBackend = find("Input", "Backend");
+  s.InputScreen = find("Input", "Screen");
+  s.WarnAboutWayland = find("Wayland", "Warn").value_or("1") != "0";
+}
+
+}  // namespace
+
+// An installed program keeps the settings file in the person's own settings
+// folder, made when needed: its own folder may be writable, but it is the
+// installer's, and removing the program would take the settings with it. A
+// portable program keeps the file beside itself where that folder can be
+// written, else in the person's folder. Only when no place can be written
+// does the error stand.
+std::vector<std::string> TSettings::Places() {
+  const PathStyle style = platform::Current().pathStyle;
+  const std::string userFolder = platform::Environment().UserSettingsFolder();
+  std::vector<std::string> places;
+  if (!platform::Environment().InstalledProgram() || userFolder.empty()) {
+    const std::string program = platform::Environment().ProgramFileName();
+    const auto dirEnd = program.find_last_of(DirectoryDelimiters(style));
+    places.push_back((dirEnd == std::string::npos ? std::string() : program.substr(0, dirEnd + 1)) + kFileName);
+  }
+  if (!userFolder.empty()) places.push_back(AddTrailingSeparator(userFolder, style) + kFileName);
+  return places;
+}
+
+std::int32_t TSettings::CountStart() {
+  const std::vector<std::string> places = Places();
+  const std::string userFolder = platform::Environment().UserSettingsFolder();
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const std::string& fileName = places[i];
+    // The person's folder, always the last place, may not exist yet.
+    if (i + 1 == places.size() && !userFolder.empty()) platform::Files().CreateFolder(userFolder);
+    const std::int32_t start = StartValue(platform::Profile().ReadString(fileName, "Stat", "Start").value_or(""));
+    // Counts up to the largest value and stays there.
+    Start = start == INT32_MAX ? start : static_cast<std::int32_t>(static_cast<std::uint32_t>(start) + 1u);
+    FileName = fileName;
+    try {
+      platform::Profile().WriteString(fileName, "Stat", "Start", std::to_string(Start));
+      return Start;
+    } catch (const Exception&) {
+      if (i + 1 == places.size()) throw;
+    }
+  }
+  return 0;  // no place at all
+}
+
+void TSettings::Read() {
+  ReadValues(*this, [this](const char* section, const char* key) {
+    return platform::Profile().ReadString(FileName, section, key);
+  });
+  Hotkeys = ReadHotkeys(FileName);
+}
+
+TSettings TSettings::ReadFromPlaces() {
+  TSettings s;
+  const std::vector<std::string> places = Places();
+  ReadValues(s, [&](const char* section, const char* key) -> std::optional<std::string> {
+    for (const std::string& file : places)
+      if (auto value = platform::Profile().ReadString(file, section, key)) return value;
+    return std::nullopt;
+  });
+  s.Hotkeys = ReadHotkeys(places);
+  if (!places.empty()) s.FileName = places.front();
+  return s;
+}
+
+void TSettings::WriteSpeed(double speed) {
+  Speed = speed;
+  platform::Profile().WriteString(FileName, kPlaybackSection, kSpeedKey, FormatSpeed(speed));
+}
+
+void TSettings::WriteStopOnInput(bool on) {
+  StopOnInput = on;
+  platform::Profile().WriteString(FileName, kPlaybackSection, kStopOnInputKey, on ? "1" : "0");
+}
+
+void TSettings::WriteHotkeys(const THotkeys& hotkeys) {
+  Hotkeys = hotkeys;
+  kestrow::WriteHotkeys(FileName, hotkeys);
+}
+
+void TSettings::WriteWaylandWarned() {
+  WarnAboutWayland = false;
+  platform::Profile().WriteString(FileName, "Wayland", "Warn", "0");
+}
+
+}  // namespace kestrow
