@@ -10,8 +10,14 @@ namespace kestrow {
 TCommandLinePlayer::TCommandLinePlayer(const TCommandLine& line, TWriteText err)
     : files_(line.files), repeat_(line.repeat), stopOnInput_(line.stopOnInput), err_(std::move(err)) {
   gestrel_.SetSpeed(line.speed);
-  gestrel_.OnPlayEnded = [this] { PlayEnded(); };
-  gestrel_.OnPlayCancelled = [this] { Finish(kCancelled, "the playback was cancelled"); };
+  run_.OnEnd = [this](TRunEnd end, const std::string& message) {
+    switch (end) {
+      case TRunEnd::Finished: return Finish(kFinished);
+      case TRunEnd::Stopped:
+      case TRunEnd::Cancelled: return Finish(kCancelled, "the playback was cancelled");
+      case TRunEnd::Failed: return message.empty() ? void() : Finish(kError, message);
+    }
+  };
 }
 
 TCommandLinePlayer::~TCommandLinePlayer() {
@@ -22,6 +28,8 @@ TCommandLinePlayer::~TCommandLinePlayer() {
 }
 
 void TCommandLinePlayer::Start(const THotkeys& hotkeys) {
+  run_.Hotkeys = hotkeys;
+  platform::Hooks().SetHotkeyChords(HotkeyChords(hotkeys));
   if (IGlobalHotkeys* host = platform::GlobalHotkeys()) {
     host->OnHotkey = [this](THotkeyAction action) { HotkeyPressed(action); };
     const std::string taken = RegisterHotkeys(*host, hotkeys);
@@ -34,44 +42,26 @@ void TCommandLinePlayer::Start(const THotkeys& hotkeys) {
   }
   if (files_.empty()) return Finish(kFinished);
   platform::Hooks().SetStopOnInput(stopOnInput_);
-  PlayCurrent();
-}
-
-void TCommandLinePlayer::PlayCurrent() {
+  std::vector<TRunEntry> entries;
+  for (const std::string& file : files_) entries.push_back({file, 1, std::nullopt});
   try {
-    gestrel_.SetMacroName(files_[index_]);
-    gestrel_.Play();
+    run_.Play(std::move(entries), repeat_);
   } catch (const std::exception& e) {
     Finish(kError, e.what());
   }
-}
-
-// The end of one playback: the next file, the next pass, or the end.
-void TCommandLinePlayer::PlayEnded() {
-  if (++index_ == files_.size()) {
-    if (pass_ == repeat_) return Finish(kFinished);
-    ++pass_;
-    index_ = 0;
-  }
-  PlayCurrent();
 }
 
 void TCommandLinePlayer::HotkeyPressed(THotkeyAction action) {
-  if (done_ || JournalState().Session != JournalSession::Playback) return;
+  if (done_) return;
+  const TRunState before = run_.State();
   try {
-    if (action == THotkeyAction::PlayStop) {
-      CancelPlayback();  // its cancelled-notification ends the run
-    } else if (action == THotkeyAction::PauseResume) {
-      const bool resume = PlaybackPaused();
-      if (resume)
-        ResumePlayback();
-      else
-        PausePlayback();
-      if (err_) err_(resume ? "kestrow: resumed\n" : "kestrow: paused\n");
-    }
+    run_.Hotkey(action);
   } catch (const std::exception& e) {
-    Finish(kError, e.what());
+    return Finish(kError, e.what());
   }
+  if (done_ || !err_) return;
+  if (before == TRunState::Playing && run_.State() == TRunState::Paused) err_("kestrow: paused\n");
+  if (before == TRunState::Paused && run_.State() == TRunState::Playing) err_("kestrow: resumed\n");
 }
 
 void TCommandLinePlayer::Fail(const std::string& message) { Finish(kError, message); }

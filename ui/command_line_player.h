@@ -4,7 +4,8 @@
 //
 // The program's loop runs the machine until Done(); everything else (no
 // window, no start counted, no association dialog) follows from not
-// creating the main window at all.
+// creating the main window at all. The run itself is the window's: the same
+// TRun decides what the hotkeys, the cancel and hands off do.
 #pragma once
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "component/gestrel.h"
 #include "ui/command_line_options.h"
 #include "ui/hotkeys.h"
+#include "ui/run.h"
 
 namespace kestrow {
 
@@ -29,7 +31,8 @@ class TCommandLinePlayer {
   // starts the first playback.
   void Start(const THotkeys& hotkeys = {});
   // A global hotkey was pressed: Play/Stop ends the run as cancelled,
-  // Pause/Resume pauses or resumes it and says so on `err`.
+  // Pause/Resume pauses or resumes it and says so on `err`; Record/Stop
+  // does nothing.
   void HotkeyPressed(THotkeyAction action);
   // An error from the machine's loop ends the run.
   void Fail(const std::string& message);
@@ -38,8 +41,6 @@ class TCommandLinePlayer {
   int ExitCode() const { return exitCode_; }
 
  private:
-  void PlayCurrent();
-  void PlayEnded();
   void Finish(int code, const std::string& message = {});
 
   std::vector<std::string> files_;
@@ -47,8 +48,7 @@ class TCommandLinePlayer {
   bool stopOnInput_;
   TWriteText err_;
   TGestrel gestrel_;
-  std::size_t index_ = 0;
-  int pass_ = 1;
+  TRun run_{gestrel_};
   bool done_ = false;
   int exitCode_ = kFinished;
 };

@@ -10,10 +10,9 @@ namespace kestrow {
 
 TCommandLineRecorder::TCommandLineRecorder(const TCommandLine& line, TWriteText err)
     : file_(line.files.empty() ? std::string() : line.files.front()), err_(std::move(err)) {
-  // Ctrl+Break and the capacity stop end the recording inside the engine,
-  // which has written the file by then.
-  gestrel_.OnRecordEnded = [this] { Finish(kWritten); };
-  gestrel_.OnRecordCancelled = [this] { Finish(kWritten); };
+  // Ctrl+Break, Ctrl+Esc and the capacity stop end the recording inside the
+  // engine, which has written the file by then.
+  run_.OnEnd = [this](TRunEnd, const std::string&) { Finish(kWritten); };
   SetWarningDialog([this](const std::string& text) {
     std::string line = text;
     for (char& c : line)
@@ -31,31 +30,34 @@ TCommandLineRecorder::~TCommandLineRecorder() {
 }
 
 void TCommandLineRecorder::Start(const THotkeys& hotkeys) {
-  hotkeys_ = hotkeys;
+  run_.Hotkeys = hotkeys;
+  platform::Hooks().SetHotkeyChords(HotkeyChords(hotkeys));
   if (IGlobalHotkeys* host = platform::GlobalHotkeys()) {
     host->OnHotkey = [this](THotkeyAction action) { HotkeyPressed(action); };
-    const std::string taken = RegisterHotkeys(*host, hotkeys_);
+    const std::string taken = RegisterHotkeys(*host, hotkeys);
     if (!taken.empty() && err_) err_("kestrow: " + taken + "\n");
   }
   try {
-    gestrel_.SetMacroName(file_);
-    gestrel_.Record();
-    if (JournalState().Session != JournalSession::Recording) Finish(kError, "the recording could not start");
+    run_.Record(file_);
+    if (!run_.Recording()) Finish(kError, "the recording could not start");
   } catch (const std::exception& e) {
     Finish(kError, e.what());
   }
 }
 
 void TCommandLineRecorder::HotkeyPressed(THotkeyAction action) {
-  if (action != THotkeyAction::RecordStop || done_) return;
-  DropStopKeys(HotkeyKeys(hotkeys_[static_cast<std::size_t>(THotkeyAction::RecordStop)]));
-  Stop();
+  if (done_) return;
+  try {
+    run_.Hotkey(action);
+  } catch (const std::exception& e) {
+    Fail(e.what());
+  }
 }
 
 void TCommandLineRecorder::Stop() {
   if (done_) return;
   try {
-    gestrel_.Stop();
+    run_.Stop(TRecordingStop::Plain);
     Finish(kWritten);
   } catch (const std::exception& e) {
     Fail(e.what());
@@ -67,16 +69,16 @@ void TCommandLineRecorder::Stop() {
 void TCommandLineRecorder::Fail(const std::string& message) {
   if (done_) return;
   std::string said = FirstLine(message);
-  if (JournalState().Session == JournalSession::Recording && !JournalState().IsRecording) {
+  if (RecordingUnsaved()) {
     // Written there, it ends as recordings do, but the run has failed.
-    const TMacroNotification ended = std::exchange(gestrel_.OnRecordEnded, nullptr);
+    const auto ended = std::exchange(run_.OnEnd, nullptr);
     try {
       said += "; the recording was saved to the recovery file " +
-              SaveToRecoveryFile([this](const std::string& name) { gestrel_.SaveAs(name); });
+              SaveToRecoveryFile([this](const std::string& name) { run_.SaveRecordingAs(name); });
     } catch (const std::exception& e) {
       said += "; the recording could not be saved anywhere: " + FirstLine(e.what());
     }
-    gestrel_.OnRecordEnded = ended;
+    run_.OnEnd = ended;
   }
   Finish(kError, said);
 }

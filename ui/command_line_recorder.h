@@ -12,6 +12,7 @@
 #include "component/gestrel.h"
 #include "ui/command_line_options.h"
 #include "ui/hotkeys.h"
+#include "ui/run.h"
 
 namespace kestrow {
 
@@ -27,8 +28,8 @@ class TCommandLineRecorder {
   void Start(const THotkeys& hotkeys);
   // Ends the recording and writes the file (the session ends).
   void Stop();
-  // A global hotkey was pressed: Record/Stop ends the recording, its chord
-  // not saved.
+  // A global hotkey was pressed: Record/Stop ends the recording. No
+  // hotkey's chord is saved.
   void HotkeyPressed(THotkeyAction action);
   // An error from the machine's loop ends the run. A recording whose file
   // could not be written is saved to a recovery file, named on `err`.
@@ -42,8 +43,8 @@ class TCommandLineRecorder {
 
   std::string file_;
   TWriteText err_;
-  THotkeys hotkeys_{};
   TGestrel gestrel_;
+  TRun run_{gestrel_};
   bool done_ = false;
   int exitCode_ = kWritten;
 };
