@@ -133,6 +133,38 @@ scenario_ctrl_break_cancels_playback() {
   exit_kestrow
 }
 
+# The playlist's first entry waits for a time of day: the Time cell typed
+# and left, then Play.
+wait_for_time() {  # wait_for_time MAIN HH:MM
+  click_main "$1" 496 22  # the Time cell of the first entry
+  xdotool type --delay 60 "$2"
+  click_main "$1" 200 22  # the file cell: the Time is taken as it was typed
+  click_main "$1" 567 52  # Play
+}
+
+scenario_cancel_ends_a_time_wait() {
+  echo "== Ctrl+Break and Ctrl+Esc end a wait for an entry's time of day"
+  local chord main
+  python3 "$e2e/make_macro.py" "$work/at-time.mcr" click 750 675 type ab
+  for chord in Pause Escape; do
+    : >"$work/typed.txt"
+    start_kestrow "$(prog_path "$work/at-time.mcr")"
+    main=$(wait_window "Kestrow 1.00")
+    wait_for_time "$main" "$(date -d '+5 min' +%H:%M)"
+    check "the window hides to wait for the entry's time ($chord)" wait_gone "Kestrow 1.00" 5
+    hook focus_for_cancel
+    xdotool keydown ctrl
+    sleep 0.1
+    xdotool keydown "$chord"
+    sleep 0.1
+    xdotool keyup "$chord" keyup ctrl
+    main=$(wait_window "Kestrow 1.00" 5)
+    check "Ctrl+$chord ends the wait: the window is back at once" test -n "$main"
+    check "... and the entry did not play" test ! -s "$work/typed.txt"
+    exit_kestrow
+  done
+}
+
 # Record, a click into the target, x y z typed, and no Stop.
 record_typed_no_stop() {  # record_typed_no_stop WIN
   click_main "$1" 568 10

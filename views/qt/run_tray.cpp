@@ -8,7 +8,9 @@ namespace kestrow::qt {
 
 RunTimer::RunTimer() {
   timer_.setSingleShot(true);
-  timer_.setTimerType(Qt::CoarseTimer);
+  // The run reads the clock again at every slice of a wait; the last slice
+  // ends at the entry's time to the millisecond.
+  timer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&timer_, &QTimer::timeout, [this] {
     // The call may start the timer again: it runs on a copy.
     const std::function<void()> due = due_;
@@ -46,7 +48,6 @@ void RunTray::Sync() {
     });
   }
   pause_->setChecked(form_.Paused());
-  pause_->setEnabled(!form_.Waiting());
   icon_->setToolTip(QString::fromUtf8(("Kestrow: " + form_.RunStatusText()).c_str()));
   icon_->show();
 }
