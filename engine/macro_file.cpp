@@ -62,7 +62,7 @@ void WriteFileWhole(IFileSystem& files, const std::string& fileName, std::string
     file->Write(bytes.data(), bytes.size());
     file->Commit();
     file.reset();
-    files.ReplaceFile(temporary, fileName);
+    files.PutInPlace(temporary, fileName);
   } catch (...) {
     file.reset();
     files.RemoveFile(temporary);

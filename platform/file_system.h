@@ -46,11 +46,12 @@ class IFileSystem {
   // it exists afterwards.
   virtual bool CreateFolder(const std::string& path) = 0;
   // Opens an existing file for reading only, shared with other readers and
-  // writers: a file that may not be written can still be read.
+  // writers: a file that may not be written can still be read, and a file
+  // being read can still be replaced.
   virtual std::unique_ptr<IReadableFile> OpenForReading(const std::string& name) = 0;
 
   // Creates the file `temporary`, which must not exist yet (never someone
-  // else's file, nor a link), to become `target` by ReplaceFile. When
+  // else's file, nor a link), to become `target` by PutInPlace. When
   // `target` exists, the new file gets its permissions where the system has
   // them. Errors name `target`: the temporary is no name the person gave.
   virtual std::unique_ptr<IWritableFile> CreateTemporary(const std::string& temporary,
@@ -60,7 +61,7 @@ class IFileSystem {
   // file or the new one, never a part of either. A target that may not be
   // written, or that is not a plain file, is refused and left as it is.
   // Errors name `target`.
-  virtual void ReplaceFile(const std::string& temporary, const std::string& target) = 0;
+  virtual void PutInPlace(const std::string& temporary, const std::string& target) = 0;
   // Removes a file; false when it could not (it is gone already, say).
   virtual bool RemoveFile(const std::string& name) = 0;
 };

@@ -121,7 +121,7 @@ std::unique_ptr<IWritableFile> PosixFileSystem::CreateTemporary(const std::strin
   return file;
 }
 
-void PosixFileSystem::ReplaceFile(const std::string& temporary, const std::string& target) {
+void PosixFileSystem::PutInPlace(const std::string& temporary, const std::string& target) {
   // rename() would replace a file without write permission, a device or a
   // link's target alike; a macro that may not be written stays as it is, as
   // writing into it would, and only a plain file (or a link) is replaced.

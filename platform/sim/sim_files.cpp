@@ -52,9 +52,9 @@ std::unique_ptr<IWritableFile> FaultyFiles::CreateTemporary(const std::string& t
   return std::make_unique<FaultyFile>(*this, std::move(real), temporary, target);
 }
 
-void FaultyFiles::ReplaceFile(const std::string& temporary, const std::string& target) {
+void FaultyFiles::PutInPlace(const std::string& temporary, const std::string& target) {
   if (replaceError != 0) Fail(replaceError, target);
-  real_.ReplaceFile(temporary, target);
+  real_.PutInPlace(temporary, target);
 }
 
 }  // namespace kestrow::sim

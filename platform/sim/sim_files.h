@@ -21,7 +21,7 @@ class FaultyFiles : public IFileSystem {
   // Bytes the disk still takes; a write beyond them puts what fits and then
   // fails as a full disk does (ENOSPC). Unset: room for everything.
   std::optional<std::uint64_t> room;
-  // When not 0, ReplaceFile fails with this system error code and changes
+  // When not 0, PutInPlace fails with this system error code and changes
   // nothing.
   int replaceError = 0;
   // The steps of a write, for the hook.
@@ -39,7 +39,7 @@ class FaultyFiles : public IFileSystem {
   bool CreateFolder(const std::string& path) override { return real_.CreateFolder(path); }
   std::unique_ptr<IReadableFile> OpenForReading(const std::string& name) override { return real_.OpenForReading(name); }
   std::unique_ptr<IWritableFile> CreateTemporary(const std::string& temporary, const std::string& target) override;
-  void ReplaceFile(const std::string& temporary, const std::string& target) override;
+  void PutInPlace(const std::string& temporary, const std::string& target) override;
   bool RemoveFile(const std::string& name) override { return real_.RemoveFile(name); }
 
  private:

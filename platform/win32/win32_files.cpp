@@ -128,7 +128,7 @@ std::unique_ptr<IWritableFile> Win32FileSystem::CreateTemporary(const std::strin
   return std::make_unique<WritableFile>(h, target);
 }
 
-void Win32FileSystem::ReplaceFile(const std::string& temporary, const std::string& target) {
+void Win32FileSystem::PutInPlace(const std::string& temporary, const std::string& target) {
   // One step on the same volume; the system refuses a read-only target and
   // a folder itself.
   if (!MoveFileExW(SystemName(temporary).c_str(), SystemName(target).c_str(),
@@ -149,8 +149,10 @@ bool Win32FileSystem::CreateFolder(const std::string& path) {
 }
 
 std::unique_ptr<IReadableFile> Win32FileSystem::OpenForReading(const std::string& name) {
-  HANDLE h = CreateFileW(SystemName(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Shared with a delete too: a new version of the macro may take its name
+  // while it is being read.
+  HANDLE h = CreateFileW(SystemName(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) Fail(GetLastError(), "Cannot open the macro file", name);
   return std::make_unique<ReadableFile>(h, name);
 }

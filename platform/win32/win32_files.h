@@ -14,7 +14,7 @@ class Win32FileSystem : public IFileSystem {
   bool CreateFolder(const std::string& path) override;
   std::unique_ptr<IReadableFile> OpenForReading(const std::string& name) override;
   std::unique_ptr<IWritableFile> CreateTemporary(const std::string& temporary, const std::string& target) override;
-  void ReplaceFile(const std::string& temporary, const std::string& target) override;
+  void PutInPlace(const std::string& temporary, const std::string& target) override;
   bool RemoveFile(const std::string& name) override;
 };
 
