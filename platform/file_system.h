@@ -46,8 +46,7 @@ class IFileSystem {
   // it exists afterwards.
   virtual bool CreateFolder(const std::string& path) = 0;
   // Opens an existing file for reading only, shared with other readers and
-  // writers: a file that may not be written can still be read, and a file
-  // being read can still be replaced.
+  // writers: a file that may not be written can still be read.
   virtual std::unique_ptr<IReadableFile> OpenForReading(const std::string& name) = 0;
 
   // Creates the file `temporary`, which must not exist yet (never someone
@@ -59,8 +58,9 @@ class IFileSystem {
   // Gives the file `temporary` the name `target` in one step, replacing any
   // file of that name: a reader, or the disk after a crash, sees the old
   // file or the new one, never a part of either. A target that may not be
-  // written, or that is not a plain file, is refused and left as it is.
-  // Errors name `target`.
+  // written, or that is not a plain file, is refused and left as it is; so
+  // is, on Windows, one that another program holds open. Errors name
+  // `target`.
   virtual void PutInPlace(const std::string& temporary, const std::string& target) = 0;
   // Removes a file; false when it could not (it is gone already, say).
   virtual bool RemoveFile(const std::string& name) = 0;

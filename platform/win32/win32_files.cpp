@@ -129,8 +129,14 @@ std::unique_ptr<IWritableFile> Win32FileSystem::CreateTemporary(const std::strin
 }
 
 void Win32FileSystem::PutInPlace(const std::string& temporary, const std::string& target) {
-  // One step on the same volume; the system refuses a read-only target and
-  // a folder itself.
+  // A read-only macro stays as it is, as writing into it would; Windows
+  // refuses to replace one, but not every system that runs the program
+  // does, so it is asked first. A folder is refused the same way.
+  const DWORD attributes = GetFileAttributesW(SystemName(target).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+    Fail(ERROR_ACCESS_DENIED, "Cannot write the macro file", target);
+  // One step on the same volume. A file another program holds open is
+  // refused, and stays as it is.
   if (!MoveFileExW(SystemName(temporary).c_str(), SystemName(target).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     Fail(GetLastError(), "Cannot write the macro file", target);
@@ -149,10 +155,8 @@ bool Win32FileSystem::CreateFolder(const std::string& path) {
 }
 
 std::unique_ptr<IReadableFile> Win32FileSystem::OpenForReading(const std::string& name) {
-  // Shared with a delete too: a new version of the macro may take its name
-  // while it is being read.
-  HANDLE h = CreateFileW(SystemName(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(SystemName(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) Fail(GetLastError(), "Cannot open the macro file", name);
   return std::make_unique<ReadableFile>(h, name);
 }

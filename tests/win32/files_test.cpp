@@ -71,15 +71,28 @@ TEST_F(Win32FilesTest, AWriteReplacesTheOldFileWholeWhateverItsName) {
   EXPECT_EQ(NamesIn(deep), std::vector<std::wstring>{L"d\u00E9mo \u00FC.mcr"}) << "no temporary is left";
 }
 
-TEST_F(Win32FilesTest, AMacroBeingReadIsReplacedAndTheReaderKeepsWhatItOpened) {
+// Windows does not replace a file that is open: the write fails, the old
+// file stays whole and the temporary goes, and the write goes through once
+// the file is closed.
+TEST_F(Win32FilesTest, AMacroHeldOpenIsLeftWholeUntilItIsClosed) {
   const std::wstring folder = FreshFolder(L"kestrow-files-reader");
   const std::string macro = Narrow(folder.substr(4)) + "\\play.mcr";
   WriteFileWhole(files, macro, Bytes('a', 2));
-  const auto reader = files.OpenForReading(macro);
+  {
+    const auto reader = files.OpenForReading(macro);
+    try {
+      WriteFileWhole(files, macro, Bytes('b', 1));
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      EXPECT_NE(std::string(e.what()).find("\"" + macro + "\""), std::string::npos) << e.what();
+    }
+    std::string before(reader->Size(), '\0');
+    reader->Read(before.data(), before.size());
+    EXPECT_EQ(before, Bytes('a', 2));
+  }
+  EXPECT_EQ(Contents(files, macro), Bytes('a', 2));
+  EXPECT_EQ(NamesIn(folder), std::vector<std::wstring>{L"play.mcr"}) << "no temporary is left";
   WriteFileWhole(files, macro, Bytes('b', 1));
-  std::string before(reader->Size(), '\0');
-  reader->Read(before.data(), before.size());
-  EXPECT_EQ(before, Bytes('a', 2));
   EXPECT_EQ(Contents(files, macro), Bytes('b', 1));
 }
 
