@@ -1,7 +1,18 @@
-// Macro files: the name rule and the one-block file input and output.
+// Macro files: the name rule, and the program's one reader and one writer
+// of the files it keeps (macros, their backups, their texts).
 //
 // A macro file is nothing but event records, record k at byte 20*k; the
 // number of events is the file size div 20 (trailing bytes are ignored).
+//
+// Every write is whole or nothing: the bytes go to a temporary file beside
+// the target, named "TARGET.kestrow-XXXXXXXX.tmp", which is put on the disk
+// and then takes the target's name in one step. A failure (a full disk, a
+// missing folder) removes the temporary and leaves an old file as it was; a
+// crash or a power cut during the write leaves the old file whole too, and
+// at worst a temporary beside it. Such a leftover is never taken for a
+// macro: its name does not end in ".mcr", so no macro name leads to it and
+// no list of macros shows it; it is left for the person to delete, since
+// another copy of the program may be writing it at that very moment.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +22,7 @@
 #include <string_view>
 
 #include "base/macro_event.h"
+#include "platform/file_system.h"
 #include "platform/path_style.h"
 
 namespace kestrow {
@@ -37,13 +49,30 @@ bool MacroFileExists(const std::string& fileName);
 // that it is a folder.
 std::string MacroNotFoundText(const std::string& givenName, const std::string& fileName);
 
-// Creates the file anew (replacing any file of the name) and writes `count`
-// records in one block. Throws EInOutError with the system's error code.
+// Writes `count` records as the whole file, replacing any file of the name
+// whole or not at all. Throws EInOutError with the system's error code.
 void WriteMacroFile(const std::string& fileName, const TEventMsg* events, std::size_t count);
 
 // Opens an existing file for reading only (a read-only file plays) and reads
 // all its whole records in one block. Throws EInOutError or EOutOfMemory;
 // nothing is kept on failure.
 MacroBlock ReadMacroFile(const std::string& fileName);
+
+// The same two over a given file system.
+void WriteMacroFile(IFileSystem& files, const std::string& fileName, const TEventMsg* events, std::size_t count);
+MacroBlock ReadMacroFile(IFileSystem& files, const std::string& fileName);
+
+// Writes the bytes as the whole file `fileName`, as above: through a
+// temporary beside it that then replaces it.
+void WriteFileWhole(IFileSystem& files, const std::string& fileName, std::string_view bytes);
+
+// The temporary a write of `target` goes to first, for a given number.
+std::string TemporaryFileName(const std::string& target, std::uint32_t number);
+
+// A whole file of at most `limit` bytes: "File not found: NAME" when there
+// is none, that it is a folder when it is one, and `tooBig` after the
+// quoted name when it is larger. Throws Exception or EInOutError.
+std::string ReadFileWhole(IFileSystem& files, const std::string& fileName, std::uint64_t limit,
+                          const std::string& tooBig);
 
 }  // namespace kestrow

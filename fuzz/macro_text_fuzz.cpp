@@ -11,6 +11,8 @@
 #include <string>
 
 #include "engine/macro_text.h"
+#include "platform/linux/posix_files.h"
+#include "platform/platform.h"
 #include "ui/macro_text_commands.h"
 
 namespace {
@@ -46,6 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The same text through the command line, over an old output file; for
   // every fourth length only, as files are slow to fuzz through.
   if (size % 4 != 0) return 0;
+  static kestrow::posix::PosixFileSystem files;
+  static const bool installed = [] {
+    kestrow::platform::Services services;
+    services.files = &files;
+    kestrow::platform::Install(services);
+    return true;
+  }();
+  (void)installed;
   static const fs::path dir = fs::temp_directory_path() / ("kestrow-text-fuzz-" + std::to_string(getpid()));
   static const bool made = fs::create_directories(dir) || fs::is_directory(dir);
   (void)made;

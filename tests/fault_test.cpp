@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <random>
 
 #include "component/gestrel.h"
@@ -19,12 +20,14 @@ namespace fs = std::filesystem;
 
 class FaultTest : public testing::EngineTest {};
 
+// The disk fills up half way through writing the recording over an older
+// one: the older one stays whole, and the recording waits for room.
 TEST_F(FaultTest, AFullDiskKeepsTheRecordingUntilItCanBeWritten) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  fs::create_symlink("/dev/full", Path("full.mcr"));
+  WriteEvents(Path("full.mcr"), EventsAt({5, 6, 7}));
   StartRecording(Path("full"), nullptr, nullptr);
   sim.Input(wm::KeyDown, 0x41, 1);
   sim.Input(wm::KeyUp, 0x41, 1);
+  sim.files.room = 30;  // of 40 bytes
   try {
     StopRecording();
     FAIL() << "no error";
@@ -32,7 +35,9 @@ TEST_F(FaultTest, AFullDiskKeepsTheRecordingUntilItCanBeWritten) {
     EXPECT_EQ(e.ErrorCode, ENOSPC);
     EXPECT_NE(std::string(e.what()).find(Path("full.mcr")), std::string::npos) << e.what();
   }
-  fs::remove(Path("full.mcr"));  // room again
+  EXPECT_EQ(ReadEvents(Path("full.mcr")), EventsAt({5, 6, 7})) << "the older macro is whole";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary is left";
+  sim.files.room.reset();  // room again
   StopRecording();
   EXPECT_EQ(ReadEvents(Path("full.mcr")).size(), 2u);
 }

@@ -6,6 +6,9 @@
 #include <iterator>
 
 #include "engine/macro_text.h"
+#include "platform/linux/posix_files.h"
+#include "platform/platform.h"
+#include "platform/sim/sim_files.h"
 #include "ui/macro_text_commands.h"
 
 namespace kestrow {
@@ -119,6 +122,34 @@ TEST_F(MacroTextCommands, ErrorsWriteNothingAndLeaveAnOldOutputAsItWas) {
     EXPECT_EQ(Files(), (std::vector<std::string>{"bad.txt", "in.mcr", "out.mcr"}));
   }
   EXPECT_EQ(MacroRecords(Get("in.mcr")), CompileMacro(kMacro));
+}
+
+// The disk fills up part way through the output: the old output is whole
+// and nothing is left beside it.
+TEST_F(MacroTextCommands, AFullDiskLeavesAnOldOutputAsItWas) {
+  Put("in.mcr", MacroBytes(CompileMacro(kMacro)));
+  Put("in.txt", kMacro);
+  Put("out.mcr", "old");
+  posix::PosixFileSystem real;
+  sim::FaultyFiles files(real);
+  platform::Services services;
+  services.files = &files;
+  platform::Install(services);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--compile", Path("in.txt"), Path("out.mcr")},
+        std::vector<std::string>{"--edit", "--trim", Path("in.mcr"), Path("out.mcr")}}) {
+    SCOPED_TRACE(arguments[0]);
+    files.room = 50;  // of 100 bytes
+    EXPECT_EQ(Run(arguments), 1);
+    EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+    EXPECT_NE(err.find(Path("out.mcr")), std::string::npos) << err;
+    EXPECT_EQ(Get("out.mcr"), "old");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"in.mcr", "in.txt", "out.mcr"}));
+  }
+  files.room.reset();
+  EXPECT_EQ(Run({"--compile", Path("in.txt"), Path("out.mcr")}), 0) << err;
+  EXPECT_EQ(MacroRecords(Get("out.mcr")), CompileMacro(kMacro));
+  platform::Install({});
 }
 
 TEST_F(MacroTextCommands, AMacroOfMoreThan100000EventsIsRefused) {

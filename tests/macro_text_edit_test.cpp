@@ -322,6 +322,34 @@ TEST_F(MacroTextEditTest, TidyCapsThePausesAndThinsTheMovesKeepingTheVersionBefo
   EXPECT_NE(DialogTexts().back().find("is tidy already"), std::string::npos) << DialogTexts().back();
 }
 
+// The disk fills up while Tidy writes the backup, or the tidied macro after
+// it: the macro stays as it was, and nothing half-written is left.
+TEST_F(MacroTextEditTest, ATidyOnAFullDiskLeavesTheMacroAsItWas) {
+  const std::string macro = Macro("wander.mcr", Wandering());
+  const std::string original = ReadFile(macro);
+  Add({macro});
+  TTidyChoices choices;
+  choices.maxPause = "1000";
+  choices.thinInterval = "50";
+  for (const std::uint64_t room : {std::uint64_t{100}, original.size() + 10}) {
+    SCOPED_TRACE(room);
+    fs::remove(macro + ".bak");
+    const std::size_t errors = sim.ErrorBox().size();
+    sim.files.room = room;
+    sim.tidyAnswers.push_back(choices);
+    Do(&TForm1::Tidy1Click);
+    ASSERT_EQ(sim.ErrorBox().size(), errors + 1);
+    EXPECT_NE(sim.ErrorBox().back().find("No space left on device"), std::string::npos) << sim.ErrorBox().back();
+    EXPECT_EQ(ReadFile(macro), original);
+    const bool backupWritten = room > original.size();
+    EXPECT_EQ(fs::exists(macro + ".bak"), backupWritten);
+    if (backupWritten) {
+      EXPECT_EQ(ReadFile(macro + ".bak"), original);
+    }
+    for (const std::string& t : sim.files.temporaries) EXPECT_FALSE(fs::exists(t)) << t;
+  }
+}
+
 TEST_F(MacroTextEditTest, TidyTakesOnlyWhatIsTickedAndAsksAgainForAWrongValue) {
   const std::string macro = Macro("wander.mcr", Wandering());
   Add({macro});

@@ -1,13 +1,8 @@
 #include "ui/macro_text_commands.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <charconv>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <system_error>
 
 #include "base/errors.h"
@@ -15,13 +10,12 @@
 #include "engine/macro_edit.h"
 #include "engine/macro_file.h"
 #include "engine/macro_text.h"
+#include "platform/platform.h"
 
 namespace kestrow {
 namespace {
 
 namespace fs = std::filesystem;
-
-// ---- Files by any name
 
 fs::path PathOf(const std::string& name) {
 #ifdef _WIN32
@@ -35,54 +29,9 @@ fs::path PathOf(const std::string& name) {
 #endif
 }
 
-std::string SystemReason() {
-  const int code = errno;
-  return code != 0 ? std::string(": ") + std::strerror(code) : std::string();
-}
-
 }  // namespace
 
 std::filesystem::path SystemPath(const std::string& name) { return PathOf(name); }
-
-std::string ReadWholeFile(const std::string& name, std::uintmax_t limit, const std::string& tooBig) {
-  const fs::path path = PathOf(name);
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (!fs::exists(status)) throw Exception("File not found: " + name);
-  if (fs::is_directory(status)) throw Exception("\"" + name + "\" is a folder, not a file");
-  const std::uintmax_t size = fs::file_size(path, ec);
-  if (!ec && size > limit) throw Exception("\"" + name + "\" " + tooBig);
-  errno = 0;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw Exception("Cannot open \"" + name + "\"" + SystemReason());
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) throw Exception("Cannot read \"" + name + "\"" + SystemReason());
-  return bytes;
-}
-
-void WriteFileWhole(const std::string& name, const std::string& bytes) {
-  const fs::path path = PathOf(name);
-  std::random_device random;
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-  fs::path temporary = path;
-  temporary += suffix;
-  std::error_code ignored;
-  try {
-    errno = 0;
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) throw Exception("Cannot create \"" + name + "\"" + SystemReason());
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) throw Exception("Cannot write \"" + name + "\"" + SystemReason());
-    std::error_code ec;
-    fs::rename(temporary, path, ec);
-    if (ec) throw Exception("Cannot write \"" + name + "\": " + ec.message());
-  } catch (...) {
-    fs::remove(temporary, ignored);
-    throw;
-  }
-}
 
 namespace {
 
@@ -98,7 +47,7 @@ constexpr std::uintmax_t kLargestMacroFile = kMaxMacroEvents * kEventSize + kEve
 const std::string kTooManyEvents = "has more than 100,000 events, the most a macro holds";
 
 std::vector<TEventMsg> ReadMacro(const std::string& name, std::size_t* trailingBytes = nullptr) {
-  return MacroRecords(ReadWholeFile(name, kLargestMacroFile, kTooManyEvents), trailingBytes);
+  return MacroRecords(ReadFileWhole(platform::FilesOrMachine(), name, kLargestMacroFile, kTooManyEvents), trailingBytes);
 }
 
 }  // namespace
@@ -109,7 +58,7 @@ namespace {
 
 void WriteMacro(const std::string& name, const std::vector<TEventMsg>& events) {
   if (events.size() > kMaxMacroEvents) throw Exception("The result " + kTooManyEvents);
-  WriteFileWhole(name, MacroBytes(events));
+  WriteFileWhole(platform::FilesOrMachine(), name, MacroBytes(events));
 }
 
 // ---- The modes
@@ -198,7 +147,8 @@ int Compile(const std::vector<std::string>& files) {
   if (files.size() != 2) throw Failure{"--compile needs the text to read and the macro file to write: TEXT OUT.mcr"};
   const std::string output = MacroName(files[1]);
   if (SameFile(files[0], output)) throw Failure{"The macro file to write is the text itself: name another file"};
-  const std::string text = ReadWholeFile(files[0], std::uintmax_t{1} << 30, "is too large for a macro text");
+  const std::string text =
+      ReadFileWhole(platform::FilesOrMachine(), files[0], std::uint64_t{1} << 30, "is too large for a macro text");
   std::vector<TEventMsg> events;
   try {
     events = CompileMacro(text);

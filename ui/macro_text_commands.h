@@ -6,9 +6,11 @@
 //   kestrow --edit [EDITS] IN.mcr OUT.mcr   an edited copy (engine/macro_edit.h)
 //
 // The mode word comes first. Macro file names get ".mcr" as everywhere in
-// the program. A file is written whole or not at all: the bytes go to a
-// new file beside it that then takes its name, so on any error an existing
-// output file is left as it was. The input of an edit is never written:
+// the program. Files are read and written by the program's one reader and
+// writer (engine/macro_file.h), over the installed file system or, before
+// the program installs one, the machine's own: a file is written whole or
+// not at all, so on any error an existing output file is left as it was.
+// The input of an edit is never written:
 // an output naming the same file is refused. Names are UTF-8 on every
 // platform (the Windows program hands them over so), so any name works.
 #pragma once
@@ -37,19 +39,13 @@ int RunMacroTextCommand(const std::vector<std::string>& arguments);
 // The usage of the three modes, as --help prints it.
 std::string MacroTextUsage();
 
-// The files of these modes, for the window's own edits too. Names are UTF-8;
-// failures throw Exception with a message that names the file.
+// For the window's own edits too. Names are UTF-8; failures throw
+// Exception with a message that names the file.
 //
 // A UTF-8 name as the system's own path (wide on Windows, so that any name
-// works).
+// works), for what only the standard library asks of a file (its time).
 std::filesystem::path SystemPath(const std::string& name);
 // The records of a macro file (at most kMaxMacroEvents).
 std::vector<TEventMsg> ReadMacroRecords(const std::string& name);
-// A whole file of at most `limit` bytes; `tooBig` ends the message when it
-// is larger.
-std::string ReadWholeFile(const std::string& name, std::uintmax_t limit, const std::string& tooBig);
-// Writes the bytes to a new file beside `name`, then gives it the name: a
-// reader never sees half a file, and a failure leaves any old file whole.
-void WriteFileWhole(const std::string& name, const std::string& bytes);
 
 }  // namespace kestrow

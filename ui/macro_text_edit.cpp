@@ -6,7 +6,9 @@
 #include <system_error>
 
 #include "base/errors.h"
+#include "engine/macro_file.h"
 #include "engine/macro_text.h"
+#include "platform/platform.h"
 #include "ui/dialogs.h"
 #include "ui/macro_text_commands.h"
 
@@ -23,11 +25,12 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+IFileSystem& Files() { return platform::FilesOrMachine(); }
+
 // The bytes of a file, or nothing when there is no such file.
 std::optional<std::string> ReadIfThere(const std::string& name) {
-  std::error_code ec;
-  if (!fs::exists(SystemPath(name), ec)) return std::nullopt;
-  return ReadWholeFile(name, kLargestMacroFile, "is larger than a macro of 100,000 events");
+  if (!Files().FileExists(name)) return std::nullopt;
+  return ReadFileWhole(Files(), name, kLargestMacroFile, "is larger than a macro of 100,000 events");
 }
 
 // A text file's name for a macro: its name without ".mcr", spelt only with
@@ -68,8 +71,8 @@ std::string BackupName(const std::string& macroFile) { return macroFile + ".bak"
 void ReplaceMacroFile(const std::string& macroFile, const std::vector<TEventMsg>& events, bool keepBackup) {
   if (events.size() > kMaxMacroEvents) throw Exception("A macro holds at most 100,000 events");
   if (keepBackup)
-    if (const auto before = ReadIfThere(macroFile)) WriteFileWhole(BackupName(macroFile), *before);
-  WriteFileWhole(macroFile, MacroBytes(events));
+    if (const auto before = ReadIfThere(macroFile)) WriteFileWhole(Files(), BackupName(macroFile), *before);
+  WriteFileWhole(Files(), macroFile, MacroBytes(events));
 }
 
 TTidyResult TidyMacroFile(const std::string& macroFile, const TMacroEdits& edits) {
@@ -135,8 +138,7 @@ std::string TMacroTextEditor::TextFileOf(const std::string& macroFile) const {
 
 void TMacroTextEditor::Edit(const std::string& macroFile) {
   std::vector<TEventMsg> events;
-  std::error_code ec;
-  if (fs::exists(SystemPath(macroFile), ec)) events = ReadMacroRecords(macroFile);
+  if (Files().FileExists(macroFile)) events = ReadMacroRecords(macroFile);
   TextFolder();
   auto session = std::find_if(sessions_.begin(), sessions_.end(),
                               [&](const Session& s) { return s.macroFile == macroFile; });
@@ -148,9 +150,10 @@ void TMacroTextEditor::Edit(const std::string& macroFile) {
     session = sessions_.end() - 1;
   }
   const std::string text = ForEditor(DumpMacro(events));
-  WriteFileWhole(session->textFile, text);
+  WriteFileWhole(Files(), session->textFile, text);
   session->seenText = text;
   const fs::path path = SystemPath(session->textFile);
+  std::error_code ec;
   session->seen = Stamp{fs::last_write_time(path, ec), fs::file_size(path, ec)};
   if (OpenInEditor) OpenInEditor(session->textFile);
 }
@@ -177,7 +180,7 @@ void TMacroTextEditor::PollOne(Session& s) {
   s.seen = now;
   std::string text;
   try {
-    text = ReadWholeFile(s.textFile, kLargestText, "is too large for a macro text");
+    text = ReadFileWhole(Files(), s.textFile, kLargestText, "is too large for a macro text");
   } catch (const Exception&) {
     return;  // gone again, or not readable now: looked at the next time
   }

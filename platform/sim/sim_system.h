@@ -15,7 +15,8 @@
 // gives a desktop size, a current directory, command-line arguments and a
 // program path, and holds a simulated Windows volume for lookups and a
 // simulated registry. Macro and settings files are real files; settings are
-// read and written by the program's own INI code.
+// read and written by the program's own INI code. Writes of files can be
+// made to fail part way (a full disk) or be stopped at a step.
 #pragma once
 
 #include <array>
@@ -34,6 +35,7 @@
 #include "platform/linux/posix_files.h"
 #include "platform/input_hooks.h"
 #include "platform/platform.h"
+#include "platform/sim/sim_files.h"
 #include "platform/sim/sim_registry.h"
 #include "platform/sim/sim_volume.h"
 
@@ -120,7 +122,9 @@ class SimSystem : public IInputHooks, public IDesktop, public IEnvironment {
   SimVolume volume;
   SimRegistry registry;
   TextIniProfile profile;
-  posix::PosixFileSystem files;
+  // The real file system, with the faults a test calls up (sim_files.h).
+  posix::PosixFileSystem realFiles;
+  FaultyFiles files{realFiles};
   // The file type binding to install, if any (the logic's registry binding
   // over `registry` in most tests).
   IFileTypeBinding* fileTypes = nullptr;

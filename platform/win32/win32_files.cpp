@@ -3,10 +3,25 @@
 #include <windows.h>
 
 #include "base/errors.h"
+#include "platform/platform.h"
 #include "platform/win32/wide_text.h"
 
 namespace kestrow::win32 {
 namespace {
+
+// A name as the W functions take it. A full name as long as MAX_PATH or
+// longer goes in the form without the length limit ("\\?\C:\..." or
+// "\\?\UNC\server\..."), which the system takes literally: its slashes
+// become backslashes first.
+std::wstring SystemName(const std::string& name) {
+  std::wstring wide = Widen(name);
+  if (wide.size() < MAX_PATH || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  for (wchar_t& c : wide)
+    if (c == L'/') c = L'\\';
+  if (wide.size() > 2 && wide[1] == L':' && wide[2] == L'\\') return L"\\\\?\\" + wide;
+  if (wide.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + wide.substr(2);
+  return wide;  // relative: as it is
+}
 
 [[noreturn]] void Fail(DWORD code, const char* what, const std::string& name) {
   throw EInOutError(static_cast<int>(code), std::string(what) + " \"" + name + "\": " + SystemErrorText(code) +
@@ -54,6 +69,35 @@ class ReadableFile : public IReadableFile {
   std::string name_;
 };
 
+class WritableFile : public IWritableFile {
+ public:
+  WritableFile(HANDLE h, std::string target) : h_(h), target_(std::move(target)) {}
+  void Write(const void* data, std::size_t bytes) override {
+    const char* at = static_cast<const char*>(data);
+    while (bytes > 0) {
+      const DWORD chunk = bytes > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(bytes);
+      DWORD put = 0;
+      if (!WriteFile(h_.get(), at, chunk, &put, nullptr)) Fail(GetLastError(), "Cannot write the macro file", target_);
+      if (put == 0) Fail(ERROR_DISK_FULL, "Cannot write the macro file", target_);
+      at += put;
+      bytes -= put;
+    }
+  }
+  void Commit() override {
+    if (!FlushFileBuffers(h_.get())) Fail(GetLastError(), "Cannot write the macro file", target_);
+    if (!h_.Close()) Fail(GetLastError(), "Cannot write the macro file", target_);
+  }
+
+ private:
+  Handle h_;
+  std::string target_;
+};
+
+// The offer of the machine's file system to what runs before the program
+// installs its services.
+Win32FileSystem machineFiles;
+const bool offered = (platform::OfferMachineFileSystem(&machineFiles), true);
+
 }  // namespace
 
 std::string SystemErrorText(unsigned long code) {
@@ -67,28 +111,38 @@ std::string SystemErrorText(unsigned long code) {
 }
 
 bool Win32FileSystem::FileExists(const std::string& name) {
-  const DWORD attributes = GetFileAttributesW(Widen(name).c_str());
+  const DWORD attributes = GetFileAttributesW(SystemName(name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 bool Win32FileSystem::FolderExists(const std::string& name) {
-  const DWORD attributes = GetFileAttributesW(Widen(name).c_str());
+  const DWORD attributes = GetFileAttributesW(SystemName(name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-void Win32FileSystem::WriteWholeFile(const std::string& name, const void* data, std::size_t bytes) {
-  Handle h(CreateFileW(Widen(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (h.get() == INVALID_HANDLE_VALUE) Fail(GetLastError(), "Cannot create the macro file", name);
-  if (bytes > 0) {
-    if (bytes > MAXDWORD) Fail(ERROR_NOT_ENOUGH_MEMORY, "Cannot write the macro file", name);
-    DWORD put = 0;
-    if (!WriteFile(h.get(), data, static_cast<DWORD>(bytes), &put, nullptr))
-      Fail(GetLastError(), "Cannot write the macro file", name);
-    if (put != bytes) Fail(ERROR_DISK_FULL, "Cannot write the macro file", name);
-  }
-  if (!h.Close()) Fail(GetLastError(), "Cannot write the macro file", name);
+std::unique_ptr<IWritableFile> Win32FileSystem::CreateTemporary(const std::string& temporary,
+                                                                const std::string& target) {
+  const HANDLE h = CreateFileW(SystemName(temporary).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) Fail(GetLastError(), "Cannot create the macro file", target);
+  return std::make_unique<WritableFile>(h, target);
 }
+
+void Win32FileSystem::PutInPlace(const std::string& temporary, const std::string& target) {
+  // A read-only macro stays as it is, as writing into it would; Windows
+  // refuses to replace one, but not every system that runs the program
+  // does, so it is asked first. A folder is refused the same way.
+  const DWORD attributes = GetFileAttributesW(SystemName(target).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+    Fail(ERROR_ACCESS_DENIED, "Cannot write the macro file", target);
+  // One step on the same volume. A file another program holds open is
+  // refused, and stays as it is.
+  if (!MoveFileExW(SystemName(temporary).c_str(), SystemName(target).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    Fail(GetLastError(), "Cannot write the macro file", target);
+}
+
+bool Win32FileSystem::RemoveFile(const std::string& name) { return DeleteFileW(SystemName(name).c_str()) != FALSE; }
 
 bool Win32FileSystem::CreateFolder(const std::string& path) {
   // Every folder from the top down; those that exist already fail harmlessly.
@@ -101,7 +155,7 @@ bool Win32FileSystem::CreateFolder(const std::string& path) {
 }
 
 std::unique_ptr<IReadableFile> Win32FileSystem::OpenForReading(const std::string& name) {
-  HANDLE h = CreateFileW(Widen(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+  HANDLE h = CreateFileW(SystemName(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) Fail(GetLastError(), "Cannot open the macro file", name);
   return std::make_unique<ReadableFile>(h, name);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/journal.h"
+#include "engine/macro_file.h"
 #include "fileass/file_registration.h"
 #include "llib/long_path.h"
 #include "platform/platform.h"
@@ -212,7 +213,7 @@ TEST_F(Win32Test, NamesBeyondTheCodePageReachTheSystemWhole) {
   // A macro file: written, found, read, under its very name.
   const std::string macro = sub + "\\d\xC3\xA9mo \xC3\xBC \xE6\x97\xA5\xE6\x9C\xAC.mcr";  // "démo ü 日本.mcr"
   const char bytes[20] = {1, 1};
-  platform::Files().WriteWholeFile(macro, bytes, sizeof bytes);
+  WriteFileWhole(platform::Files(), macro, std::string_view(bytes, sizeof bytes));
   EXPECT_NE(GetFileAttributesW((wideSub + L"\\d\u00E9mo \u00FC \u65E5\u672C.mcr").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(platform::Files().FileExists(macro));
   EXPECT_EQ(platform::Files().OpenForReading(macro)->Size(), 20u);

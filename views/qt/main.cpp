@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
+#include "base/errors.h"
 #include "engine/journal.h"
+#include "engine/macro_file.h"
 #include "platform/linux/linux_app.h"
 #include "ui/command_line_options.h"
 #include "ui/command_line_player.h"
@@ -54,17 +54,16 @@ posix::InputOptions InputOptionsOf(const TCommandLine& line) {
   return options;
 }
 
-// The records of the macro files named, as far as they can be read (the
-// player tells about those that cannot).
+// The records of the macro files named, by the name rule the player uses,
+// as far as they can be read (the player tells about those that cannot).
 std::vector<TEventMsg> MacroRecords(const std::vector<std::string>& files) {
   std::vector<TEventMsg> events;
-  for (const std::string& name : files) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) in.open(name + ".mcr", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    const std::size_t count = bytes.size() / sizeof(TEventMsg), at = events.size();
-    events.resize(at + count);
-    if (count != 0) std::memcpy(&events[at], bytes.data(), count * sizeof(TEventMsg));
+  for (const std::string& file : files) {
+    try {
+      const MacroBlock block = ReadMacroFile(MacroFileName(file, platform::Current().pathStyle));
+      events.insert(events.end(), block.events.get(), block.events.get() + block.count);
+    } catch (const Exception&) {
+    }
   }
   return events;
 }

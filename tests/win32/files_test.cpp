@@ -1,0 +1,118 @@
+// Macro files written over the real Windows file system: each write
+// replaces the old file in one step, for long names and names the ANSI code
+// page cannot spell, and leaves nothing beside it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/errors.h"
+#include "engine/macro_file.h"
+#include "platform/win32/wide_text.h"
+#include "platform/win32/win32_files.h"
+
+namespace kestrow::win32 {
+namespace {
+
+// A fresh folder in the system's temporary folder, by its long form.
+std::wstring FreshFolder(const std::wstring& name) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring folder = std::wstring(L"\\\\?\\") + temp + name;
+  CreateDirectoryW(folder.c_str(), nullptr);
+  return folder;
+}
+
+std::vector<std::wstring> NamesIn(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  const HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Bytes(char fill, std::size_t records) { return std::string(records * kEventSize, fill); }
+
+std::string Contents(Win32FileSystem& files, const std::string& name) {
+  return ReadFileWhole(files, name, 1 << 20, "is too large");
+}
+
+class Win32FilesTest : public ::testing::Test {
+ protected:
+  Win32FileSystem files;
+};
+
+TEST_F(Win32FilesTest, AWriteReplacesTheOldFileWholeWhateverItsName) {
+  // "déjà 日本" folders, deep enough that the macro's name passes MAX_PATH.
+  std::wstring folder = FreshFolder(L"kestrow-files-test");
+  std::wstring deep = folder;
+  for (int i = 0; deep.size() < MAX_PATH + 20; ++i) {
+    deep += L"\\d\u00E9j\u00E0 \u65E5\u672C " + std::to_wstring(i) + L" a folder of a long name";
+    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr)) << GetLastError();
+  }
+  const std::wstring wideMacro = deep + L"\\d\u00E9mo \u00FC.mcr";
+  // The name as the program has it: UTF-8, without the long form's prefix.
+  const std::string macro = Narrow(wideMacro.substr(4));
+  ASSERT_GT(wideMacro.size(), static_cast<std::size_t>(MAX_PATH));
+
+  WriteFileWhole(files, macro, Bytes('a', 3));
+  WriteFileWhole(files, macro, Bytes('b', 2));
+  EXPECT_NE(GetFileAttributesW(wideMacro.c_str()), INVALID_FILE_ATTRIBUTES) << "under its very name";
+  EXPECT_EQ(Contents(files, macro), Bytes('b', 2));
+  EXPECT_EQ(NamesIn(deep), std::vector<std::wstring>{L"d\u00E9mo \u00FC.mcr"}) << "no temporary is left";
+}
+
+// Windows does not replace a file that is open: the write fails, the old
+// file stays whole and the temporary goes, and the write goes through once
+// the file is closed.
+TEST_F(Win32FilesTest, AMacroHeldOpenIsLeftWholeUntilItIsClosed) {
+  const std::wstring folder = FreshFolder(L"kestrow-files-reader");
+  const std::string macro = Narrow(folder.substr(4)) + "\\play.mcr";
+  WriteFileWhole(files, macro, Bytes('a', 2));
+  {
+    const auto reader = files.OpenForReading(macro);
+    try {
+      WriteFileWhole(files, macro, Bytes('b', 1));
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      EXPECT_NE(std::string(e.what()).find("\"" + macro + "\""), std::string::npos) << e.what();
+    }
+    std::string before(reader->Size(), '\0');
+    reader->Read(before.data(), before.size());
+    EXPECT_EQ(before, Bytes('a', 2));
+  }
+  EXPECT_EQ(Contents(files, macro), Bytes('a', 2));
+  EXPECT_EQ(NamesIn(folder), std::vector<std::wstring>{L"play.mcr"}) << "no temporary is left";
+  WriteFileWhole(files, macro, Bytes('b', 1));
+  EXPECT_EQ(Contents(files, macro), Bytes('b', 1));
+}
+
+TEST_F(Win32FilesTest, AReadOnlyMacroIsRefusedAndLeftAsItWas) {
+  const std::wstring folder = FreshFolder(L"kestrow-files-locked");
+  const std::string macro = Narrow(folder.substr(4)) + "\\locked.mcr";
+  WriteFileWhole(files, macro, Bytes('a', 2));
+  const std::wstring wide = Widen(macro);
+  ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+  try {
+    WriteFileWhole(files, macro, Bytes('b', 1));
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode, static_cast<int>(ERROR_ACCESS_DENIED));
+    EXPECT_NE(std::string(e.what()).find("\"" + macro + "\""), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Contents(files, macro), Bytes('a', 2));
+  EXPECT_EQ(NamesIn(folder), std::vector<std::wstring>{L"locked.mcr"}) << "no temporary is left";
+  SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+}  // namespace
+}  // namespace kestrow::win32
