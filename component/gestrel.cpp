@@ -50,7 +50,7 @@ void TGestrel::ReplayLoop() {
   Play();
 }
 
-void TGestrel::Raise(std::uint8_t state, const TMacroNotification& event) {
+void TGestrel::Raise(TGestrelState state, const TMacroNotification& event) {
   FState = state;
   if (TMacroNotification call = event) call();
 }

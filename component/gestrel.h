@@ -14,6 +14,10 @@
 
 namespace kestrow {
 
+// What the component accepts now: Play and Record when ready, Stop while
+// recording, a new name when ready or without one.
+enum class TGestrelState : std::uint8_t { Recording = 0, Playing = 1, Ready = 4, NoName = 5 };
+
 class TGestrel {
  public:
   TGestrel() = default;
@@ -49,10 +53,10 @@ class TGestrel {
   TMacroNotification OnRecordEnded;
   TMacroNotification OnRecordCancelled;
 
-  static constexpr std::uint8_t kRecording = 0;
-  static constexpr std::uint8_t kPlaying = 1;
-  static constexpr std::uint8_t kReady = 4;
-  static constexpr std::uint8_t kNoName = 5;
+  static constexpr TGestrelState kRecording = TGestrelState::Recording;
+  static constexpr TGestrelState kPlaying = TGestrelState::Playing;
+  static constexpr TGestrelState kReady = TGestrelState::Ready;
+  static constexpr TGestrelState kNoName = TGestrelState::NoName;
 
  protected:
   virtual void DoPlay();
@@ -62,11 +66,11 @@ class TGestrel {
   virtual void DoRecordEnded();
   virtual void DoRecordCancelled();
 
-  std::uint8_t FState = kNoName;
+  TGestrelState FState = kNoName;
 
  private:
   void ReplayLoop();  // ended-notification of a looping playback
-  void Raise(std::uint8_t state, const TMacroNotification& event);
+  void Raise(TGestrelState state, const TMacroNotification& event);
 
   std::string FMacroName;
   bool FLoopPlayback = false;

@@ -272,7 +272,7 @@ TEST_F(CommandLineRunTest, TheRecorderTellsATakenHotkeyAndAFileItCannotWrite) {
   ASSERT_NE(at, std::string::npos) << err;
   const std::string file = err.substr(err.rfind(' ') + 1, err.size() - err.rfind(' ') - 2);
   EXPECT_EQ(ReadEvents(file).size(), 1u) << file;
-  EXPECT_EQ(JournalState().Session, JournalSession::None);
+  EXPECT_EQ(CurrentSession(), JournalSession::None);
 }
 
 TEST_F(CommandLineRunTest, TheHotkeysStopAndPauseThePlayer) {

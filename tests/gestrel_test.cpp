@@ -24,7 +24,7 @@ class LoggedGestrel : public TGestrel {
     OnRecordEnded = [&log] { log.push_back("record-ended"); };
     OnRecordCancelled = [&log] { log.push_back("record-cancelled"); };
   }
-  std::uint8_t State() const { return FState; }
+  TGestrelState State() const { return FState; }
 };
 
 class GestrelTest : public EngineTest {

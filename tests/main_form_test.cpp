@@ -834,7 +834,7 @@ TEST_F(MainFormTest, NewOpenAndAddDuringARecordingStopItFirstAndSaySo) {
     sim.Input(wm::KeyDown, 0x1E41, 1);
     const std::size_t shown = sim.Dialogs().size();
     command();
-    EXPECT_NE(JournalState().Session, JournalSession::Recording);
+    EXPECT_NE(CurrentSession(), JournalSession::Recording);
     EXPECT_EQ(ReadEvents(Path("first.mcr")).size(), 1u) << "saved where the list said";
     ASSERT_GT(sim.Dialogs().size(), shown);
     EXPECT_EQ(sim.Dialogs()[shown].text, "The recording was stopped and saved to " + Path("first.mcr") + " before " +
@@ -910,7 +910,7 @@ TEST_F(LostRecordingTest, ClosingOffersASaveDialogAndStaysOpenWhenItIsCancelled)
   ASSERT_FALSE(sim.Dialogs().empty());
   EXPECT_NE(sim.Dialogs().back().text.find("choose where to save it"), std::string::npos) << sim.Dialogs().back().text;
   EXPECT_EQ(sim.Dialogs().back().text.find("press Stop again"), std::string::npos) << "there is no Stop button then";
-  EXPECT_EQ(JournalState().Session, JournalSession::Recording);
+  EXPECT_EQ(CurrentSession(), JournalSession::Recording);
   EXPECT_EQ(Buttons(), "-S-");
 
   // A place that cannot be written either is said, and asked again.
@@ -919,7 +919,7 @@ TEST_F(LostRecordingTest, ClosingOffersASaveDialogAndStaysOpenWhenItIsCancelled)
   EXPECT_TRUE(canClose);
   EXPECT_EQ(sim.saveShown.size(), 3u);
   EXPECT_EQ(ReadEvents(Path("saved.mcr")).size(), 3u);
-  EXPECT_EQ(JournalState().Session, JournalSession::None);
+  EXPECT_EQ(CurrentSession(), JournalSession::None);
   EXPECT_EQ(Buttons(), "--P");
   form.reset();
   EXPECT_TRUE(sim.ErrorBox().empty()) << "no error box at the end";
@@ -983,7 +983,7 @@ TEST_F(LostRecordingTest, TheSessionsEndWritesARecoveryFileAndNamesIt) {
     EXPECT_NE(said.find(Path("nodir/y.mcr")), std::string::npos) << "why: " << said;
     EXPECT_EQ(sim.ErrorBox().size(), errors) << "no error box at the end";
     EXPECT_EQ(sim.Dialogs().size(), dialogs) << "nothing asked at the end";
-    EXPECT_EQ(JournalState().Session, JournalSession::None);
+    EXPECT_EQ(CurrentSession(), JournalSession::None);
     form.reset();
   }
 }
@@ -1012,7 +1012,7 @@ TEST_F(MainFormTest, TheHotkeysRecordAndStopWithNothingOfTheChordSaved) {
   EXPECT_TRUE(sim.Dialogs().empty());
 
   ASSERT_TRUE(sim.hotkeys.Press(kRecordChord));
-  EXPECT_EQ(JournalState().Session, JournalSession::Recording);
+  EXPECT_EQ(CurrentSession(), JournalSession::Recording);
   EXPECT_EQ(Buttons(), "-S-");
   // The chord that started it is let go; then the person's own keys.
   const std::uint32_t K = wm::KeyDown, U = wm::KeyUp, M = wm::MouseMove;
@@ -1022,7 +1022,7 @@ TEST_F(MainFormTest, TheHotkeysRecordAndStopWithNothingOfTheChordSaved) {
            {K, vk::LControl}, {K, vk::LMenu}, {M, 0}, {K, vk::LShift}, {K, 'R'}})  // the stop chord
     sim.Input(message, key, 1);
   ASSERT_TRUE(sim.hotkeys.Press(kRecordChord));
-  EXPECT_EQ(JournalState().Session, JournalSession::None);
+  EXPECT_EQ(CurrentSession(), JournalSession::None);
   EXPECT_EQ(Buttons(), "--P");
   std::vector<std::pair<std::uint32_t, std::uint32_t>> saved;
   for (const TEventMsg& e : ReadEvents(Path("rec.mcr"))) saved.push_back({e.message, e.paramL & 0xFF});
@@ -1034,7 +1034,7 @@ TEST_F(MainFormTest, TheHotkeysPlayStopAndPauseARunAndDoOnlyWhatTheButtonsCould)
   sim.hotkeys.Press(kPlayChord);
   sim.hotkeys.Press(kRecordChord);
   EXPECT_FALSE(f.Running()) << "Play and Record are disabled without a list";
-  EXPECT_EQ(JournalState().Session, JournalSession::None);
+  EXPECT_EQ(CurrentSession(), JournalSession::None);
 
   WriteEvents(Path("long.mcr"), EventsAt({0, 100, 200, 300}));
   Add({Path("long.mcr")});
@@ -1042,7 +1042,7 @@ TEST_F(MainFormTest, TheHotkeysPlayStopAndPauseARunAndDoOnlyWhatTheButtonsCould)
   EXPECT_TRUE(f.Running());
   EXPECT_FALSE(f.Visible());
   sim.hotkeys.Press(kRecordChord);
-  EXPECT_NE(JournalState().Session, JournalSession::Recording) << "no recording during a run";
+  EXPECT_NE(CurrentSession(), JournalSession::Recording) << "no recording during a run";
   sim.RunPlayback(1);
   sim.hotkeys.Press(kPauseChord);
   EXPECT_TRUE(f.Paused());
@@ -1070,7 +1070,7 @@ TEST_F(MainFormTest, AHotkeyAnotherProgramHoldsIsNamedOnceAndTheRestWork) {
   Add({Path("rec.mcr")});
   EXPECT_FALSE(sim.hotkeys.Press(kRecordChord)) << "the default is replaced";
   EXPECT_TRUE(sim.hotkeys.Press(f.Hotkeys[0]));
-  EXPECT_EQ(JournalState().Session, JournalSession::Recording);
+  EXPECT_EQ(CurrentSession(), JournalSession::Recording);
 }
 
 TEST_F(MainFormTest, TheHotkeysDialogChecksKeepsAndTakesTheChords) {

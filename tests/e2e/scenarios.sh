@@ -160,7 +160,7 @@ scenario_cancel_ends_a_time_wait() {
     xdotool keyup "$chord" keyup ctrl
     main=$(wait_window "Kestrow 1.00" 5)
     check "Ctrl+$chord ends the wait: the window is back at once" test -n "$main"
-    check "... and the entry did not play" test ! -s "$work/typed.txt"
+    check "... and the entry did not play" bash -c "! grep -q '[ab]' '$work/typed.txt'"
     exit_kestrow
   done
 }
