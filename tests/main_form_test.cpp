@@ -801,6 +801,7 @@ TEST_F(MainFormTest, TheClickOnStopIsNotSavedButThePointerMovesAre) {
   sim.CtrlBreak(true);
   sim.PumpMessages();
   EXPECT_EQ(ReadEvents(Path("rec.mcr")).size(), 2u) << "the click stays";
+  EXPECT_EQ(Buttons(), "--P") << "as after Stop: nothing left to stop";
 }
 
 TEST_F(MainFormTest, SpaceOrEnterThatPressedTheFocusedStopButtonIsNotSaved) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <utility>
 
 #include "base/keys.h"
 #include "base/local_time.h"
@@ -338,6 +339,7 @@ void TForm1::PlayButtonClick() {
 }
 
 void TForm1::RunChanged() {
+  if (Run.Recording()) recordingShown_ = true;
   if (Run.Running()) {
     // The loop counter counts the passes still to go; the current row
     // follows the entry played.
@@ -348,6 +350,9 @@ void TForm1::RunChanged() {
 }
 
 void TForm1::RunEnded(TRunEnd end, const std::string& message) {
+  // A recording that ended by itself (Ctrl+Break, Ctrl+Esc, the capacity
+  // limit) leaves the buttons as Stop would.
+  if (std::exchange(recordingShown_, false)) SetButtons(-1, 0, 1);
   if (!visible_) {
     // The end of a playlist run: the window comes back. The loop counter
     // keeps the value of a pass that did not end.

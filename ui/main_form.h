@@ -228,6 +228,7 @@ class TForm1 {
   void TakeHotkeys();
 
   bool visible_ = true;
+  bool recordingShown_ = false;  // the run is a recording, as the buttons show it
 };
 
 }  // namespace kestrow
