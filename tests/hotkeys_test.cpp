@@ -24,6 +24,13 @@ TEST(Hotkeys, ChordsAsPeopleWriteThem) {
       {"Off", true, {}, "Off"},
       {"", true, {}, "Off"},
       {"R", false, {}, ""},             // a letter alone would take the letter from every program
+      {"Shift+A", false, {}, ""},       // so would Shift with a key that types
+      {"Shift+Space", false, {}, ""},
+      {"Shift+1", false, {}, ""},
+      {"Shift+NumAdd", false, {}, ""},
+      {"Shift+F9", true, {false, false, true, false, vk::F1 + 8}, "Shift+F9"},
+      {"Shift+Pause", true, {false, false, true, false, vk::Pause}, "Shift+Pause"},
+      {"Ctrl+Shift+A", true, {true, false, true, false, 'A'}, "Ctrl+Shift+A"},
       {"Ctrl+Alt", false, {}, ""},      // modifiers alone
       {"Ctrl+Ctrl+R", false, {}, ""},   // twice
       {"Hyper+R", false, {}, ""},       // no such modifier
@@ -71,6 +78,20 @@ TEST_F(HotkeySettingsTest, KeptInTheirOwnSectionWithDefaultsForWhatIsMissingOrUn
   keys[2] = {false, true, false, false, 'Q'};
   WriteHotkeys(ini, keys);
   EXPECT_EQ(ReadHotkeys(ini), keys);
+}
+
+TEST_F(HotkeySettingsTest, AChordGivenTwiceDoesTheFirstActionAndIsToldOnce) {
+  std::ofstream(Path("kestrow.ini")) << "[Hotkeys]\nRecord=Ctrl+F5\nPlay=Ctrl+Q\nPause=ctrl+q\n";
+  THotkeys keys = ReadHotkeys(Path("kestrow.ini"));
+  std::vector<THotkeyAction> pressed;
+  const std::string said = TakeHotkeys(keys, [&](THotkeyAction action) { pressed.push_back(action); });
+  EXPECT_EQ(said,
+            "Ctrl+Q is given to both Play/Stop and Pause/Resume in the settings file: it does Play/Stop, and "
+            "Pause/Resume has no hotkey.");
+  EXPECT_TRUE(keys[2].Off());
+  EXPECT_TRUE(sim.hotkeys.Press({true, false, false, false, 'Q'}));
+  EXPECT_EQ(pressed, std::vector<THotkeyAction>{THotkeyAction::PlayStop});
+  EXPECT_EQ(TakeHotkeys(keys, nullptr), "") << "nothing to tell once mended";
 }
 
 TEST_F(HotkeySettingsTest, AChordAnotherProgramHoldsIsNamedOnceAndTheRestWork) {

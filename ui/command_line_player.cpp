@@ -4,6 +4,7 @@
 
 #include "engine/macro_file.h"
 #include "platform/platform.h"
+#include "ui/text_conv.h"
 
 namespace kestrow {
 
@@ -29,12 +30,8 @@ TCommandLinePlayer::~TCommandLinePlayer() {
 
 void TCommandLinePlayer::Start(const THotkeys& hotkeys) {
   run_.Hotkeys = hotkeys;
-  platform::Hooks().SetHotkeyChords(HotkeyChords(hotkeys));
-  if (IGlobalHotkeys* host = platform::GlobalHotkeys()) {
-    host->OnHotkey = [this](THotkeyAction action) { HotkeyPressed(action); };
-    const std::string taken = RegisterHotkeys(*host, hotkeys);
-    if (!taken.empty() && err_) err_("kestrow: " + taken + "\n");
-  }
+  std::string said = kestrow::TakeHotkeys(run_.Hotkeys, [this](THotkeyAction action) { HotkeyPressed(action); });
+  if (!said.empty() && err_) err_("kestrow: " + ReplaceAll(said, "\r", "\nkestrow: ") + "\n");
   // A missing file is told before anything plays.
   for (const std::string& file : files_) {
     const std::string name = MacroFileName(file, platform::Current().pathStyle);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "ui/text_conv.h"
 #include "ui/lost_machine.h"
 
 namespace kestrow {
@@ -31,12 +32,8 @@ TCommandLineRecorder::~TCommandLineRecorder() {
 
 void TCommandLineRecorder::Start(const THotkeys& hotkeys) {
   run_.Hotkeys = hotkeys;
-  platform::Hooks().SetHotkeyChords(HotkeyChords(hotkeys));
-  if (IGlobalHotkeys* host = platform::GlobalHotkeys()) {
-    host->OnHotkey = [this](THotkeyAction action) { HotkeyPressed(action); };
-    const std::string taken = RegisterHotkeys(*host, hotkeys);
-    if (!taken.empty() && err_) err_("kestrow: " + taken + "\n");
-  }
+  std::string said = kestrow::TakeHotkeys(run_.Hotkeys, [this](THotkeyAction action) { HotkeyPressed(action); });
+  if (!said.empty() && err_) err_("kestrow: " + ReplaceAll(said, "\r", "\nkestrow: ") + "\n");
   try {
     run_.Record(file_);
     if (!run_.Recording()) Finish(kError, "the recording could not start");

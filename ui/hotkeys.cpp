@@ -27,6 +27,14 @@ bool IsModifierKey(std::uint8_t key) {
 
 bool IsFunctionKey(std::uint8_t key) { return key >= vk::F1 && key < vk::F1 + 24; }
 
+// Keys that type something, alone or with Shift: taken as a hotkey with no
+// other modifier, they would be taken from the person's typing.
+bool TypesCharacter(std::uint8_t key) {
+  return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || key == vk::Space || key == vk::Return ||
+         key == vk::Tab || (key >= 0x60 && key <= vk::Divide) || (key >= vk::Oem1 && key <= vk::Oem3) ||
+         (key >= vk::Oem4 && key <= vk::Oem7) || key == vk::Oem102;
+}
+
 }  // namespace
 
 THotkeys DefaultHotkeys() {
@@ -84,6 +92,7 @@ bool TryReadHotkey(const std::string& text, THotkey& hotkey) {
     start = plus + 1;
   }
   if (!chord.ctrl && !chord.alt && !chord.shift && !chord.win && !IsFunctionKey(chord.key)) return false;
+  if (!chord.ctrl && !chord.alt && !chord.win && TypesCharacter(chord.key)) return false;  // Shift+A types "A"
   hotkey = chord;
   return true;
 }
@@ -153,6 +162,33 @@ std::vector<THotkey> HotkeyChords(const THotkeys& hotkeys) {
   for (const THotkey& hotkey : hotkeys)
     if (!hotkey.Off()) chords.push_back(hotkey);
   return chords;
+}
+
+std::string DropDuplicateHotkeys(THotkeys& hotkeys) {
+  std::string message;
+  for (std::size_t i = 0; i < hotkeys.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (!hotkeys[i].Off() && hotkeys[i] == hotkeys[j]) {
+        if (!message.empty()) message += " ";
+        message += FormatHotkey(hotkeys[i]) + " is given to both " + HotkeyActionName(static_cast<THotkeyAction>(j)) +
+                   " and " + HotkeyActionName(static_cast<THotkeyAction>(i)) + " in the settings file: it does " +
+                   HotkeyActionName(static_cast<THotkeyAction>(j)) + ", and " +
+                   HotkeyActionName(static_cast<THotkeyAction>(i)) + " has no hotkey.";
+        hotkeys[i] = {};
+        break;
+      }
+  return message;
+}
+
+std::string TakeHotkeys(THotkeys& hotkeys, std::function<void(THotkeyAction)> pressed) {
+  std::string said = DropDuplicateHotkeys(hotkeys);
+  platform::Hooks().SetHotkeyChords(HotkeyChords(hotkeys));
+  IGlobalHotkeys* host = platform::GlobalHotkeys();
+  if (host == nullptr) return said;
+  host->OnHotkey = std::move(pressed);
+  const std::string taken = RegisterHotkeys(*host, hotkeys);
+  if (!taken.empty()) said += (said.empty() ? "" : "\r") + taken;
+  return said;
 }
 
 }  // namespace kestrow

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,8 @@ const char* HotkeyActionName(THotkeyAction action);  // "Record/Stop"
 // "Ctrl+Alt+Shift+R", "Win+F9", "Off" (also an empty text); modifiers in any
 // order and letter case, the key by its name ("R", "Space", "F9", "Pause").
 // A chord needs a modifier, unless its key is a function key; a modifier
-// alone is no chord.
+// alone is no chord; a key that types a character needs Ctrl, Alt or Win
+// (Shift+A types "A", and would be taken from the person's typing).
 bool TryReadHotkey(const std::string& text, THotkey& hotkey);
 std::string FormatHotkey(const THotkey& hotkey);
 
@@ -45,6 +47,18 @@ void WriteHotkeys(const std::string& settingsFile, const THotkeys& hotkeys);
 
 // The virtual keys of a chord, for taking it out of a recording.
 std::vector<std::uint8_t> HotkeyKeys(const THotkey& hotkey);
+
+// A chord given to two actions (a settings file written by hand) does the
+// first one only; the later action is turned off. Returns the message that
+// says so, empty when no chord was given twice.
+std::string DropDuplicateHotkeys(THotkeys& hotkeys);
+
+// Takes the hotkeys for the program: a chord given twice does its first
+// action only (DropDuplicateHotkeys), the input hooks are told the chords,
+// and they are registered with the global hotkeys where the machine has
+// them, `pressed` called for each. Returns what the person is to be told (a
+// chord given twice, chords another program holds), empty when all is well.
+std::string TakeHotkeys(THotkeys& hotkeys, std::function<void(THotkeyAction)> pressed);
 
 // The chords that are on.
 std::vector<THotkey> HotkeyChords(const THotkeys& hotkeys);

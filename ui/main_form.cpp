@@ -238,13 +238,10 @@ void TForm1::Speed1Click() {
 // ---- Global hotkeys
 
 void TForm1::TakeHotkeys() {
+  const std::string said =
+      kestrow::TakeHotkeys(Hotkeys, [this](THotkeyAction action) { Perform([this, action] { HotkeyPressed(action); }); });
   Run.Hotkeys = Hotkeys;
-  platform::Hooks().SetHotkeyChords(HotkeyChords(Hotkeys));
-  IGlobalHotkeys* host = platform::GlobalHotkeys();
-  if (host == nullptr) return;
-  host->OnHotkey = [this](THotkeyAction action) { Perform([this, action] { HotkeyPressed(action); }); };
-  const std::string taken = RegisterHotkeys(*host, Hotkeys);
-  if (!taken.empty()) ui::Dialogs().ShowMessageOk(taken, TMsgDlgType::Warning);
+  if (!said.empty()) ui::Dialogs().ShowMessageOk(said, TMsgDlgType::Warning);
 }
 
 void TForm1::HotkeyPressed(THotkeyAction action) {
