@@ -227,6 +227,10 @@ TEST_F(MacroTextEditTest, WhatCannotBeEditedIsSaid) {
   fs::remove(macro);
   Do(&TForm1::Tidy1Click);
   EXPECT_EQ(sim.ErrorBox().back(), "File not found: " + macro);
+  // ... or a folder, as Play says.
+  fs::create_directory(macro);
+  Do(&TForm1::Tidy1Click);
+  EXPECT_EQ(sim.ErrorBox().back(), macro + " is a folder, not a macro file");
   EXPECT_TRUE(sim.tidyShown.empty());
 }
 

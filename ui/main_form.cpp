@@ -481,7 +481,7 @@ void TForm1::WatchTexts() {
 
 void TForm1::Tidy1Click() {
   const std::string file = SelectedMacroFile();
-  if (!MacroFileExists(file)) throw ENoSuchMacro("File not found: " + file);
+  if (!MacroFileExists(file)) throw ENoSuchMacro(MacroNotFoundText(Playlist.File(StringGrid1.Row()), file));
   const std::string name = BaseName(file);
   TTidyChoices choices = TidyChoices;
   TMacroEdits edits;
