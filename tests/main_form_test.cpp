@@ -432,8 +432,43 @@ TEST_F(MainFormTest, RepeatAndTimeAreNormalisedWhenTheCellIsLeft) {
       {" 007 ", "7"}, {"+5", "5"}, {"-3", "-3"}, {"$1F", "31"}, {"abc", "1"}, {"4294967296", "1"}, {"   ", "   "}};
   for (const auto& [typed, shown] : repeats) EXPECT_EQ(Normalised(2, typed), shown) << typed;
   const std::pair<const char*, const char*> times[] = {
-      {"9.5", "09:05"}, {"14.30.15", "14:30"}, {"7", "07:00"}, {"2 pm", "14:00"}, {"25.00", ""}, {"abc", ""}, {"  ", "  "}};
+      {"9.5", "09:05"}, {"14.30.15", "14:30:15"}, {"7", "07:00"}, {"2 pm", "14:00"}, {"  ", "  "}};
   for (const auto& [typed, shown] : times) EXPECT_EQ(Normalised(3, typed), shown) << typed;
+  EXPECT_TRUE(sim.Dialogs().empty());
+}
+
+TEST_F(MainFormTest, ATimeThatCannotBeReadIsSaidAndKeptForCorrecting) {
+  TForm1& f = Start();
+  Add({Macro("a.mcr", 0xA)});
+  for (const char* typed : {"25:99", "noon"}) {
+    SCOPED_TRACE(typed);
+    const std::size_t before = sim.Dialogs().size();
+    EXPECT_EQ(Normalised(3, typed), typed) << "kept as typed";
+    ASSERT_EQ(sim.Dialogs().size(), before + 1);
+    EXPECT_EQ(sim.Dialogs().back().text, std::string("\"") + typed +
+                                             "\" is no time of day: give hours and minutes as in 14:30 (or with "
+                                             "seconds, 14:30:15), or leave the Time empty to play at once.");
+    EXPECT_EQ(Grid().Col(), 3) << "the cell stays for correcting";
+  }
+  // Play does not take the entry for one without a time.
+  EXPECT_THROW(f.PlayButtonClick(), Exception);
+  EXPECT_TRUE(f.Visible());
+  EXPECT_TRUE(sim.Played().empty());
+  Grid().EditText("");  // corrected: no time
+  Grid().Click(1, 1);
+  EXPECT_EQ(Grid().Col(), 0);
+  // A time is cleared with Delete or Backspace on its cell, the editor closed.
+  for (const std::uint16_t key : {vk::Delete, vk::Back}) {
+    EXPECT_EQ(Normalised(3, "9:00"), "09:00");
+    Grid().Click(3, 1);
+    Grid().KeyDown(key);
+    EXPECT_EQ(Grid().Cells(3, 1), "") << key;
+    EXPECT_EQ(f.Playlist.FileCount, 1) << "the entry stays";
+    Grid().Click(1, 1);
+  }
+  f.PlayButtonClick();
+  sim.RunPlayback();
+  EXPECT_EQ(PlayedTags(), std::vector<std::uint32_t>{0xA});
 }
 
 TEST_F(MainFormTest, PlaylistRunPlaysRepeatsAndPassesWithTheWindowHidden) {

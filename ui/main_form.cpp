@@ -320,7 +320,9 @@ void TForm1::ClearButtonClick() {
 void TForm1::StringGrid1SelectCell(int ACol, int ARow, bool& CanSelect) { Playlist.SelectCell(ACol, ARow, CanSelect); }
 
 void TForm1::StringGrid1KeyDown(std::uint16_t& Key) {
-  if (Key == vk::Delete && Playlist.EditMode != 1)
+  if (Playlist.ClearTime(Key)) {
+    Changed();
+  } else if (Key == vk::Delete && Playlist.EditMode != 1)
     Playlist.DeleteRow(StringGrid1.Row());
   else if (Key == vk::Return && Playlist.EditMode == 1)
     Playlist.EndCellEditing();
@@ -330,6 +332,8 @@ void TForm1::StringGrid1KeyDown(std::uint16_t& Key) {
 
 void TForm1::PlayButtonClick() {
   if (Run.State() != TRunState::Idle) return;  // a view that let Play through a recording
+  // An entry meant for a time must not play at once: the time is mended first.
+  if (const std::string wrong = Playlist.UnreadableTime(); !wrong.empty()) throw Exception(wrong);
   SetButtons(0, -1, 0);
   SetVisible(false);
   Run.Play(Playlist.RunEntries(), SpinEdit1.Value());

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/keys.h"
+#include "ui/dialogs.h"
 #include "ui/text_conv.h"
 
 namespace kestrow {
@@ -11,6 +13,14 @@ constexpr TGridOptions kLines = goFixedVertLine | goFixedHorzLine | goVertLine |
 constexpr TGridOptions kRowSelectMode = kLines | goRowSelect;
 constexpr TGridOptions kCellEditingMode = kLines | goRangeSelect | goEditing;
 constexpr char kTimeSeparator = ':';
+
+// A Time cell's text as the run reads it, "." taken for ":".
+std::string TimeText(const std::string& cell) { return ReplaceAll(TrimControl(cell), ".", ":"); }
+
+std::string NoTimeText(const std::string& typed) {
+  return "\"" + typed + "\" is no time of day: give hours and minutes as in 14:30 (or with seconds, 14:30:15), " +
+         "or leave the Time empty to play at once.";
+}
 
 }  // namespace
 
@@ -82,10 +92,17 @@ void TPlaylist::SelectCell(int ACol, int ARow, bool& CanSelect) {
     if (!text.empty()) grid_.SetCells(col, row, TryStrToInt(text, value) ? std::to_string(value) : "1");
   }
   if (col == kColTime && row > 0) {
-    const std::string text = ReplaceAll(TrimControl(grid_.Cells(col, row)), ".", ":");
+    const std::string text = TimeText(grid_.Cells(col, row));
     TTime time;
-    if (!text.empty())
-      grid_.SetCells(col, row, TryStrToTime(text, time, kTimeSeparator) ? FormatHhNn(time, kTimeSeparator) : "");
+    if (!text.empty() && TryStrToTime(text, time, kTimeSeparator)) {
+      grid_.SetCells(col, row, FormatTimeOfDay(time, kTimeSeparator));
+    } else if (!text.empty()) {
+      ui::Dialogs().ShowMessageOk(NoTimeText(TrimControl(grid_.Cells(col, row))), TMsgDlgType::Warning);
+      if (ACol != col || ARow != row) {
+        CanSelect = false;  // the cell stays, as typed, for correcting
+        return;
+      }
+    }
   }
   if ((ACol == kColRepeat || ACol == kColTime) && ARow > 0) {
     EditMode = EditMode == 0 ? 1 : 0;
@@ -98,6 +115,24 @@ void TPlaylist::SelectCell(int ACol, int ARow, bool& CanSelect) {
 
 void TPlaylist::EndCellEditing() { grid_.SetOptions(kRowSelectMode); }
 
+bool TPlaylist::ClearTime(std::uint16_t key) {
+  if ((key != vk::Delete && key != vk::Back) || EditMode != 1 || grid_.EditorOpen()) return false;
+  if (grid_.Col() != kColTime || !RowHoldsEntry(grid_.Row())) return false;
+  grid_.SetCells(kColTime, grid_.Row(), "");
+  return true;
+}
+
+std::string TPlaylist::UnreadableTime() const {
+  for (int row = 1; row < grid_.RowCount(); ++row) {
+    if (!RowHoldsEntry(row)) continue;
+    const std::string text = TimeText(grid_.Cells(kColTime, row));
+    TTime time;
+    if (!text.empty() && !TryStrToTime(text, time, kTimeSeparator))
+      return "Entry " + grid_.Cells(kColNumber, row) + ": " + NoTimeText(TrimControl(grid_.Cells(kColTime, row)));
+  }
+  return {};
+}
+
 std::vector<TRunEntry> TPlaylist::RunEntries() const {
   std::vector<TRunEntry> entries;
   for (int row = 1; row < grid_.RowCount(); ++row) {
@@ -106,8 +141,9 @@ std::vector<TRunEntry> TPlaylist::RunEntries() const {
     entry.file = grid_.Cells(kColFile, row);
     if (!TryStrToInt(grid_.Cells(kColRepeat, row), entry.plays)) entry.plays = 0;
     TTime time;
-    const std::string text = TrimControl(grid_.Cells(kColTime, row));
-    if (!text.empty() && TryStrToTime(text, time, kTimeSeparator)) entry.minuteOfDay = time.hour * 60 + time.minute;
+    const std::string text = TimeText(grid_.Cells(kColTime, row));
+    if (!text.empty() && TryStrToTime(text, time, kTimeSeparator))
+      entry.secondOfDay = time.hour * 3600 + time.minute * 60 + time.second;
     entries.push_back(entry);
   }
   return entries;

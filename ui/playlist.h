@@ -44,11 +44,20 @@ class TPlaylist {
 
   // The grid's hook before the current cell moves to (ACol, ARow): rows
   // without an entry are refused, the cell left is normalised (a Repeat that
-  // is no number becomes 1, a Time becomes "hh:nn" or empty), and a Repeat or
-  // Time cell is edited in place.
+  // is no number becomes 1, a Time becomes "hh:nn", or "hh:nn:ss" with
+  // seconds), and a Repeat or Time cell is edited in place. A Time that is
+  // no time of day is kept as typed and said, and the cell stays for
+  // correcting.
   void SelectCell(int ACol, int ARow, bool& CanSelect);
   // Enter ends the cell editing.
   void EndCellEditing();
+  // Delete or Backspace on a Time cell in cell editing, its editor closed:
+  // the time is cleared. False when the key is not for that.
+  bool ClearTime(std::uint16_t key);
+
+  // What is wrong with a Time that cannot be read, for the person; empty
+  // when every entry's Time is empty or a time of day.
+  std::string UnreadableTime() const;
 
   // What a run plays: every entry in order, with its repeat count as typed
   // (a count that is no number plays the entry no time) and its time, if one

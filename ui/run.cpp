@@ -101,9 +101,9 @@ void TRun::Advance() {
       continue;
     }
     // An entry's time is waited for once a pass, before its first play.
-    if (!waited_ && entry.minuteOfDay && Timer != nullptr) {
+    if (!waited_ && entry.secondOfDay && Timer != nullptr) {
       waited_ = true;
-      return StartWait(*entry.minuteOfDay);
+      return StartWait(*entry.secondOfDay);
     }
     waited_ = true;
     ++repeat_;
@@ -168,13 +168,13 @@ void TRun::Finish(TRunEnd end, const std::string& message) {
 
 // ---- The time of day
 
-void TRun::StartWait(std::int32_t minuteOfDay) {
+void TRun::StartWait(std::int32_t secondOfDay) {
   const std::int64_t now = Now();
   const std::int64_t midnight = (now >= 0 ? now / kDayMs : (now - kDayMs + 1) / kDayMs) * kDayMs;
-  std::int64_t until = midnight + std::int64_t{minuteOfDay} * 60000;
+  std::int64_t until = midnight + std::int64_t{secondOfDay} * 1000;
   if (until <= now) until += kDayMs;  // passed today: tomorrow
   waitUntil_ = until;
-  waitMinute_ = minuteOfDay;
+  waitSecond_ = secondOfDay;
   due_ = false;
   state_ = TRunState::Waiting;
   // The person's Ctrl+Break or Ctrl+Esc ends the wait as it ends a playback.
@@ -206,8 +206,12 @@ void TRun::WaitTimer() {
 }
 
 std::string TRun::WaitUntilText() const {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d:%02d", waitMinute_ / 60 % 24, waitMinute_ % 60);
+  char text[16];
+  const int h = waitSecond_ / 3600 % 24, m = waitSecond_ / 60 % 60, sec = waitSecond_ % 60;
+  if (sec == 0)
+    std::snprintf(text, sizeof text, "%02d:%02d", h, m);
+  else
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", h, m, sec);
   return text;
 }
 

@@ -51,11 +51,11 @@ enum class TRunState { Idle, Recording, Waiting, WaitPaused, Playing, Paused };
 const char* RunStateName(TRunState state);
 
 // One entry of a run: its macro file, how often it plays, and the time of
-// day it waits for (minutes after midnight), if any.
+// day it waits for (seconds after midnight), if any.
 struct TRunEntry {
   std::string file;
   std::int32_t plays = 1;
-  std::optional<std::int32_t> minuteOfDay;
+  std::optional<std::int32_t> secondOfDay;
 };
 
 // How a run ended.
@@ -140,7 +140,7 @@ class TRun {
   std::int32_t LoopsLeft() const { return loops_ - pass_ + 1; }
   const std::vector<TRunEntry>& Entries() const { return entries_; }
   std::int32_t Loops() const { return loops_; }
-  // "hh:nn" of the time waited for.
+  // "hh:nn" (or "hh:nn:ss") of the time waited for.
   std::string WaitUntilText() const;
   // A line for the notification area; empty unless a run goes on.
   std::string StatusText() const;
@@ -159,7 +159,7 @@ class TRun {
   // The same from an input that no caller waits on: a failure ends the run
   // and is told through OnEnd.
   void AdvanceOrFail();
-  void StartWait(std::int32_t minuteOfDay);
+  void StartWait(std::int32_t secondOfDay);
   void ArmWait();
   void WaitTimer();
   void PlayNow();
@@ -180,7 +180,7 @@ class TRun {
   bool waited_ = false;            // the time of entries_[index_] has come in this pass
   bool due_ = false;               // WaitPaused: the time came
   std::int64_t waitUntil_ = 0;     // local milliseconds
-  std::int32_t waitMinute_ = 0;
+  std::int32_t waitSecond_ = 0;
   int abandoned_ = 0;              // playbacks left whose end is still to be told
   bool ending_ = false;
 };

@@ -131,6 +131,13 @@ std::string FormatHhNn(const TTime& time, char timeSeparator) {
   return buf;
 }
 
+std::string FormatTimeOfDay(const TTime& time, char timeSeparator) {
+  if (time.second == 0) return FormatHhNn(time, timeSeparator);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d%c%02d%c%02d", time.hour, timeSeparator, time.minute, timeSeparator, time.second);
+  return buf;
+}
+
 std::string ReplaceAll(std::string_view S, std::string_view Find, std::string_view Replacement) {
   std::string result;
   if (Find.empty()) return std::string(S);

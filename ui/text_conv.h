@@ -33,6 +33,8 @@ bool TryStrToTime(std::string_view s, TTime& time, char timeSeparator = ':', cha
 
 // "hh:nn": two-digit hours and minutes, seconds dropped.
 std::string FormatHhNn(const TTime& time, char timeSeparator = ':');
+// "hh:nn", or "hh:nn:ss" when the time has seconds; milliseconds dropped.
+std::string FormatTimeOfDay(const TTime& time, char timeSeparator = ':');
 
 // Replaces every occurrence of Find, scanning left to right without
 // overlaps; replaced text is not scanned again. An empty Find is never found.
