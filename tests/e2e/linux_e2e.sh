@@ -72,6 +72,20 @@ echo "== no display"
 check "without a display the window says so and ends" \
   bash -c "out=\$(env -u DISPLAY -u WAYLAND_DISPLAY '$app' 2>&1); [ \$? -eq 1 ] && echo \"\$out\" | grep -q 'Cannot open a display'"
 
+echo "== a signal while the first start's association dialog is open"
+for sig in TERM INT; do
+  mkdir -p "$work/first-$sig/app" "$work/first-$sig/config"
+  cp "$app" "$work/first-$sig/app/kestrow"
+  XDG_CONFIG_HOME="$work/first-$sig/config" "$work/first-$sig/app/kestrow" >>"$work/kestrow.log" 2>&1 &
+  first=$!
+  wait_window "Set file associations" 20 >/dev/null
+  kill -"$sig" "$first"
+  ended_soon() { for _ in $(seq 50); do kill -0 "$first" 2>/dev/null || return 0; sleep 0.1; done; return 1; }
+  check "SIG$sig ends the program while the association dialog waits for the person" ended_soon
+  kill -9 "$first" 2>/dev/null
+  wait "$first" 2>/dev/null
+done
+
 scenario_first_start
 scenario_command_line_play
 scenario_new_record_stop

@@ -1,6 +1,7 @@
 #include "views/qt/machine_loop.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -29,7 +30,12 @@ MachineLoop::MachineLoop(posix::LinuxApp& app, MainWindow& window) : app_(app) {
   notifiers_.push_back(std::make_unique<QSocketNotifier>(app.SessionEndDescriptor(), QSocketNotifier::Read));
   QObject::connect(notifiers_.back().get(), &QSocketNotifier::activated, &window, [this, &window] {
     app_.TakeSessionEnd();
+    sessionEnded_ = true;
     window.Run([&] { window.Form().SessionEnding(); });
+    // A dialog open now (the association dialog of a first start, a
+    // message) runs a loop of its own, which quitting does not end.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QDialog*>(widget); dialog != nullptr && dialog->isVisible()) EndDialog(dialog);
     QApplication::quit();
   });
   qApp->installEventFilter(this);
@@ -40,7 +46,14 @@ MachineLoop::~MachineLoop() {
   app_.Input().onError = nullptr;
 }
 
+void MachineLoop::EndDialog(QDialog* dialog) {
+  QMetaObject::invokeMethod(dialog, [dialog] { dialog->done(QDialog::Rejected); }, Qt::QueuedConnection);
+}
+
 bool MachineLoop::eventFilter(QObject* watched, QEvent* event) {
+  // Once the session has ended, no dialog waits for the person.
+  if (sessionEnded_ && event->type() == QEvent::Show)
+    if (auto* dialog = qobject_cast<QDialog*>(watched)) EndDialog(dialog);
   // Once per key: a key event reaches the window first, then its widgets.
   if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
     const auto* key = static_cast<QKeyEvent*>(event);

@@ -3,6 +3,7 @@
 // nothing and decides nothing.
 #pragma once
 
+#include <QDialog>
 #include <QObject>
 #include <QSocketNotifier>
 #include <memory>
@@ -17,6 +18,10 @@ class MachineLoop : public QObject {
  public:
   MachineLoop(posix::LinuxApp& app, MainWindow& window);
   ~MachineLoop() override;
+  // The session ended (SIGTERM, SIGINT, SIGHUP), also inside a dialog's own
+  // loop at start-up, where quitting ends that loop only: the program's
+  // loop must then not begin.
+  bool SessionEnded() const { return sessionEnded_; }
 
  protected:
   // The loop's message hook: Ctrl+Break on one of the program's windows
@@ -24,8 +29,11 @@ class MachineLoop : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  static void EndDialog(QDialog* dialog);
+
   posix::LinuxApp& app_;
   std::vector<std::unique_ptr<QSocketNotifier>> notifiers_;
+  bool sessionEnded_ = false;
 };
 
 }  // namespace kestrow::qt

@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
     qt::MachineLoop loop(machine, window);
     window.Start();
     dialogs.owner = &window;
-    status = QApplication::exec();
+    if (!loop.SessionEnded()) status = QApplication::exec();
     desktop.showMainWindow = nullptr;
     desktop.closeMainWindow = nullptr;
   }
