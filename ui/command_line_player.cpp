@@ -25,6 +25,7 @@ void TCommandLinePlayer::Start(const THotkeys& hotkeys) {
   if (IGlobalHotkeys* host = platform::GlobalHotkeys()) {
     host->OnHotkey = [this](THotkeyAction action) { HotkeyPressed(action); };
     const std::string taken = RegisterHotkeys(*host, hotkeys);
+    platform::Hooks().SetHotkeyChords({hotkeys.begin(), hotkeys.end()});
     if (!taken.empty() && err_) err_("kestrow: " + taken + "\n");
   }
   // A missing file is told before anything plays.

@@ -307,6 +307,7 @@ void TForm1::TakeHotkeys() {
   if (host == nullptr) return;
   host->OnHotkey = [this](THotkeyAction action) { Perform([this, action] { HotkeyPressed(action); }); };
   const std::string taken = RegisterHotkeys(*host, Hotkeys);
+  platform::Hooks().SetHotkeyChords({Hotkeys.begin(), Hotkeys.end()});
   if (!taken.empty()) ui::Dialogs().ShowMessageOk(taken, TMsgDlgType::Warning);
 }
 
