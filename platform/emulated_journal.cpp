@@ -14,6 +14,29 @@ constexpr std::size_t kMaxInjectedKeys = 4096;
 // A mouse button among the sent keys: apart from every backend's key codes.
 constexpr unsigned kButtonTag = 0x8000'0000u;
 
+// The modifiers of a chord, as bits.
+constexpr unsigned kModShift = 1, kModCtrl = 2, kModAlt = 4, kModWin = 8;
+
+unsigned ModifierOf(std::uint8_t key) {
+  switch (key) {
+    case vk::Shift: case vk::LShift: case vk::RShift: return kModShift;
+    case vk::Control: case vk::LControl: case vk::RControl: return kModCtrl;
+    case vk::Menu: case vk::LMenu: case vk::RMenu: return kModAlt;
+    case vk::LWin: case vk::RWin: return kModWin;
+    default: return 0;
+  }
+}
+
+bool IsGeneralModifier(std::uint8_t key) { return key == vk::Shift || key == vk::Control || key == vk::Menu; }
+
+// A backend whose key codes are virtual keys may report a Shift, Ctrl or Alt
+// sent by its general code by its left or right one (or the other way
+// round): the same key, when one of the two is the general code.
+bool SameModifierKey(unsigned sentId, std::uint8_t sentKey, unsigned id, std::uint8_t key) {
+  return sentId == sentKey && id == key && sentId != id && ModifierOf(sentKey) != 0 &&
+         ModifierOf(sentKey) == ModifierOf(key) && (IsGeneralModifier(sentKey) || IsGeneralModifier(key));
+}
+
 }  // namespace
 
 HookHandle EmulatedJournal::InstallJournal(JournalKind kind, IJournalProcs& procs) {
@@ -84,8 +107,10 @@ void EmulatedJournal::UpdateCapture() {
   if (wanted == capture_) return;
   const Capture before = capture_;
   if (backend_.SetCapture(wanted)) capture_ = wanted;
-  if (capture_ == Capture::None)
+  if (capture_ == Capture::None) {
     ctrlDown_ = cancelDown_ = cancelPressed_ = false;  // no longer watched
+    heldModifiers_.clear();
+  }
   else if (before == Capture::None)
     ctrlDown_ = backend_.ControlHeld();  // held before the run began
 }
@@ -101,7 +126,7 @@ void EmulatedJournal::Captured(const TEventMsg& event) {
   if (IJournalProcs* procs = recorder_) procs->Record(event);
 }
 
-bool EmulatedJournal::OwnInput(unsigned id, bool down) {
+bool EmulatedJournal::OwnInput(unsigned id, bool down, std::uint8_t virtualKey) {
   if (sending_) {
     // Reported while it is being sent: the playback's own.
     ++ownSeen_;
@@ -109,14 +134,53 @@ bool EmulatedJournal::OwnInput(unsigned id, bool down) {
   }
   // The playback's own input comes back in the order it sent it; what it
   // sent that never came back is skipped over.
-  const auto own = std::find(injected_.begin(), injected_.end(), std::pair{id, down});
+  auto own = std::find_if(injected_.begin(), injected_.end(),
+                          [&](const Sent& sent) { return sent.id == id && sent.down == down; });
+  if (own == injected_.end() && virtualKey != 0)
+    own = std::find_if(injected_.begin(), injected_.end(), [&](const Sent& sent) {
+      return sent.down == down && SameModifierKey(sent.id, sent.virtualKey, id, virtualKey);
+    });
   if (own == injected_.end()) return false;
   injected_.erase(injected_.begin(), own + 1);
   return true;
 }
 
+void EmulatedJournal::SetHotkeyChords(const std::vector<THotkey>& chords) {
+  chords_.clear();
+  for (const THotkey& chord : chords)
+    if (!chord.Off()) chords_.push_back(chord);
+}
+
+bool EmulatedJournal::CountsAsPersons(unsigned key, std::uint8_t virtualKey, bool down) {
+  const auto held = std::find_if(heldModifiers_.begin(), heldModifiers_.end(),
+                                 [&](const HeldModifier& m) { return m.key == key; });
+  if (const unsigned modifier = ModifierOf(virtualKey)) {
+    // Not yet known whether a chord follows.
+    if (down) {
+      if (held == heldModifiers_.end()) heldModifiers_.push_back({key, modifier, true});
+      return false;
+    }
+    if (held == heldModifiers_.end()) return false;  // held from before the playback
+    const bool alone = held->alone;
+    heldModifiers_.erase(held);
+    return alone;
+  }
+  if (!down) return false;
+  unsigned modifiers = 0;
+  for (HeldModifier& m : heldModifiers_) {
+    modifiers |= m.modifier;
+    m.alone = false;
+  }
+  const bool chord = std::any_of(chords_.begin(), chords_.end(), [&](const THotkey& h) {
+    const unsigned wanted = (h.shift ? kModShift : 0u) | (h.ctrl ? kModCtrl : 0u) | (h.alt ? kModAlt : 0u) |
+                            (h.win ? kModWin : 0u);
+    return h.key == virtualKey && wanted == modifiers;
+  });
+  return !chord;
+}
+
 void EmulatedJournal::KeyObserved(unsigned key, std::uint8_t virtualKey, bool down, bool fromInjection) {
-  if (fromInjection && OwnInput(key, down)) return;
+  if (fromInjection && OwnInput(key, down, virtualKey)) return;
   if (IsControlKey(virtualKey)) ctrlDown_ = down;
   if (virtualKey == vk::Cancel || virtualKey == vk::Pause) {
     const bool isBreak = virtualKey == vk::Cancel || ctrlDown_;  // Ctrl+Pause is Break
@@ -126,7 +190,7 @@ void EmulatedJournal::KeyObserved(unsigned key, std::uint8_t virtualKey, bool do
     if (pressed) CancelKeyPressed();
   }
   if (down && virtualKey == vk::Escape && ctrlDown_) SystemCancel();
-  if (down) HandsOn();
+  if (CountsAsPersons(key, virtualKey, down)) HandsOn();
 }
 
 void EmulatedJournal::ButtonObserved(int button, bool down, bool fromInjection) {
@@ -214,13 +278,13 @@ std::optional<unsigned> EmulatedJournal::Send(const TEventMsg& event, bool relea
   // Buttons come back only with hands off.
   if (!key && button != 0 && stopOnInput_) id = kButtonTag | static_cast<unsigned>(button);
   // Seen already while it was sent: nothing to wait for.
-  if (id && ownSeen_ == 0) NoteInjected(*id, down);
+  if (id && ownSeen_ == 0) NoteInjected(*id, key ? VirtualKeyOfRecord(event.paramL) : 0, down);
   return key;
 }
 
-void EmulatedJournal::NoteInjected(unsigned key, bool down) {
+void EmulatedJournal::NoteInjected(unsigned key, std::uint8_t virtualKey, bool down) {
   if (injected_.size() >= kMaxInjectedKeys) injected_.pop_front();
-  injected_.emplace_back(key, down);
+  injected_.push_back({key, virtualKey, down});
 }
 
 void EmulatedJournal::Deliver(const TEventMsg& event) {

@@ -18,6 +18,21 @@
 // known from the start of a run (asked of the backend) through every
 // playback of it.
 //
+// Hands off (SetStopOnInput) ends a playback at the person's own input;
+// what the playback sent comes back from the injection device in the order
+// it was sent and never counts. A Shift, Ctrl, Alt or Win the playback sent
+// by its general code (the record's Shift) is known as its own also when
+// the backend reports it back by its left or right code, and the other way
+// round. The person's hotkeys (SetHotkeyChords) are no input: the keys of a
+// chord come one at a time, so
+//   - a modifier going down never counts on its own;
+//   - a key going down while the person holds exactly a chord's modifiers,
+//     that chord's key, never counts (the hotkey acts on it);
+//   - a modifier let go of counts when the person pressed it during the
+//     playback and pressed no other key while it was down (a modifier
+//     tapped alone);
+//   - any other key going down counts.
+//
 // It is the whole IInputHooks of a backend without journal hooks: the
 // journals, the program's message hook (fed the messages the loop retrieves
 // and those the journal posts), the tick count, the person's Ctrl+Break. A
@@ -125,6 +140,7 @@ class EmulatedJournal : public IInputHooks {
     if (events_ != nullptr) events_->Flush();
   }
   void SetStopOnInput(bool on) override;
+  void SetHotkeyChords(const std::vector<THotkey>& chords) override;
   void WatchCancelWhilePaused(bool on) override;
 
   bool Recording() const { return recorder_ != nullptr; }
@@ -174,7 +190,7 @@ class EmulatedJournal : public IInputHooks {
   };
   void UpdateCapture();
   void Deliver(const TEventMsg& event);
-  void NoteInjected(unsigned key, bool down);
+  void NoteInjected(unsigned key, std::uint8_t virtualKey, bool down);
   void DropPlayer();
   void ArmAtOnce() { backend_.ArmTimerAt(0); }  // the clock's start: always past
   void Post(const TMsg& msg);
@@ -187,7 +203,11 @@ class EmulatedJournal : public IInputHooks {
   void HandsOn();
   // Whether an input from a device that carries injected input is the
   // playback's own: the next one it sent (dropped from the sent ones).
-  bool OwnInput(unsigned id, bool down);
+  // `virtualKey`: a key's, as the backend reports it (0: a button).
+  bool OwnInput(unsigned id, bool down, std::uint8_t virtualKey = 0);
+  // The person's key with hands off: whether it is input that ends the
+  // playback, by the rules above; keeps the modifiers the person holds.
+  bool CountsAsPersons(unsigned key, std::uint8_t virtualKey, bool down);
   // Sends through the backend, telling its own keys from the person's also
   // when the backend reports them while they are being sent.
   template <typename SendFn>
@@ -207,7 +227,21 @@ class EmulatedJournal : public IInputHooks {
 
   std::vector<Pressed> pressed_;
   // Keys (and, with hands off, buttons) sent, not yet observed back.
-  std::deque<std::pair<unsigned, bool>> injected_;
+  struct Sent {
+    unsigned id;
+    std::uint8_t virtualKey;  // a key's, as the record has it; 0 for a button
+    bool down;
+  };
+  std::deque<Sent> injected_;
+  std::vector<THotkey> chords_;  // the hotkeys that are on
+  // The modifiers the person holds: the backend's key code and its modifier
+  // (kModShift...); those pressed alone, no other key since.
+  struct HeldModifier {
+    unsigned key;
+    unsigned modifier;
+    bool alone;
+  };
+  std::vector<HeldModifier> heldModifiers_;
   bool stopOnInput_ = false;
   bool pausedWatch_ = false;  // a paused playback: the keys stay watched for a cancel
   bool handsOn_ = false;  // the person's input ended the playback: read as a Ctrl+Break

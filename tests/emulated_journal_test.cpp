@@ -47,13 +47,17 @@ class FakeBackend : public IInjector, public IClock {
     log.push_back(Describe(event));
     if (onInject) onInject(event);
     if (!IsKeyMessage(event.message)) return std::nullopt;
-    return KeyId(event);
+    return CodeOf(event);
   }
   std::optional<unsigned> Release(const TEventMsg& pressed) override {
     log.push_back("release " + Describe(pressed));
     if (!IsKeyMessage(pressed.message)) return std::nullopt;
-    return KeyId(pressed);
+    return CodeOf(pressed);
   }
+  // A backend whose key codes are virtual keys (as Windows' are) names a
+  // sent key by the record's.
+  unsigned CodeOf(const TEventMsg& e) const { return codesAreVirtualKeys ? VirtualKeyOfRecord(e.paramL) : KeyId(e); }
+  bool codesAreVirtualKeys = false;
   // The timer as the delay from now: "arm 0" at once, "arm -1" disarmed.
   void ArmTimerAt(std::int64_t due) override { log.push_back("arm " + std::to_string(due == 0 ? 0 : due - now)); }
   void DisarmTimer() override { log.push_back("arm -1"); }
@@ -388,6 +392,89 @@ TEST(EmulatedJournal, HandsOffCancelsOnThePersonsInputOnly) {
       EXPECT_EQ(backend.log.back(), "arm 0");
     }
     EXPECT_EQ(std::count(backend.log.begin(), backend.log.end(), c.handsOff ? "capture pointer" : "capture keys"), 1);
+  }
+}
+
+// Hands off and the keys of a chord: the person's modifiers go down one at
+// a time before the chord's key, and the playback's own modifiers may come
+// back by another of their codes (general, left, right).
+TEST(EmulatedJournal, HandsOffTakesNoHotkeyChordAndNoOwnModifierForThePersonsInput) {
+  const THotkey play{true, true, true, false, 'P'}, pause{true, true, true, false, vk::Space};
+  const THotkey f9{false, false, false, false, static_cast<std::uint8_t>(vk::F1 + 8)};
+  const std::vector<THotkey> hotkeys{play, pause, f9, THotkey{}};
+  struct K {
+    std::uint8_t key;  // the person's key: its code is its virtual key
+    bool down;
+  };
+  const K ctrl{vk::LControl, true}, alt{vk::LMenu, true}, shift{vk::LShift, true};
+  const K ctrlUp{vk::LControl, false}, altUp{vk::LMenu, false}, shiftUp{vk::LShift, false};
+  const TEventMsg shiftDown = Key(wm::KeyDown, vk::Shift, 0x2A), shiftRelease = Key(wm::KeyUp, vk::Shift, 0x2A);
+  const TEventMsg lShiftDown = Key(wm::KeyDown, vk::LShift, 0x2A), lShiftUp = Key(wm::KeyUp, vk::LShift, 0x2A);
+  const TEventMsg rShiftDown = Key(wm::KeyDown, vk::RShift, 0x36), rShiftUp = Key(wm::KeyUp, vk::RShift, 0x36);
+  const TEventMsg ctrlDown = Key(wm::KeyDown, vk::Control, 0x1D, true), ctrlRelease = Key(wm::KeyUp, vk::Control, 0x1D, true);
+  auto asSent = [](std::uint8_t key) { return key; };
+  auto leftRight = [](std::uint8_t key) -> std::uint8_t {  // as Windows reports a general modifier
+    return key == vk::Shift ? vk::LShift : key == vk::Control ? vk::RControl : key;
+  };
+  auto general = [](std::uint8_t key) -> std::uint8_t {
+    return key == vk::LShift || key == vk::RShift ? vk::Shift : key;
+  };
+  struct Case {
+    const char* what;
+    std::vector<TEventMsg> macro;  // the playback's own keys, before its wait
+    std::function<std::uint8_t(std::uint8_t)> reported;  // a sent key's virtual key as it comes back
+    std::vector<K> person;  // during the wait
+    bool cancelled;
+    bool chordsTold = true;
+  };
+  const Case cases[] = {
+      {"the chord's modifiers, no key yet", {}, asSent, {ctrl, alt, shift}, false},
+      {"the Pause chord", {}, asSent, {ctrl, alt, shift, {vk::Space, true}, {vk::Space, false}, shiftUp, altUp, ctrlUp},
+       false},
+      {"the Play chord, its modifiers let go first", {}, asSent, {ctrl, alt, shift, {'P', true}, ctrlUp, altUp, shiftUp, {'P', false}},
+       false},
+      {"a function key that is a chord alone", {}, asSent, {{vk::F1 + 8, true}, {vk::F1 + 8, false}}, false},
+      {"the release of a modifier held from before", {}, asSent, {shiftUp}, false},
+      {"a modifier tapped alone", {}, asSent, {shift, shiftUp}, true},
+      {"a modifier, then another let go alone", {}, asSent, {ctrl, alt, altUp}, true},
+      {"the chord's modifiers with another key", {}, asSent, {ctrl, alt, shift, {'A', true}}, true},
+      {"the chord's key with a modifier short", {}, asSent, {ctrl, alt, {vk::Space, true}}, true},
+      {"the chord's key with a modifier more", {}, asSent, {ctrl, alt, shift, {vk::LWin, true}, {'P', true}}, true},
+      {"the chord's key alone", {}, asSent, {{vk::Space, true}}, true},
+      {"a key that is no chord", {}, asSent, {{'A', true}}, true},
+      {"the Pause chord, no chords told", {}, asSent, {ctrl, alt, shift, {vk::Space, true}}, true, false},
+      {"the playback's Shift and Ctrl by their general codes, reported left and right", {shiftDown, ctrlDown, ctrlRelease, shiftRelease},
+       leftRight, {}, false},
+      {"the playback's left and right Shift, reported by the general code", {lShiftDown, rShiftDown, rShiftUp, lShiftUp},
+       general, {}, false},
+      {"the playback's left and right Shift, reported as sent", {lShiftDown, rShiftDown, rShiftUp, lShiftUp}, asSent, {},
+       false},
+      {"the person's left Shift tapped while the playback's right one is on its way", {rShiftDown}, asSent,
+       {shift, shiftUp}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeBackend backend;
+    backend.codesAreVirtualKeys = true;
+    EmulatedJournal journal(backend, backend, nullptr, 0x100);
+    journal.SetStopOnInput(true);
+    if (c.chordsTold) journal.SetHotkeyChords(hotkeys);
+    std::vector<TEventMsg> sent;  // come back after they were sent
+    backend.onInject = [&](const TEventMsg& e) { sent.push_back(e); };
+    std::vector<std::pair<TEventMsg, std::uint32_t>> macro{{kMove, 0}};
+    for (const TEventMsg& e : c.macro) macro.emplace_back(e, 0);
+    macro.emplace_back(kMove, 50);
+    ScriptedPlayback playback(journal, macro);
+    playback.Start();
+    journal.OnTimer();  // up to the wait
+    // The person's keys first: the playback's may still be on their way.
+    for (const K& k : c.person) journal.KeyObserved(k.key, k.key, k.down, false);
+    for (const TEventMsg& e : sent) {
+      const std::uint8_t key = c.reported(VirtualKeyOfRecord(e.paramL));
+      journal.KeyObserved(key, key, IsKeyDownMessage(e.message), true);
+    }
+    EXPECT_EQ(playback.cancelled, c.cancelled);
+    EXPECT_EQ(journal.Playing(), !c.cancelled);
   }
 }
 

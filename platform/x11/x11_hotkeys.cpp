@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/x11/keymap.h"
@@ -33,13 +34,50 @@ X11Hotkeys::X11Hotkeys(Display* display) : display_(display) {
 
 X11Hotkeys::~X11Hotkeys() { UnregisterAll(); }
 
-void X11Hotkeys::Ungrab(Grab& grab) {
-  if (grab.keycode == 0) return;
+void X11Hotkeys::UngrabRequests(const Grab& grab) {
   const Window root = DefaultRootWindow(display_);
   for (unsigned locks : {0u, static_cast<unsigned>(LockMask), numLock_, LockMask | numLock_})
     XUngrabKey(display_, static_cast<int>(grab.keycode), grab.modifiers | locks, root);
+}
+
+bool X11Hotkeys::GrabRequests(const Grab& grab) {
+  const Window root = DefaultRootWindow(display_);
+  XSync(display_, False);
+  grabRefused = false;
+  XErrorHandler previous = XSetErrorHandler(OnGrabError);
+  for (unsigned locks : {0u, static_cast<unsigned>(LockMask), numLock_, LockMask | numLock_})
+    XGrabKey(display_, static_cast<int>(grab.keycode), grab.modifiers | locks, root, False, GrabModeAsync, GrabModeAsync);
+  XSync(display_, False);
+  XSetErrorHandler(previous);
+  return !grabRefused;
+}
+
+void X11Hotkeys::Ungrab(Grab& grab) {
+  if (grab.keycode == 0) return;
+  UngrabRequests(grab);
   XFlush(display_);
   grab = {};
+}
+
+bool X11Hotkeys::Grabs(unsigned keycode) const {
+  return keycode != 0 &&
+         std::any_of(grabs_.begin(), grabs_.end(), [&](const Grab& grab) { return grab.keycode == keycode; });
+}
+
+// The server carries out a connection's requests in order, XTEST's fake
+// input at once: a press sent between the two reaches the window with the
+// focus, as the key without a grab would.
+void X11Hotkeys::LetGo(unsigned keycode) {
+  for (const Grab& grab : grabs_)
+    if (grab.keycode != 0 && grab.keycode == keycode) UngrabRequests(grab);
+}
+
+void X11Hotkeys::TakeAgain(unsigned keycode) {
+  for (Grab& grab : grabs_) {
+    if (grab.keycode == 0 || grab.keycode != keycode) continue;
+    // Taken by another client in that moment: the hotkey is gone.
+    if (!GrabRequests(grab)) Ungrab(grab);
+  }
 }
 
 bool X11Hotkeys::Register(THotkeyAction action, const THotkey& hotkey) {
@@ -52,16 +90,8 @@ bool X11Hotkeys::Register(THotkeyAction action, const THotkey& hotkey) {
   wanted.keycode = keycode;
   wanted.modifiers = (hotkey.ctrl ? ControlMask : 0u) | (hotkey.shift ? ShiftMask : 0u) | (hotkey.alt ? Mod1Mask : 0u) |
                      (hotkey.win ? Mod4Mask : 0u);
-  const Window root = DefaultRootWindow(display_);
-  XSync(display_, False);
-  grabRefused = false;
-  XErrorHandler previous = XSetErrorHandler(OnGrabError);
-  for (unsigned locks : {0u, static_cast<unsigned>(LockMask), numLock_, LockMask | numLock_})
-    XGrabKey(display_, keycode, wanted.modifiers | locks, root, False, GrabModeAsync, GrabModeAsync);
-  XSync(display_, False);
-  XSetErrorHandler(previous);
   grab = wanted;
-  if (!grabRefused) return true;
+  if (GrabRequests(grab)) return true;
   Ungrab(grab);  // the variants that were granted
   return false;
 }

@@ -30,6 +30,25 @@ class X11Hotkeys : public IGlobalHotkeys {
   // connection also reads tell when to look); auto-repeat does not.
   bool Handle(const XEvent& event);
 
+  // Whether a press of `keycode` may set off a grab: the playback then sends
+  // it through ReleasedFor(), so that it reaches the window with the focus
+  // as the macro meant and no hotkey acts on it.
+  bool Grabs(unsigned keycode) const;
+  // Lets go of the grabs of `keycode`, calls `send` (which must carry the
+  // press out on the same connection) and takes the grabs again: outside
+  // that moment the person's chord is a hotkey as before.
+  template <typename Send>
+  void ReleasedFor(unsigned keycode, Send send) {
+    LetGo(keycode);
+    try {
+      send();
+    } catch (...) {
+      TakeAgain(keycode);
+      throw;
+    }
+    TakeAgain(keycode);
+  }
+
  private:
   struct Grab {
     unsigned keycode = 0;  // 0: none
@@ -37,6 +56,12 @@ class X11Hotkeys : public IGlobalHotkeys {
     bool down = false;
   };
   void Ungrab(Grab& grab);
+  // The grab's requests, with and without the lock modifiers; a grab
+  // refused (another client took it) comes back false.
+  void UngrabRequests(const Grab& grab);
+  bool GrabRequests(const Grab& grab);
+  void LetGo(unsigned keycode);
+  void TakeAgain(unsigned keycode);
   bool ChordHeld(unsigned keycode) const;
   bool Take(const XEvent& event);  // a grabbed chord's own event
 

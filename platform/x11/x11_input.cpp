@@ -384,7 +384,15 @@ void X11Input::SetCursorPos(TPoint position) {
 void X11Input::Send(const Injection& injection) {
   for (const XTestAction& a : injection.actions) {
     switch (a.kind) {
-      case XTestAction::Kind::Key: XTestFakeKeyEvent(control_, a.code, a.press ? True : False, CurrentTime); break;
+      case XTestAction::Kind::Key:
+        // A press of a hotkey's key would set off its grab: the hotkeys let
+        // go of it while it is sent, so it is the macro's, not a hotkey.
+        if (a.press && hotkeys_ && hotkeys_->Grabs(a.code)) {
+          hotkeys_->ReleasedFor(a.code, [&] { XTestFakeKeyEvent(control_, a.code, True, CurrentTime); });
+          break;
+        }
+        XTestFakeKeyEvent(control_, a.code, a.press ? True : False, CurrentTime);
+        break;
       case XTestAction::Kind::Button: XTestFakeButtonEvent(control_, a.code, a.press ? True : False, CurrentTime); break;
       case XTestAction::Kind::Motion: XTestFakeMotionEvent(control_, -1, a.x, a.y, CurrentTime); break;
     }

@@ -16,6 +16,12 @@
 #                         as lines without line-end marks of their own
 #   start_target          starts the target window, which logs what it is
 #                         typed into $work/typed.txt
+#   target_keys           the keys pressed in the target since $work/keys.txt
+#                         was emptied, a line each but for the modifiers:
+#                         the modifiers held and the key, as
+#                         "ctrl+alt+shift+p", "F9" or "a"
+#   SETTINGS              the program's settings file, as the shell writes
+#                         it (the [Hotkeys] section goes there)
 #   start_grab            starts the program that takes Ctrl+Alt+Shift+P for
 #                         itself; it writes "grabbed" into $work/grab.out
 #                         when it holds it
@@ -186,4 +192,81 @@ scenario_held_hotkey() {
   xdotool key ctrl+alt+shift+r
   wait_exit "$rec" "$EXIT_WAIT"
   check "... and its Record/Stop hotkey still works (exit $CODE)" test "$CODE" = 0
+}
+
+not_said() { ! said "$@"; }
+running() { kill -0 "$1" 2>/dev/null; }  # running PID: the process has not ended
+
+# The keys pressed in the target, on one line.
+keys_typed() { target_keys 2>/dev/null | tr -d '\r' | paste -sd ' ' -; }
+
+# Ctrl, Alt, Shift and KEY (a virtual key and its scan code) down, KEY up,
+# the modifiers up, as make_macro.py's raw steps.
+chord_steps() {
+  local key=$1 up
+  echo raw 0x100 0x1D11 1 0 raw 0x104 0x3812 1 0 raw 0x104 0x2A10 1 0 raw 0x104 "$key" 1 0
+  for up in "$key" 0x2A10 0x3812 0x1D11; do echo raw 0x105 "$up" 1 0; done
+}
+
+scenario_played_chords() {
+  echo "== --play: a macro that holds the hotkeys' chords plays them to its end"
+  # shellcheck disable=SC2046
+  python3 "$e2e/make_macro.py" "$work/own.mcr" type a $(chord_steps 0x1950) type b $(chord_steps 0x3920) type c
+  local mode
+  for mode in "" --stop-on-input; do
+    focus_target
+    : >"$work/keys.txt"
+    start_cli "$work/own.out" --play $mode "$(prog_path "$work/own.mcr")"
+    wait_exit "$PID" "$EXIT_WAIT"
+    check "a macro holding Ctrl+Alt+Shift+P and Ctrl+Alt+Shift+Space plays to its end ${mode:+with $mode }(exit $CODE)" \
+      test "$CODE" = 0
+    check "... without pausing" not_said "$work/own.out" 'kestrow: paused'
+    check "... and the chords reach the target as played ($(keys_typed))" \
+      test "$(keys_typed)" = "a ctrl+alt+shift+p b ctrl+alt+shift+space c"
+  done
+
+  echo "== --play: a macro that presses the Play/Stop hotkey F9 plays to its end"
+  cp "$SETTINGS" "$work/settings.saved"
+  printf '[Hotkeys]\nPlay=F9\n' >>"$SETTINGS"
+  python3 "$e2e/make_macro.py" "$work/f9.mcr" type a raw 0x100 0x4378 1 0 raw 0x101 0x4378 1 0 type b
+  python3 "$e2e/make_macro.py" "$work/long.mcr" type a wait 4000 type b
+  focus_target
+  : >"$work/keys.txt"
+  start_cli "$work/f9.out" --play "$(prog_path "$work/f9.mcr")"
+  wait_exit "$PID" "$EXIT_WAIT"
+  check "with Play=F9, a macro pressing F9 plays to its end (exit $CODE)" test "$CODE" = 0
+  check "... and F9 reaches the target ($(keys_typed))" test "$(keys_typed)" = "a F9 b"
+  play_long "$work/f9-person.out"
+  xdotool key F9
+  wait_exit "$PLAY" "$CANCEL_WAIT"
+  check "... while the person's F9 still stops a --play (exit $CODE)" test "$CODE" = 2
+  cp "$work/settings.saved" "$SETTINGS"
+}
+
+scenario_pause_hands_off() {
+  echo "== --play --stop-on-input: the Pause hotkey pauses, the person's other keys cancel"
+  python3 "$e2e/make_macro.py" "$work/long.mcr" type a wait 4000 type b
+  focus_target
+  : >"$work/typed.txt"
+  start_cli "$work/hands.out" --play --stop-on-input "$(prog_path "$work/long.mcr")"
+  PLAY=$PID
+  wait_typed a "$FIRST_KEY_WAIT"
+  xdotool key ctrl+alt+shift+space
+  sleep 0.5
+  check "Pause/Resume pauses a --play with hands off" said "$work/hands.out" 'kestrow: paused'
+  check "... which is not cancelled" running "$PLAY"
+  sleep 4
+  xdotool key ctrl+alt+shift+space
+  wait_exit "$PLAY" "$EXIT_WAIT"
+  check "... and resumes it to its end (exit $CODE)" test "$CODE" = 0
+  check "... with the rest played" test "$(typed)" = ab
+
+  focus_target
+  : >"$work/typed.txt"
+  start_cli "$work/hands2.out" --play --stop-on-input "$(prog_path "$work/long.mcr")"
+  PLAY=$PID
+  wait_typed a "$FIRST_KEY_WAIT"
+  xdotool key ctrl+shift+x
+  wait_exit "$PLAY" "$CANCEL_WAIT"
+  check "a chord that is no hotkey still ends a --play with hands off (exit $CODE)" test "$CODE" = 2
 }

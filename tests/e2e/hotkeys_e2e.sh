@@ -38,7 +38,9 @@ start_cli() {  # start_cli OUT ARG...
 }
 prog_path() { echo "$1"; }
 text_of() { cat "$1"; }
-start_target() { "$build/kestrow_x11_target" "$work/typed.txt" & pids+=($!); }
+start_target() { "$build/kestrow_x11_target" "$work/typed.txt" "$work/keys.txt" & pids+=($!); }
+target_keys() { cat "$work/keys.txt"; }
+SETTINGS=$work/app/kestrow.ini
 start_grab() { "$build/kestrow_x11_grab_key" p >"$work/grab.out" & pids+=($!); }
 has_typed() {  # has_typed FILE TEXT: the dump holds a key-down of each letter
   local dump c
@@ -77,6 +79,8 @@ check "--record ends with exit 0 at SIGINT (exit $CODE)" test "$CODE" = 0
 check "... and writes the file" has_typed "$work/int.mcr" q
 
 scenario_play_hotkeys
+scenario_played_chords
+scenario_pause_hands_off
 scenario_held_hotkey
 
 summary "hotkeys end-to-end"

@@ -192,6 +192,36 @@ mcr.write('$work/own-break.mcr', ev)
   code=$?
   [ $code = 0 ] && ok "cancel: a macro that plays its own Ctrl+Break finishes" || { failed "own Ctrl+Break: exit $code"; cat "$work/own.out"; }
 
+  phase "the hotkeys: the playback's own chords, the person's Pause under hands off"
+  python3 -c "
+import sys; sys.path.insert(0, '$here/../tools'); import mcr
+mods = [0x11 | 0x1D << 8, 0x12 | 0x38 << 8, 0x10 | 0x2A << 8]
+ev, t = [], 0
+for key in (0x50 | 0x19 << 8, 0x20 | 0x39 << 8):  # Ctrl+Alt+Shift+P, then Ctrl+Alt+Shift+Space
+    for low in mods + [key]:
+        t += 20; ev.append((0x100, low, 1, t))
+    for low in [key] + mods[::-1]:
+        t += 20; ev.append((0x101, low, 1, t))
+ev += [(0x100, 0x41 | 0x1E << 8, 1, t + 20), (0x101, 0x41 | 0x1E << 8, 1, t + 40)]
+mcr.write('$work/own-chords.mcr', ev)
+mcr.write('$work/short.mcr', [(0x200, 100 + i, 200, i * 100) for i in range(40)])
+"
+  kestrow --play --backend evdev --screen $screen "$work/own-chords.mcr" >"$work/own-chords.out" 2>&1
+  code=$?
+  [ $code = 0 ] && ! grep -q 'kestrow: paused' "$work/own-chords.out" &&
+    ok "hotkeys: a macro holding the Play/Stop and Pause chords plays to its end (its own device's keys are no hotkey)" ||
+    { failed "hotkeys: the macro's own chords: exit $code"; cat "$work/own-chords.out"; }
+  chord='key 29 1\nkey 56 1\nkey 42 1\nkey 57 1\nsleep 50\nkey 57 0\nkey 42 0\nkey 56 0\nkey 29 0\n'
+  printf "waitevent Kestrow pointer\nsleep 500\n${chord}sleep 1500\n${chord}" >"$work/pause-plan"
+  timeout 60 "$tool" person "$work/pause-plan" >/dev/null &
+  person=$!
+  kestrow --play --stop-on-input --backend evdev --screen $screen "$work/short.mcr" >"$work/pause.out" 2>&1
+  code=$?
+  wait $person
+  [ $code = 0 ] && grep -q 'kestrow: paused' "$work/pause.out" && grep -q 'kestrow: resumed' "$work/pause.out" &&
+    ok "hotkeys: the person's Pause chord pauses and resumes a --stop-on-input play, which ends with 0" ||
+    { failed "hotkeys: Pause under hands off: exit $code"; cat "$work/pause.out"; }
+
   phase "without access"
   chmod 755 "$work"
   chmod 644 "$work/long.mcr"

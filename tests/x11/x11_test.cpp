@@ -21,9 +21,11 @@
 #include "platform/linux/xdg_file_types.h"
 #include "platform/x11/keymap.h"
 #include "platform/x11/x11_input.h"
+#include "platform/hotkeys.h"
 
 // Last: Xlib's macros (None, ...) clash with names above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -200,6 +202,176 @@ TEST_F(X11Test, TheCapacityStopWritesTheFileAndWarnsOutsideTheXLibrary) {
   EXPECT_EQ(warnings.size(), 1u);
   EXPECT_EQ(fs::file_size(file.string() + ".mcr"), 2000000u);
   EXPECT_NE(JournalState().Session, JournalSession::Recording);
+}
+
+// ---- The hotkeys' chords, played and pressed
+
+TEventMsg KeyRecord(bool down, std::uint8_t key, std::uint8_t scan, std::uint32_t time) {
+  return TEventMsg{down ? wm::KeyDown : wm::KeyUp, key | static_cast<std::uint32_t>(scan) << 8, 1, time, 0};
+}
+
+void WriteMacro(const fs::path& file, const std::vector<TEventMsg>& events) {
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(events.data()), static_cast<std::streamsize>(events.size() * sizeof(TEventMsg)));
+}
+
+// Another client's window with the focus: the keys pressed in it, each as
+// its modifiers and its keysym ("ctrl+alt+shift+p"); modifiers alone are
+// left out.
+class FocusedWindow {
+ public:
+  FocusedWindow() : display_(XOpenDisplay(nullptr)) {
+    const int screen = DefaultScreen(display_);
+    window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 50, 50, 200, 100, 0, 0, 0);
+    XSelectInput(display_, window_, KeyPressMask | StructureNotifyMask);
+    XMapRaised(display_, window_);
+    for (XEvent e;;) {
+      XNextEvent(display_, &e);
+      if (e.type == MapNotify) break;
+    }
+    XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
+    XSync(display_, False);
+  }
+  ~FocusedWindow() {
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+  FocusedWindow(const FocusedWindow&) = delete;
+  FocusedWindow& operator=(const FocusedWindow&) = delete;
+
+  std::vector<std::string> Take() {
+    while (XPending(display_) > 0) {
+      XEvent e;
+      XNextEvent(display_, &e);
+      if (e.type != KeyPress) continue;
+      const KeySym sym = XLookupKeysym(&e.xkey, 0);
+      if (IsModifierKey(sym)) continue;
+      std::string chord;
+      if ((e.xkey.state & ControlMask) != 0) chord += "ctrl+";
+      if ((e.xkey.state & Mod1Mask) != 0) chord += "alt+";
+      if ((e.xkey.state & ShiftMask) != 0) chord += "shift+";
+      const char* name = XKeysymToString(sym);
+      chord += name != nullptr ? name : "?";
+      pressed_.push_back(chord);
+    }
+    return pressed_;
+  }
+
+ private:
+  Display* display_;
+  Window window_;
+  std::vector<std::string> pressed_;
+};
+
+// The person at the keyboard: XTEST on a connection of its own.
+void PersonChord(Display* person, std::initializer_list<KeySym> keys) {
+  for (KeySym k : keys) XTestFakeKeyEvent(person, XKeysymToKeycode(person, k), True, CurrentTime);
+  for (auto k = std::rbegin(keys); k != std::rend(keys); ++k)
+    XTestFakeKeyEvent(person, XKeysymToKeycode(person, *k), False, CurrentTime);
+  XSync(person, False);
+}
+
+class X11HotkeysTest : public X11Test {
+ protected:
+  void SetUp() override {
+    X11Test::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    hotkeys = input->GlobalHotkeys();
+    ASSERT_NE(hotkeys, nullptr);
+    hotkeys->OnHotkey = [this](THotkeyAction a) { fired.push_back(a); };
+    ASSERT_TRUE(hotkeys->Register(THotkeyAction::PlayStop, play));
+    ASSERT_TRUE(hotkeys->Register(THotkeyAction::PauseResume, pause));
+    ASSERT_TRUE(hotkeys->Register(THotkeyAction::RecordStop, f9));
+    platform::Hooks().SetHotkeyChords({play, pause, f9});
+    person = XOpenDisplay(nullptr);
+  }
+  void TearDown() override {
+    if (hotkeys != nullptr) {
+      hotkeys->UnregisterAll();
+      hotkeys->OnHotkey = nullptr;
+    }
+    if (input != nullptr) platform::Hooks().SetStopOnInput(false);
+    if (person != nullptr) XCloseDisplay(person);
+    X11Test::TearDown();
+  }
+
+  const THotkey play{true, true, true, false, 'P'}, pause{true, true, true, false, vk::Space};
+  const THotkey f9{false, false, false, false, static_cast<std::uint8_t>(vk::F1 + 8)};
+  IGlobalHotkeys* hotkeys = nullptr;
+  std::vector<THotkeyAction> fired;
+  Display* person = nullptr;
+};
+
+// The playback's presses of grabbed keys are the macro's: they reach the
+// window with the focus, chord and all, and no hotkey acts on them; the
+// person's chord is a hotkey before and after.
+TEST_F(X11HotkeysTest, AMacroHoldingTheHotkeysChordsTypesThemIntoTheFocusedWindow) {
+  FocusedWindow focused;
+  const fs::path file = Scratch("own-chords") / "chords.mcr";
+  std::vector<TEventMsg> macro;
+  std::uint32_t t = 0;
+  auto key = [&](bool down, std::uint8_t vk, std::uint8_t scan) { macro.push_back(KeyRecord(down, vk, scan, t += 20)); };
+  key(true, vk::Control, 0x1D);
+  key(true, vk::Menu, 0x38);
+  key(true, vk::Shift, 0x2A);
+  key(true, 'P', 0x19);
+  key(false, 'P', 0x19);
+  key(true, vk::Space, 0x39);
+  key(false, vk::Space, 0x39);
+  key(false, vk::Shift, 0x2A);
+  key(false, vk::Menu, 0x38);
+  key(false, vk::Control, 0x1D);
+  key(true, vk::F1 + 8, 0x43);
+  key(false, vk::F1 + 8, 0x43);
+  key(true, 'A', 0x1E);
+  key(false, 'A', 0x1E);
+  WriteMacro(file, macro);
+
+  for (const bool handsOff : {false, true}) {
+    SCOPED_TRACE(handsOff ? "hands off" : "hands on");
+    platform::Hooks().SetStopOnInput(handsOff);
+    std::string how;
+    StartPlayback(file.string(), [&] { how = "ended"; }, [&] { how = "cancelled"; });
+    Pump(5000, [&] { return !how.empty(); });
+    Pump(300);
+    EXPECT_EQ(how, "ended");
+    EXPECT_TRUE(fired.empty()) << "a hotkey acted on the macro's own chord";
+    const std::vector<std::string> typed = focused.Take();
+    const std::vector<std::string> expected{"ctrl+alt+shift+p", "ctrl+alt+shift+space", "F9", "a"};
+    EXPECT_EQ(std::vector<std::string>(typed.end() - std::min(typed.size(), expected.size()), typed.end()), expected);
+  }
+
+  PersonChord(person, {XK_Control_L, XK_Alt_L, XK_Shift_L, XK_p});
+  Pump(1000, [&] { return !fired.empty(); });
+  EXPECT_EQ(fired, std::vector<THotkeyAction>{THotkeyAction::PlayStop}) << "the person's chord is still a hotkey";
+  PersonChord(person, {XK_F9});
+  Pump(1000, [&] { return fired.size() > 1; });
+  EXPECT_EQ(fired.size(), 2u);
+  EXPECT_EQ(focused.Take().size(), 8u) << "the person's chords went to the hotkeys, not the window";
+}
+
+// Hands off: the person's hotkey chords are no input that ends the
+// playback, as the server reports them (the modifiers first, the grabbed
+// key also as a raw event); another key is.
+TEST_F(X11HotkeysTest, UnderHandsOffTheHotkeysChordsAreNoInputOfThePersons) {
+  const fs::path file = Scratch("hands-off-chords") / "long.mcr";
+  std::vector<TEventMsg> macro;
+  for (std::uint32_t i = 0; i < 40; ++i)
+    macro.push_back(TEventMsg{wm::MouseMove, 100 + i % 10, 100, i * 100, 0});
+  WriteMacro(file, macro);
+  platform::Hooks().SetStopOnInput(true);
+  std::string how;
+  StartPlayback(file.string(), [&] { how = "ended"; }, [&] { how = "cancelled"; });
+  Pump(300);
+  PersonChord(person, {XK_Control_L, XK_Alt_L, XK_Shift_L, XK_space});
+  Pump(500, [&] { return !fired.empty(); });
+  EXPECT_EQ(fired, std::vector<THotkeyAction>{THotkeyAction::PauseResume});
+  PersonChord(person, {XK_F9});
+  Pump(500, [&] { return fired.size() > 1; });
+  EXPECT_EQ(how, "") << "the playback goes on";
+  PersonChord(person, {XK_Control_L, XK_c});
+  Pump(1000, [&] { return !how.empty(); });
+  EXPECT_EQ(how, "cancelled") << "Ctrl+C is the person's input";
 }
 
 }  // namespace
