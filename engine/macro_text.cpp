@@ -1,11 +1,13 @@
 #include "engine/macro_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include "base/key_names.h"
+#include "base/wide_text.h"
 #include "base/keys.h"
 
 namespace kestrow {
@@ -65,6 +67,36 @@ std::string KeyText(const TEventMsg& e) {
 
 using Tokens = std::vector<std::string_view>;
 
+// A part of the text as a message shows it: quoted, what no terminal shows
+// (a NUL, a control character, bytes that are no UTF-8) as \xNN, and no more
+// than 40 characters of it.
+std::string Shown(std::string_view text) {
+  constexpr std::size_t kLongest = 40;
+  std::string shown = "\"";
+  std::size_t characters = 0, i = 0;
+  for (; i < text.size() && characters < kLongest; ++characters) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    // The length of a well-formed UTF-8 sequence starting here, 0 if none.
+    std::size_t length = c >= 0x20 && c < 0x7F ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+                         : c >= 0xF0 && c <= 0xF4                            ? 4
+                                                                             : 0;
+    for (std::size_t k = 1; k < length; ++k)
+      if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) length = 0;
+    if (length == 0) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+      ++i;
+    } else {
+      shown.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  shown += "\"";
+  if (i < text.size()) shown += "\xE2\x80\xA6 (" + std::to_string(text.size()) + " bytes)";
+  return shown;
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 Tokens Split(std::string_view line) {
@@ -117,7 +149,7 @@ class LineReader {
 
   std::uint32_t ValueOf(std::string_view text, const std::string& what) const {
     const std::optional<std::int64_t> n = Number(text);
-    if (!n) Fail(what + " must be a number, not \"" + std::string(text) + "\"");
+    if (!n) Fail(what + " must be a number, not " + Shown(text));
     if (*n < INT32_MIN) Fail(what + " is out of range: " + std::string(text));
     return static_cast<std::uint32_t>(*n);
   }
@@ -134,8 +166,8 @@ std::uint32_t Time(LineReader& in, std::uint32_t previous) {
   if (relative) text.remove_prefix(1);
   const std::optional<std::int64_t> n = text.empty() || text.front() == '-' ? std::nullopt : Number(text);
   if (!n)
-    in.Fail("a line starts with its time in ms (or +ms after the line before), not \"" + std::string(relative ? "+" : "") +
-            std::string(text) + "\"");
+    in.Fail("a line starts with its time in ms (or +ms after the line before), not " +
+            Shown(std::string(relative ? "+" : "") + std::string(text)));
   const std::int64_t time = relative ? previous + *n : *n;
   if (time > 0xFFFFFFFFll) in.Fail("the time is past 4294967295 ms");
   return static_cast<std::uint32_t>(time);
@@ -145,7 +177,7 @@ std::uint32_t KeyMessage(LineReader& in, bool sys) {
   const std::string_view state = in.Word("down or up");
   if (state == "down") return sys ? wm::SysKeyDown : wm::KeyDown;
   if (state == "up") return sys ? wm::SysKeyUp : wm::KeyUp;
-  in.Fail("a key goes down or up, not \"" + std::string(state) + "\"");
+  in.Fail("a key goes down or up, not " + Shown(state));
 }
 
 void ReadKey(LineReader& in, TEventMsg& e) {
@@ -157,7 +189,7 @@ void ReadKey(LineReader& in, TEventMsg& e) {
     return;
   }
   const std::optional<std::int64_t> code = name.size() > 2 && name[0] == '0' ? Number(name) : std::nullopt;
-  if (!code || *code < 0 || *code > 0xFF) in.Fail("unknown key name \"" + std::string(name) + "\"");
+  if (!code || *code < 0 || *code > 0xFF) in.Fail("unknown key name " + Shown(name));
   e.paramL = static_cast<std::uint32_t>(*code);
   e.paramH = 1;
 }
@@ -180,9 +212,9 @@ std::uint32_t ButtonMessage(LineReader& in, std::string_view& button) {
     if (state == "up") return b.up;
     if (state == "double" && b.dbl != 0) return b.dbl;
     if (state == "double") in.Fail("only the left button has a double-click record");
-    in.Fail("a button goes down or up, not \"" + std::string(state) + "\"");
+    in.Fail("a button goes down or up, not " + Shown(state));
   }
-  in.Fail("unknown button \"" + std::string(button) + "\" (left, right, middle, x1 or x2)");
+  in.Fail("unknown button " + Shown(button) + " (left, right, middle, x1 or x2)");
 }
 
 void ReadPosition(LineReader& in, TEventMsg& e) {
@@ -192,10 +224,14 @@ void ReadPosition(LineReader& in, TEventMsg& e) {
 
 // The fields after the words, in the order written.
 void ReadFields(LineReader& in, TEventMsg& e, bool isKey) {
+  std::vector<std::string_view> given;
   while (in.More()) {
     const std::string_view field = in.Word("field");
     const std::size_t eq = field.find('=');
     const std::string_view name = field.substr(0, eq);
+    // The last one would win without a word.
+    if (std::find(given.begin(), given.end(), name) != given.end()) in.Fail(std::string(name) + " is given twice");
+    given.push_back(name);
     const std::string_view value = eq == std::string_view::npos ? std::string_view() : field.substr(eq + 1);
     const bool keyField = name == "sc" || name == "ext" || name == "rep";
     if (keyField && !isKey) in.Fail(std::string(name) + " is for keys");
@@ -204,7 +240,7 @@ void ReadFields(LineReader& in, TEventMsg& e, bool isKey) {
       continue;
     }
     if (eq == std::string_view::npos) {
-      in.Fail("unexpected \"" + std::string(field) + "\" (fields are written name=value; a comment starts with #)");
+      in.Fail("unexpected " + Shown(field) + " (fields are written name=value; a comment starts with #)");
     }
     const std::uint32_t n = in.ValueOf(value, std::string(name));
     if (name == "sc") {
@@ -223,7 +259,7 @@ void ReadFields(LineReader& in, TEventMsg& e, bool isKey) {
     } else if (name == "hwnd") {
       e.hwnd = n;
     } else {
-      in.Fail("unknown field \"" + std::string(name) + "\" (sc, ext, rep, l, h or hwnd)");
+      in.Fail("unknown field " + Shown(name) + " (sc, ext, rep, l, h or hwnd)");
     }
   }
 }
@@ -251,7 +287,7 @@ TEventMsg ReadEvent(LineReader& in) {
   } else if (word == "message") {
     e.message = in.Value("message number");
   } else {
-    in.Fail("unknown event \"" + std::string(word) + "\" (key, syskey, move, button, wheel, hwheel or message)");
+    in.Fail("unknown event " + Shown(word) + " (key, syskey, move, button, wheel, hwheel or message)");
   }
   ReadFields(in, e, isKey);
   return e;
@@ -329,6 +365,17 @@ std::string DumpMacro(const std::vector<TEventMsg>& events, std::size_t trailing
 }
 
 std::vector<TEventMsg> CompileMacro(std::string_view text) {
+  // A text saved as UTF-16 (Notepad's "Unicode"), told by its byte-order
+  // mark, is read as such.
+  const bool littleEndian = text.substr(0, 2) == "\xFF\xFE", bigEndian = text.substr(0, 2) == "\xFE\xFF";
+  if (littleEndian || bigEndian) {
+    std::u16string units;
+    for (std::size_t i = 2; i + 1 < text.size(); i += 2) {
+      const auto first = static_cast<unsigned char>(text[i]), second = static_cast<unsigned char>(text[i + 1]);
+      units.push_back(static_cast<char16_t>(littleEndian ? first | second << 8 : first << 8 | second));
+    }
+    return CompileMacro(Utf16ToUtf8(units));
+  }
   // A byte-order mark as some editors write it.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::vector<TEventMsg> events;
@@ -350,6 +397,14 @@ std::vector<TEventMsg> CompileMacro(std::string_view text) {
     event.time = previous = time;
     events.push_back(event);
   }
+  return events;
+}
+
+std::vector<TEventMsg> CompileMacroToWrite(std::string_view text) {
+  std::vector<TEventMsg> events = CompileMacro(text);
+  if (events.empty())
+    throw EMacroText("the text holds no events, and a macro without events cannot be played: write at least one "
+                     "line such as \"0 key down A\"");
   return events;
 }
 

@@ -46,6 +46,8 @@ class EMacroText : public Exception {
  public:
   EMacroText(int line, const std::string& what)
       : Exception("line " + std::to_string(line) + ": " + what), Line(line) {}
+  // What is wrong with the text as a whole (Line 0).
+  explicit EMacroText(const std::string& what) : Exception(what), Line(0) {}
   int Line;
 };
 
@@ -64,6 +66,12 @@ std::string DumpMacro(const std::vector<TEventMsg>& events, std::size_t trailing
 
 // The records the text describes. Throws EMacroText for the first line that
 // is wrong, and for a text of more than kMaxMacroEvents events.
+// A text saved as UTF-16 with its byte-order mark (Notepad's "Unicode") is
+// read as such; in messages, what a terminal cannot show comes as \xNN, and
+// a long word is cut short.
 std::vector<TEventMsg> CompileMacro(std::string_view text);
+// The same for a macro file to be written: a text without events (empty,
+// or only comments) is refused (EMacroText, Line 0), as no such macro plays.
+std::vector<TEventMsg> CompileMacroToWrite(std::string_view text);
 
 }  // namespace kestrow

@@ -82,6 +82,7 @@ TEST_F(MacroTextCommands, ErrorsWriteNothingAndLeaveAnOldOutputAsItWas) {
   Put("in.mcr", MacroBytes(CompileMacro(kMacro)));
   Put("out.mcr", "old");
   Put("bad.txt", "0 move 1 1\n10 key down Nope\n");
+  Put("empty.txt", "# nothing yet\n");
   const struct {
     std::vector<std::string> arguments;
     const char* message;
@@ -91,6 +92,7 @@ TEST_F(MacroTextCommands, ErrorsWriteNothingAndLeaveAnOldOutputAsItWas) {
       {{"--dump", "--speed", "in"}, "Unknown option for --dump: --speed"},
       {{"--compile", "bad.txt", "out.mcr"}, "bad.txt, line 2: unknown key name \"Nope\""},
       {{"--compile", "missing.txt", "out.mcr"}, "File not found: "},
+      {{"--compile", "empty.txt", "out.mcr"}, "empty.txt, the text holds no events"},
       {{"--compile", "in.mcr", "out.mcr"}, "line 1: "},
       {{"--compile", "bad.txt"}, "--compile needs the text to read and the macro file to write"},
       {{"--edit", "--max-pause", "soon", "in.mcr", "out.mcr"}, "--max-pause takes a whole number"},
@@ -119,7 +121,7 @@ TEST_F(MacroTextCommands, ErrorsWriteNothingAndLeaveAnOldOutputAsItWas) {
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
     EXPECT_EQ(out, "");
     EXPECT_EQ(Get("out.mcr"), "old");
-    EXPECT_EQ(Files(), (std::vector<std::string>{"bad.txt", "in.mcr", "out.mcr"}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"bad.txt", "empty.txt", "in.mcr", "out.mcr"}));
   }
   EXPECT_EQ(MacroRecords(Get("in.mcr")), CompileMacro(kMacro));
 }

@@ -112,6 +112,8 @@ TEST(MacroText, WrongTextNamesTheLineAndWhatIsWrong) {
       {"10 wheel 1 2", 1, "missing y"},
       {"10 message", 1, "missing message number"},
       {"4294967295 key down A\n+1 key up A", 2, "past 4294967295"},
+      {"10 key down A sc=1 sc=2", 1, "sc is given twice"},
+      {"10 key down A ext ext=0", 1, "ext is given twice"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -122,6 +124,53 @@ TEST(MacroText, WrongTextNamesTheLineAndWhatIsWrong) {
       EXPECT_EQ(e.Line, c.line);
       EXPECT_EQ(std::string(e.what()).rfind("line " + std::to_string(c.line) + ": ", 0), 0u) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(MacroText, MessagesShowWhatATerminalCanShowAndNoMore) {
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {std::string("10 key down A\0B\n", 16), "line 1: unknown key name \"A\\x00B\""},
+      {"10 key down \x1B[2J\xFF\xC3\xA9", "line 1: unknown key name \"\\x1B[2J\\xFF\xC3\xA9\""},
+      {"10 " + std::string(1000000, 'x'),
+       "line 1: unknown event \"" + std::string(40, 'x') + "\"\xE2\x80\xA6 (1000000 bytes) (key, syskey, move, button, "
+       "wheel, hwheel or message)"},
+  };
+  for (const auto& c : cases) {
+    try {
+      CompileMacro(c.text);
+      ADD_FAILURE() << "compiled";
+    } catch (const EMacroText& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+TEST(MacroText, ATextSavedAsUtf16IsReadAsSuch) {
+  const std::string text = "# caf\xC3\xA9\n0 key down A\n+40 key up A\n";
+  const std::u16string units = u"# caf\u00E9\n0 key down A\n+40 key up A\n";
+  std::string little = "\xFF\xFE", big = "\xFE\xFF";
+  for (const char16_t unit : units) {
+    little += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    big += {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+  }
+  EXPECT_EQ(CompileMacro(little), CompileMacro(text));
+  EXPECT_EQ(CompileMacro(big), CompileMacro(text));
+  EXPECT_EQ(CompileMacro(text).size(), 2u);
+}
+
+TEST(MacroText, ATextWithoutEventsMakesNoMacroFile) {
+  for (const char* text : {"", "# only a comment\n\n"}) {
+    EXPECT_TRUE(CompileMacro(text).empty());
+    try {
+      CompileMacroToWrite(text);
+      ADD_FAILURE() << "taken";
+    } catch (const EMacroText& e) {
+      EXPECT_EQ(e.Line, 0);
+      EXPECT_NE(std::string(e.what()).find("holds no events"), std::string::npos) << e.what();
     }
   }
 }

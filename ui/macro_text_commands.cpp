@@ -151,7 +151,7 @@ int Compile(const std::vector<std::string>& files) {
       ReadFileWhole(platform::FilesOrMachine(), files[0], std::uint64_t{1} << 30, "is too large for a macro text");
   std::vector<TEventMsg> events;
   try {
-    events = CompileMacro(text);
+    events = CompileMacroToWrite(text);
   } catch (const EMacroText& e) {
     throw Failure{files[0] + ", " + e.what()};
   }

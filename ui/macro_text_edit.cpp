@@ -190,7 +190,7 @@ void TMacroTextEditor::PollOne(Session& s) {
   const std::string macroFile = s.macroFile, textName = BaseName(s.textFile), macroName = BaseName(s.macroFile);
   std::vector<TEventMsg> events;
   try {
-    events = CompileMacro(text);
+    events = CompileMacroToWrite(text);
   } catch (const EMacroText& e) {
     ui::Dialogs().ShowMessageOk("The text was not taken: " + textName + ", " + e.what() + ".\r" + macroName +
                                     " is unchanged. Mend the text and save it again.",
