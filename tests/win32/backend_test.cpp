@@ -40,7 +40,6 @@ class Win32Test : public ::testing::Test {
     Win32App::Options options;
     options.inputPath = path;
     app = std::make_unique<Win32App>(Win32App::Mode::Window, options);
-    input = &app->Input();
   }
   void SetUp() override {
     ResetJournalState();
@@ -57,11 +56,10 @@ class Win32Test : public ::testing::Test {
   // Lets the thread retrieve messages (and the hooks run) for a while.
   void Pump(int ms, const std::function<bool()>& until = {}) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end && !(until && until())) PumpOnce(input, 10);
+    while (std::chrono::steady_clock::now() < end && !(until && until())) PumpOnce(10);
   }
 
   std::unique_ptr<Win32App> app;
-  Win32InputHooks* input = nullptr;
 };
 
 std::optional<std::string> RegString(const std::string& key, const std::string& value = "") {
@@ -325,7 +323,7 @@ TEST_F(Win32Test, JournalHooksRecordKeysAndPointerWithTimesFromTheStart) {
   move.mi.dwFlags = MOUSEEVENTF_MOVE;
   move.mi.dx = 1;
   SendInput(1, &move, sizeof move);
-  Pump(500, [] { return JournalState().EventIndex >= 3; });
+  Pump(500, [] { return EventsRecorded() >= 3; });
   StopRecording();
 
   const auto events = ReadMacro(file + ".mcr");
