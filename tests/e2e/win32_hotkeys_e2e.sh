@@ -190,14 +190,17 @@ sleep 1
 check "the menu's Pause pauses the run ($paused, then $(typed | wc -c) letters)" test "$(typed | wc -c)" -eq "$paused"
 menu
 xdotool mousemove 330 310 click 1  # Resume
-check "... and after Resume every letter reaches the focused window" wait_typed $letters 20
+# A letter held down at the pause is pressed again at the resume.
+once() { [ "$(typed | tr -s a-z)" = $letters ]; }
+for _ in $(seq 200); do once && break; sleep 0.1; done
+check "... and after Resume every letter reaches the focused window" once
 gaps=$(awk 'NR > 1 { print $1 - t } { t = $1 }' "$work/typed.txt.times" | sort -n | tr '\n' ' ')
 echo "gaps between the letters (ms): $gaps"
-check "... each on time: none bunched, none held up but the pause" python3 - "$work/typed.txt.times" <<'PY'
+check "... each on time: none bunched, none held up but the pause" python3 - "$work/typed.txt.times" ${#letters} <<'PY'
 import sys
 times = [int(line.split()[0]) for line in open(sys.argv[1]) if line.strip()]
 gaps = sorted(b - a for a, b in zip(times, times[1:]))
-sys.exit(0 if gaps and gaps[0] >= 60 and gaps[-2] <= 400 else 1)
+sys.exit(0 if len(times) - int(sys.argv[2]) in (0, 1) and gaps[0] >= 60 and gaps[-2] <= 400 else 1)
 PY
 main=$(wait_window "Kestrow 1.00" 20)
 exit_kestrow
