@@ -70,6 +70,8 @@ class Win32InputHooks : public IInputHooks, private IInjector, private IClock {
   // The program is going away (the session ends): whatever a playback
   // holds pressed is let go.
   void ReleasePressed() { journal_.ReleasePressed(); }
+  // Whether the emulated journal records or plays.
+  bool Running() const { return journal_.Playing() || journal_.Recording(); }
   // The program is going away: the emulated playback sends nothing more,
   // and lets go of what it holds pressed.
   void Halt() {

@@ -2,6 +2,8 @@
 
 #include "platform/win32/message_loop.h"
 
+#include <utility>
+
 namespace kestrow::win32 {
 namespace {
 
@@ -73,9 +75,8 @@ void Win32InputThread::Run(InputPath path, HANDLE started) {
     const DWORD count = handles[0] != nullptr ? 2 : 1;
     const DWORD r = MsgWaitForMultipleObjectsEx(count, count == 2 ? handles : handles + 1, INFINITE, QS_ALLINPUT,
                                                 MWMO_INPUTAVAILABLE);
-    // What the hooks saw goes first: a cancel wins over an event falling due.
-    Guarded([&] { return input_->DrainObserved(), 0; }, 0);
-    if (count == 2 && r == WAIT_OBJECT_0 && !halted_) Guarded([&] { return input_->OnWaitHandleSignalled(), 0; }, 0);
+    if (count == 2 && r == WAIT_OBJECT_0) timerFired_ = true;
+    Serve();
     RunCalls();
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       // The low-level hooks run in here, as the messages sent to the thread.
@@ -83,11 +84,23 @@ void Win32InputThread::Run(InputPath path, HANDLE started) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
-    Guarded([&] { return input_->DrainObserved(), 0; }, 0);
+    Serve();
   }
   RunCalls();  // a caller never waits for ever
   realHotkeys_.reset();
   input_.reset();  // lets go of what a playback holds, and of the hooks
+}
+
+void Win32InputThread::Serve() {
+  // Between two playbacks of a run (or after a recording) the program's
+  // thread has the end's notification still to run, which may start the
+  // next one: what the person does meanwhile (a Ctrl+Esc, a Ctrl+Break)
+  // waits for it, and so does the journal's own turn, which would stop
+  // watching the keys. A running playback or recording never waits.
+  if (!input_->Running() && forWindowPending_ > 0) return;
+  // What the hooks saw goes first: a cancel wins over an event falling due.
+  Guarded([&] { return input_->DrainObserved(), 0; }, 0);
+  if (std::exchange(timerFired_, false) && !halted_) Guarded([&] { return input_->OnWaitHandleSignalled(), 0; }, 0);
 }
 
 void Win32InputThread::RunCalls() {
@@ -134,6 +147,7 @@ void Win32InputThread::ToWindow(std::function<void()> work) {
     const std::lock_guard lock(forWindowLock_);
     wake = forWindow_.empty();
     forWindow_.push_back(std::move(work));
+    ++forWindowPending_;
   }
   if (wake) PostMessageW(window_, kRunWork, 0, 0);
 }
@@ -148,6 +162,8 @@ void Win32InputThread::RunForWindow() {
       forWindow_.pop_front();
     }
     Guarded([&] { return work(), 0; }, 0);
+    // The input thread may go on with what waited for it.
+    if (--forWindowPending_ == 0) SetEvent(callEvent_);
   }
 }
 

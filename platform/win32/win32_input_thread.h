@@ -98,6 +98,9 @@ class Win32InputThread final : public IInputThread {
   };
 
   void Run(InputPath path, HANDLE started);
+  // The hooks' observations and the timer's work, unless they wait for the
+  // program's thread.
+  void Serve();
   void RunCalls();
   void RunForWindow();
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -108,6 +111,8 @@ class Win32InputThread final : public IInputThread {
   HWND window_ = nullptr;  // the program's thread's, for ToWindow
   std::mutex forWindowLock_;
   std::deque<std::function<void()>> forWindow_;
+  // Handed to the program's thread and not run yet.
+  std::atomic<int> forWindowPending_{0};
 
   std::mutex callsLock_;
   std::deque<Pending*> calls_;
@@ -117,6 +122,7 @@ class Win32InputThread final : public IInputThread {
   std::unique_ptr<Win32InputHooks> input_;
   std::unique_ptr<Win32Hotkeys> realHotkeys_;
   bool halted_ = false;
+  bool timerFired_ = false;  // its work held back until the window's is done
   std::atomic<bool> stop_{false};
 
   DWORD threadId_ = 0;
