@@ -1,5 +1,6 @@
 // Throughput and cost of the Windows backend's own input path (low-level
-// hooks and SendInput), printed as a table; run under Wine or on Windows.
+// hooks and SendInput on the input thread), printed as a table; run under
+// Wine or on Windows.
 #include <windows.h>
 
 #include <chrono>
@@ -14,7 +15,7 @@
 #include "platform/platform.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/win32_files.h"
-#include "platform/win32/win32_input.h"
+#include "platform/win32/win32_input_thread.h"
 #include "platform/win32/win32_system.h"
 
 namespace {
@@ -31,9 +32,10 @@ double CpuSeconds() {
   return value(kernel) + value(user);
 }
 
-void Pump(win32::Win32InputHooks& input, const std::function<bool()>& done, double maxSeconds) {
+// The program's thread: the engine's notifications reach it here.
+void Pump(const std::function<bool()>& done, double maxSeconds) {
   const auto start = Clock::now();
-  while (!done() && Seconds(start) < maxSeconds) win32::PumpOnce(&input, 20);
+  while (!done() && Seconds(start) < maxSeconds) win32::PumpOnce(20);
 }
 
 std::string WriteMacro(const std::string& name, const std::vector<TEventMsg>& events) {
@@ -48,10 +50,11 @@ std::string WriteMacro(const std::string& name, const std::vector<TEventMsg>& ev
 }  // namespace
 
 int main() {
-  win32::Win32InputHooks input(win32::InputPath::LowLevel);
+  win32::Win32InputThread input(win32::InputPath::LowLevel);
   win32::Win32FileSystem files;
   platform::Services services;
-  services.hooks = &input;
+  services.hooks = &input.Hooks();
+  services.inputThread = &input;
   services.files = &files;
   platform::Install(services);
   std::printf("| what | figure |\n|---|---|\n");
@@ -70,10 +73,10 @@ int main() {
         SendInput(1, &in, sizeof in);
       }
     });
-    Pump(input, [] { return JournalState().EventIndex >= 50000; }, 60);
+    Pump([] { return EventsRecorded() >= 50000; }, 60);
     sender.join();
     const double seconds = Seconds(start);
-    const int recorded = JournalState().EventIndex;
+    const int recorded = EventsRecorded();
     StopRecording();
     std::printf("| burst of 50,000 injected moves recorded | %d of 50,000 in %.2f s |\n", recorded, seconds);
   }
@@ -85,7 +88,7 @@ int main() {
     bool ended = false;
     const auto start = Clock::now();
     StartPlayback(file, [&] { ended = true; }, [&] { ended = true; });
-    Pump(input, [&] { return ended; }, 300);
+    Pump([&] { return ended; }, 300);
     const double seconds = Seconds(start);
     std::printf("| 100,000 events due at once replayed | %.2f s (%.0f events/s) |\n", seconds, 100000 / seconds);
   }
@@ -95,7 +98,7 @@ int main() {
     const double cpu = CpuSeconds();
     const auto start = Clock::now();
     StartPlayback(file, [&] { ended = true; }, [&] { ended = true; });
-    Pump(input, [&] { return ended; }, 20);
+    Pump([&] { return ended; }, 20);
     std::printf("| CPU time while a playback waits 10 s | %.1f ms over %.2f s |\n", (CpuSeconds() - cpu) * 1000, Seconds(start));
   }
   platform::Install({});

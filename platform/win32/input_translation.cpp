@@ -85,14 +85,23 @@ bool ToInput(const TEventMsg& event, const VirtualScreen& screen, InputRecord& i
   return true;
 }
 
-std::uint8_t ReportedKey(const InputRecord& keyInput) {
-  const bool extended = (keyInput.ki.dwFlags & keyeventf::ExtendedKey) != 0;
-  switch (keyInput.ki.wVk) {
-    case vk::Shift: return keyInput.ki.wScan == 0x36 ? vk::RShift : vk::LShift;
+namespace {
+std::uint8_t BySide(std::uint32_t virtualKey, std::uint32_t scanCode, bool extended) {
+  switch (virtualKey) {
+    case vk::Shift: return (scanCode & 0xFF) == 0x36 ? vk::RShift : vk::LShift;
     case vk::Control: return extended ? vk::RControl : vk::LControl;
     case vk::Menu: return extended ? vk::RMenu : vk::LMenu;
-    default: return static_cast<std::uint8_t>(keyInput.ki.wVk);
+    default: return static_cast<std::uint8_t>(virtualKey);
   }
+}
+}  // namespace
+
+std::uint8_t ReportedKey(const InputRecord& keyInput) {
+  return BySide(keyInput.ki.wVk, keyInput.ki.wScan, (keyInput.ki.dwFlags & keyeventf::ExtendedKey) != 0);
+}
+
+std::uint8_t SidedKey(const LowLevelKey& key) {
+  return BySide(key.vkCode, key.scanCode, (key.flags & kLlkhfExtended) != 0);
 }
 
 bool ReleaseInput(const TEventMsg& pressed, InputRecord& input) {

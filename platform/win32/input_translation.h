@@ -84,6 +84,10 @@ bool ToInput(const TEventMsg& event, const VirtualScreen& screen, InputRecord& i
 // The key code the low-level keyboard hook reports for a key SendInput
 // sends: the system names Shift, Ctrl and Alt by their side.
 std::uint8_t ReportedKey(const InputRecord& keyInput);
+// The key of a low-level keyboard hook's event, with Shift, Ctrl and Alt by
+// their side: a system that reports a key sent as Shift, Ctrl or Alt by
+// that code (Wine does) names it as ReportedKey does.
+std::uint8_t SidedKey(const LowLevelKey& key);
 
 // The SendInput record that lets go of what a key or button down record
 // pressed (same key, scan code and extended flag; the button alone,

@@ -1,10 +1,10 @@
 // The application's message loop on Windows.
 //
-// It waits with MsgWaitForMultipleObjectsEx on the messages and on the input
-// backend's timer, so that an emulated playback runs on this thread at the
-// precise time. Errors raised inside callbacks of the system (hook
-// procedures, window procedures) are handed here and shown in the standard
-// error box.
+// The program's thread waits for its messages; the input work runs on a
+// thread of its own (win32_input_thread.h) and hands the window what
+// concerns it as messages. Errors raised inside callbacks of the system
+// (hook procedures, window procedures), on either thread, are handed here
+// and shown in the standard error box on the program's thread.
 #pragma once
 
 #include <windows.h>
@@ -14,12 +14,13 @@
 
 namespace kestrow::win32 {
 
-class Win32InputHooks;
-
 // Where the loop shows errors: the application's standard error box, which
 // the program's window sets. Unset, errors are dropped.
 void SetErrorBox(std::function<void(const std::string&)> show);
-// Queues an error's message for the loop to show.
+// How a queued error wakes the program's thread, from any thread; unset,
+// the queuing thread's own loop is woken.
+void SetErrorWake(std::function<void()> wakeLoop);
+// Queues an error's message for the loop to show; from any thread.
 void PostError(const std::string& message);
 // Shows every queued error in the standard error box, in order.
 void ShowPostedErrors();
@@ -40,10 +41,10 @@ R Guarded(F&& f, R fallback) {
 
 // Runs the loop until WM_QUIT and returns its exit code. `preTranslate` gets
 // each message first (dialog navigation); true means it was handled.
-int RunMessageLoop(Win32InputHooks& input, const std::function<bool(MSG&)>& preTranslate = {});
+int RunMessageLoop(const std::function<bool(MSG&)>& preTranslate = {});
 
 // Processes what is pending, or waits at most `timeoutMs` for something,
 // then returns; false once WM_QUIT was seen. For tests and modal loops.
-bool PumpOnce(Win32InputHooks* input, DWORD timeoutMs, const std::function<bool(MSG&)>& preTranslate = {});
+bool PumpOnce(DWORD timeoutMs, const std::function<bool(MSG&)>& preTranslate = {});
 
 }  // namespace kestrow::win32

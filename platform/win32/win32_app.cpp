@@ -11,13 +11,13 @@ Win32App::Win32App(Mode mode, Options options) : environment_(std::move(options.
     services_.registry = &*registry_;
   }
   if (mode != Mode::NoWindow) {
-    input_.emplace(options.inputPath);
+    inputThread_.emplace(options.inputPath);
     files_.emplace();
-    hotkeys_.emplace();
     profile_.emplace();
-    services_.hooks = &*input_;
+    services_.hooks = &inputThread_->Hooks();
+    services_.inputThread = &*inputThread_;
     services_.files = &*files_;
-    services_.hotkeys = &*hotkeys_;
+    services_.hotkeys = &inputThread_->Hotkeys();
     services_.profile = &*profile_;  // the hotkeys' settings
   }
   if (mode == Mode::Window) {

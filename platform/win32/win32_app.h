@@ -10,6 +10,7 @@
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_hotkeys.h"
 #include "platform/win32/win32_input.h"
+#include "platform/win32/win32_input_thread.h"
 #include "platform/win32/win32_system.h"
 
 namespace kestrow::win32 {
@@ -19,6 +20,7 @@ class Win32App {
   enum class Mode {
     NoWindow,  // --help, --version, --unregister, wrong arguments
     Input,     // no window, the machine's input: --play, --record
+    // The input work runs on a thread of its own in both modes with input.
     Window,    // the main window, and the backend tests
   };
 
@@ -37,16 +39,15 @@ class Win32App {
   Win32App(const Win32App&) = delete;
   Win32App& operator=(const Win32App&) = delete;
 
-  Win32InputHooks& Input() { return *input_; }
+  Win32InputThread& InputThread() { return *inputThread_; }
   Win32Desktop& Desktop() { return *desktop_; }
   Win32Environment& Environment() { return environment_; }
-  Win32Hotkeys& Hotkeys() { return *hotkeys_; }
   const platform::Services& Services() const { return services_; }
 
  private:
-  std::optional<Win32InputHooks> input_;
+  // Last to go: the services it serves end before it.
+  std::optional<Win32InputThread> inputThread_;
   Win32Environment environment_;
-  std::optional<Win32Hotkeys> hotkeys_;
   std::optional<Win32Registry> registry_;
   std::optional<Win32FileSystem> files_;
   std::optional<Win32PrivateProfile> profile_;

@@ -31,8 +31,8 @@ Win32Hotkeys::~Win32Hotkeys() {
 bool Win32Hotkeys::Register(THotkeyAction action, const THotkey& hotkey) {
   const auto index = static_cast<std::size_t>(action);
   const int id = kFirstId + static_cast<int>(index);
-  if (registered_[index]) UnregisterHotKey(hwnd_, id);
-  registered_[index] = false;
+  if (registered_[index] && !letGo_[index]) UnregisterHotKey(hwnd_, id);
+  registered_[index] = letGo_[index] = false;
   if (hotkey.Off()) return true;
   if (hwnd_ == nullptr) return false;
   // A held chord calls once, not at every auto-repeat.
@@ -40,15 +40,31 @@ bool Win32Hotkeys::Register(THotkeyAction action, const THotkey& hotkey) {
                          (hotkey.shift ? MOD_SHIFT : 0u) | (hotkey.win ? MOD_WIN : 0u);
   registered_[index] = RegisterHotKey(hwnd_, id, modifiers, hotkey.key) != FALSE;
   keys_[index] = hotkey.key;
+  modifiers_[index] = modifiers;
   return registered_[index];
 }
 
 void Win32Hotkeys::UnregisterAll() {
   for (std::size_t i = 0; i < registered_.size(); ++i)
-    if (registered_[i]) UnregisterHotKey(hwnd_, kFirstId + static_cast<int>(i));
+    if (registered_[i] && !letGo_[i]) UnregisterHotKey(hwnd_, kFirstId + static_cast<int>(i));
   registered_ = {};
+  letGo_ = {};
   pending_ = -1;
   if (hwnd_ != nullptr) KillTimer(hwnd_, kReleaseTimer);
+}
+
+void Win32Hotkeys::SentKey(unsigned key, bool down, bool playing) {
+  for (std::size_t i = 0; i < registered_.size(); ++i) {
+    if (!registered_[i] || (key != 0 && keys_[i] != key)) continue;
+    const int id = kFirstId + static_cast<int>(i);
+    if (down && playing && !letGo_[i]) {
+      letGo_[i] = UnregisterHotKey(hwnd_, id) != FALSE;
+    } else if (!down && letGo_[i]) {
+      letGo_[i] = false;
+      // Taken again; another program that took it meanwhile keeps it.
+      registered_[i] = RegisterHotKey(hwnd_, id, modifiers_[i], keys_[i]) != FALSE;
+    }
+  }
 }
 
 void Win32Hotkeys::CheckPending() {

@@ -1,6 +1,9 @@
 // Global hotkeys on Windows: RegisterHotKey on a message-only window of the
-// program's thread, so that the thread's message loop (the window's, or the
-// loop of --play and --record) delivers WM_HOTKEY to it.
+// thread that makes them (the input thread), whose loop delivers WM_HOTKEY
+// to it. The system takes a registered chord also from SendInput and keeps
+// its key from the focused window: while a playback's own key of a chord is
+// down, that chord is let go, so the playback's keys reach their target
+// whole and never act as a hotkey.
 #pragma once
 
 #include <windows.h>
@@ -23,6 +26,12 @@ class Win32Hotkeys : public IGlobalHotkeys {
 
   HWND Window() const { return hwnd_; }
 
+  // From the low-level keyboard hook, before the system takes the key: a
+  // key sent by the program went down or up; `playing`: a playback sent it.
+  // A playback's key down lets the chords of that key go until it is up;
+  // key 0 up: every chord let go is taken again.
+  void SentKey(unsigned key, bool down, bool playing);
+
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -33,7 +42,9 @@ class Win32Hotkeys : public IGlobalHotkeys {
   int pending_ = -1;
   UINT pendingKey_ = 0;
   std::array<UINT, kHotkeyActionCount> keys_{};
+  std::array<UINT, kHotkeyActionCount> modifiers_{};
   std::array<bool, kHotkeyActionCount> registered_{};
+  std::array<bool, kHotkeyActionCount> letGo_{};  // for a playback's key
 };
 
 }  // namespace kestrow::win32

@@ -97,7 +97,7 @@ Win32InputHooks::Win32InputHooks(InputPath path) : path_(path), journal_(*this, 
 }
 
 Win32InputHooks::~Win32InputHooks() {
-  for (HHOOK h : {journalRecord_, journalPlayback_, getMessage_})
+  for (HHOOK h : {journalRecord_, journalPlayback_, getMessage_, programGetMessage_})
     if (h != nullptr) ::UnhookWindowsHookEx(h);
   journal_.ReleasePressed();
   SetCapture(Capture::None);
@@ -148,6 +148,7 @@ HookHandle Win32InputHooks::InstallJournal(JournalKind kind, IJournalProcs& proc
     hook = SetJournalHook(kind == JournalKind::Record ? WH_JOURNALRECORD : WH_JOURNALPLAYBACK,
                           kind == JournalKind::Record ? JournalRecordTrampoline : JournalPlaybackTrampoline);
     playedCancelDown_ = playedCancelPressed_ = false;
+    if (kind == JournalKind::Record) nativeRecording_ = hook != nullptr;
     if (hook != nullptr) return reinterpret_cast<HookHandle>(hook);
     if (path_ == InputPath::Journal) return 0;
   }
@@ -157,6 +158,9 @@ HookHandle Win32InputHooks::InstallJournal(JournalKind kind, IJournalProcs& proc
 HookHandle Win32InputHooks::InstallWatcher(IJournalProcs& procs) {
   watcherProcs_ = &procs;
   getMessage_ = ::SetWindowsHookExA(WH_GETMESSAGE, GetMessageTrampoline, nullptr, ::GetCurrentThreadId());
+  if (getMessage_ != nullptr && programGetMessage_ == nullptr && programThread_ != 0 &&
+      programThread_ != ::GetCurrentThreadId())
+    programGetMessage_ = ::SetWindowsHookExA(WH_GETMESSAGE, ProgramMessageTrampoline, nullptr, programThread_);
   return reinterpret_cast<HookHandle>(getMessage_);
 }
 
@@ -164,9 +168,16 @@ bool Win32InputHooks::Remove(HookHandle hook) {
   if (hook == 0) return false;
   if ((hook & kEmulatedTag) != 0) return journal_.Remove(hook);
   HHOOK h = reinterpret_cast<HHOOK>(hook);
-  if (h == journalRecord_) journalRecord_ = nullptr;
+  if (h == journalRecord_) {
+    journalRecord_ = nullptr;
+    nativeRecording_ = false;
+  }
   if (h == journalPlayback_) journalPlayback_ = nullptr;
-  if (h == getMessage_) getMessage_ = nullptr;
+  if (h == getMessage_) {
+    getMessage_ = nullptr;
+    if (programGetMessage_ != nullptr) ::UnhookWindowsHookEx(programGetMessage_);
+    programGetMessage_ = nullptr;
+  }
   return ::UnhookWindowsHookEx(h) != FALSE;
 }
 
@@ -200,6 +211,7 @@ bool Win32InputHooks::SetCapture(Capture what) {
   if (what == Capture::None && keyboardLL_ != nullptr) {
     ::UnhookWindowsHookEx(keyboardLL_);
     keyboardLL_ = nullptr;
+    if (onSentKey) Guarded([&] { return onSentKey(0, false, false), 0; }, 0);
   }
   return what == Capture::None || (keyboardLL_ != nullptr && (!mouse || mouseLL_ != nullptr));
 }
@@ -266,11 +278,14 @@ LRESULT CALLBACK Win32InputHooks::LowLevelKeyboardProc(int code, WPARAM wParam, 
     const auto& k = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
     const LowLevelKey key{k.vkCode, k.scanCode, k.flags};
     const auto message = static_cast<std::uint32_t>(wParam);
+    const bool injected = (k.flags & LLKHF_INJECTED) != 0;
     Guarded(
         [&] {
           self->journal_.Captured(KeyboardEvent(message, key, self->GetTickCount(), Low32(GetForegroundWindow())));
-          self->observed_.push_back(
-              {Observed::Kind::Key, k.vkCode, IsKeyDownMessage(message), (k.flags & LLKHF_INJECTED) != 0, 0});
+          // Named as the journal names what it sends, whichever way the
+          // system reports Shift, Ctrl and Alt.
+          self->observed_.push_back({Observed::Kind::Key, SidedKey(key), IsKeyDownMessage(message), injected, 0});
+          if (injected && self->onSentKey) self->onSentKey(k.vkCode, IsKeyDownMessage(message), self->journal_.Playing());
           return 0;
         },
         0);
@@ -366,6 +381,18 @@ LRESULT CALLBACK Win32InputHooks::GetMessageTrampoline(int code, WPARAM wParam, 
   const TMsg msg{reinterpret_cast<std::uintptr_t>(m.hwnd), m.message, m.wParam, m.lParam};
   IJournalProcs& procs = *self->watcherProcs_;
   return Guarded([&] { return MessageHook(procs, code, &msg, next); }, LRESULT(0));
+}
+
+// On the program's thread: the person's Ctrl+Break on one of its windows
+// goes on to the message hook on the input thread, as the message the
+// emulated journal posts there.
+LRESULT CALLBACK Win32InputHooks::ProgramMessageTrampoline(int code, WPARAM wParam, LPARAM lParam) {
+  Win32InputHooks* self = instance;
+  if (code == HC_ACTION && wParam == PM_REMOVE && lParam != 0 && self != nullptr && self->nativeRecording_) {
+    const auto& m = *reinterpret_cast<const MSG*>(lParam);
+    if (m.message == WM_KEYDOWN && m.wParam == VK_CANCEL) PostThreadMessageA(self->ownerThread_, WM_KEYDOWN, VK_CANCEL, m.lParam);
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 }  // namespace kestrow::win32

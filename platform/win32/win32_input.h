@@ -10,15 +10,18 @@
 // and SendInput, driven by a high-resolution waitable timer that the message
 // loop waits on. The engine does not know which path runs.
 //
-// All of it runs on the thread that installs the hooks. No exception crosses
-// a callback of the system: it is handed to the message loop to show.
+// All of it runs on the thread that makes it (the program's input thread,
+// win32_input_thread.h), whose loop waits on WaitHandle() and calls
+// DrainObserved(). No exception crosses a callback of the system: it is
+// handed to the message loop to show.
 #pragma once
 
 #include <windows.h>
 
-#include <deque>
-
+#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <optional>
 
 #include "platform/emulated_journal.h"
@@ -67,6 +70,14 @@ class Win32InputHooks : public IInputHooks, private IInjector, private IClock {
   // The program is going away (the session ends): whatever a playback
   // holds pressed is let go.
   void ReleasePressed() { journal_.ReleasePressed(); }
+  // Whether the emulated journal records or plays.
+  bool Running() const { return journal_.Playing() || journal_.Recording(); }
+  // The program is going away: the emulated playback sends nothing more,
+  // and lets go of what it holds pressed.
+  void Halt() {
+    DisarmTimer();
+    journal_.ReleasePressed();
+  }
 
   // Hands the journal what the low-level hooks saw of the keys, buttons and
   // pointer since the last call. The hook procedures only note it: the
@@ -78,10 +89,22 @@ class Win32InputHooks : public IInputHooks, private IInjector, private IClock {
 
   static VirtualScreen CurrentVirtualScreen();
 
+  // Called from the low-level keyboard hook, before the system takes the
+  // key, for every key the program sent (SendInput's): its virtual key,
+  // down or up, and whether a playback runs; key 0 up when the keys are no
+  // longer watched.
+  std::function<void(unsigned key, bool down, bool playing)> onSentKey;
+
+  // The thread of the program's windows, where it is not this one: the
+  // person's Ctrl+Break on one of them reaches the message hook here while
+  // the system's own journal records.
+  void ForwardCancelFrom(DWORD programThread) { programThread_ = programThread; }
+
  private:
   static LRESULT CALLBACK JournalRecordTrampoline(int code, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK JournalPlaybackTrampoline(int code, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK GetMessageTrampoline(int code, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK ProgramMessageTrampoline(int code, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK LowLevelMouseProc(int code, WPARAM wParam, LPARAM lParam);
 
@@ -107,6 +130,9 @@ class Win32InputHooks : public IInputHooks, private IInjector, private IClock {
   HANDLE timer_ = nullptr;
   LARGE_INTEGER frequency_{};
   DWORD ownerThread_ = 0;
+  DWORD programThread_ = 0;
+  HHOOK programGetMessage_ = nullptr;
+  std::atomic<bool> nativeRecording_{false};
 
   // Native hooks and the engine procedures they drive.
   HHOOK journalRecord_ = nullptr, journalPlayback_ = nullptr, getMessage_ = nullptr;

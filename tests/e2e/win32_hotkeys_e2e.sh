@@ -16,7 +16,7 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 app="$work/app"
 mkdir -p "$app"
 cp "$build/kestrow.exe" "$app/"
-cp "$build/kestrow_target.exe" "$build/grab_hotkey.exe" "$work/"
+cp "$build/kestrow_target.exe" "$build/grab_hotkey.exe" "$build/tray_menu.exe" "$work/"
 printf '[Stat]\nStart=5\n' >"$app/kestrow.ini"  # no first start
 cd "$work" || exit 1
 wine wineboot -i >/dev/null 2>&1
@@ -115,6 +115,95 @@ start_cli "$work/handsoff2.out" --play --stop-on-input "$(winpath "$work/play.mc
 wait_exit "$PID" 15
 check "... and the playback's own keys never do (exit $CODE)" test "$CODE" = 0
 check "... which all play" test "$(typed)" = xy
+
+echo "== hands off with Shift, Ctrl and Alt by their general codes"
+# The system names a key sent as Shift, Ctrl or Alt by its side, or (Wine)
+# by the code it was sent as: either way it is the playback's own.
+for mod in "Shift 10 2A 100" "Ctrl 11 1D 100" "Alt 12 38 104"; do
+  set -- $mod
+  python3 "$here/make_macro.py" "$work/general.mcr" gap 100 raw 0x$4 0x${3}$2 1 0 raw 0x$4 0x1E41 1 0 \
+    raw $((0x$4 + 1)) 0x1E41 1 0 raw $((0x$4 + 1)) 0x${3}$2 1 0
+  focus_target
+  : >"$work/typed.txt"
+  rm -f "$work/typed.txt.keys"
+  start_cli "$work/general.out" --play --stop-on-input "$(winpath "$work/general.mcr")"
+  wait_exit "$PID" 15
+  check "--stop-on-input: $1 by its general code plays to its end (exit $CODE)" test "$CODE" = 0
+  check "... and its chord with A reaches the target" \
+    bash -c "grep -qix 'down $2' '$work/typed.txt.keys' && grep -qx 'down 41' '$work/typed.txt.keys'"
+done
+python3 "$here/make_macro.py" "$work/shift.mcr" gap 100 raw 0x100 0x2A10 1 0 type a raw 0x101 0x2A10 1 0
+focus_target
+: >"$work/typed.txt"
+start_cli "$work/shift.out" --play --stop-on-input "$(winpath "$work/shift.mcr")"
+wait_exit "$PID" 15
+check "--stop-on-input: a Shift+letter as the Linux program records it types a capital (exit $CODE)" \
+  bash -c "[ $CODE = 0 ] && [ \"\$(tr -d '\r' <'$work/typed.txt')\" = A ]"
+
+echo "== a macro that holds the Play chord"
+# Ctrl+Alt+Shift+P pressed by the playback is the macro's, never the hotkey.
+python3 "$here/make_macro.py" "$work/chord.mcr" gap 80 raw 0x100 0x1D11 1 0 raw 0x104 0x3812 1 0 \
+  raw 0x104 0x2A10 1 0 raw 0x104 0x1950 1 0 raw 0x105 0x1950 1 0 raw 0x105 0x2A10 1 0 raw 0x101 0x3812 1 0 \
+  raw 0x101 0x1D11 1 0 type z
+focus_target
+: >"$work/typed.txt"
+rm -f "$work/typed.txt.keys"
+start_cli "$work/chord.out" --play "$(winpath "$work/chord.mcr")"
+wait_exit "$PID" 15
+check "the Play chord of a macro plays to its end (exit $CODE)" bash -c "[ $CODE = 0 ] && [ \"\$(tr -d '\r' <'$work/typed.txt')\" = z ]"
+check "... and reaches the target" bash -c "grep -qx 'down 50' '$work/typed.txt.keys' && grep -qx 'up 50' '$work/typed.txt.keys'"
+focus_target
+: >"$work/typed.txt"
+start_cli "$work/chord-after.out" --play "$(winpath "$work/slow.mcr")"
+wait_typed a 15
+xdotool key ctrl+alt+shift+p
+wait_exit "$PID" 10
+check "... and the person's chord still stops a playback after it (exit $CODE)" test "$CODE" != 0 -a "$CODE" != -1
+
+echo "== the tray menu open during a run"
+letters=abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefgh
+python3 "$here/make_macro.py" "$work/tray.mcr" click 750 675 gap 75 type $letters
+focus_target
+: >"$work/typed.txt"
+rm -f "$work/typed.txt.times"
+start_kestrow "$(winpath "$work/tray.mcr")"
+main=$(wait_window "Kestrow 1.00" "$START_WAIT")
+click_main "$main" 567 52  # Play
+for _ in $(seq 100); do [ -s "$work/typed.txt" ] && break; sleep 0.1; done
+sleep 0.5
+menu() { xdotool mousemove 300 300; sleep 0.2; wine "$work/tray_menu.exe" open "Kestrow 1.00"; sleep 0.8; }
+menu_open() { wine "$work/tray_menu.exe" is-open; }
+menu
+check "the icon's menu opens during the run" menu_open
+before=$(typed | wc -c)
+sleep 2
+check "... and the run goes on, into the focused window, while it is open ($before, then $(typed | wc -c) letters)" \
+  test "$(typed | wc -c)" -ge $((before + 8))
+xdotool mousemove 100 100 click 1
+sleep 0.5
+check "... a click off the menu closes it" bash -c "! wine '$work/tray_menu.exe' is-open"
+menu
+xdotool mousemove 330 310 click 1  # Pause
+sleep 0.5
+paused=$(typed | wc -c)
+sleep 1
+check "the menu's Pause pauses the run ($paused, then $(typed | wc -c) letters)" test "$(typed | wc -c)" -eq "$paused"
+menu
+xdotool mousemove 330 310 click 1  # Resume
+# A letter held down at the pause is pressed again at the resume.
+once() { [ "$(typed | tr -s a-z)" = $letters ]; }
+for _ in $(seq 200); do once && break; sleep 0.1; done
+check "... and after Resume every letter reaches the focused window" once
+gaps=$(awk 'NR > 1 { print $1 - t } { t = $1 }' "$work/typed.txt.times" | sort -n | tr '\n' ' ')
+echo "gaps between the letters (ms): $gaps"
+check "... each on time: none bunched, none held up but the pause" python3 - "$work/typed.txt.times" ${#letters} <<'PY'
+import sys
+times = [int(line.split()[0]) for line in open(sys.argv[1]) if line.strip()]
+gaps = sorted(b - a for a, b in zip(times, times[1:]))
+sys.exit(0 if len(times) - int(sys.argv[2]) in (0, 1) and gaps[0] >= 60 and gaps[-2] <= 400 else 1)
+PY
+main=$(wait_window "Kestrow 1.00" 20)
+exit_kestrow
 
 scenario_held_hotkey
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -41,7 +43,6 @@ class Win32Test : public ::testing::Test {
     Win32App::Options options;
     options.inputPath = path;
     app = std::make_unique<Win32App>(Win32App::Mode::Window, options);
-    input = &app->Input();
   }
   void SetUp() override {
     ResetJournalState();
@@ -58,11 +59,10 @@ class Win32Test : public ::testing::Test {
   // Lets the thread retrieve messages (and the hooks run) for a while.
   void Pump(int ms, const std::function<bool()>& until = {}) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end && !(until && until())) PumpOnce(input, 10);
+    while (std::chrono::steady_clock::now() < end && !(until && until())) PumpOnce(10);
   }
 
   std::unique_ptr<Win32App> app;
-  Win32InputHooks* input = nullptr;
 };
 
 std::optional<std::string> RegString(const std::string& key, const std::string& value = "") {
@@ -326,7 +326,7 @@ TEST_F(Win32Test, JournalHooksRecordKeysAndPointerWithTimesFromTheStart) {
   move.mi.dwFlags = MOUSEEVENTF_MOVE;
   move.mi.dx = 1;
   SendInput(1, &move, sizeof move);
-  Pump(500, [] { return JournalState().EventIndex >= 3; });
+  Pump(500, [] { return EventsRecorded() >= 3; });
   StopRecording();
 
   const auto events = ReadMacro(file + ".mcr");
@@ -341,6 +341,212 @@ TEST_F(Win32Test, JournalHooksRecordKeysAndPointerWithTimesFromTheStart) {
     if (e.message == WM_MOUSEMOVE) mouse = true;
   }
   EXPECT_TRUE(keyDown && keyUp && mouse) << events.size() << " events";
+}
+
+// A focused window on a thread of its own, so that the test's thread (the
+// program's) may sit in a modal loop meanwhile: it notes every key that
+// goes down, with the time it came.
+class TargetOnItsThread {
+ public:
+  struct Key {
+    unsigned vk;
+    std::int64_t ms;
+  };
+  TargetOnItsThread() {
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    thread_ = std::thread([this, ready] {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = Proc;
+      wc.hInstance = GetModuleHandleA(nullptr);
+      wc.lpszClassName = "KestrowThreadTarget";
+      RegisterClassA(&wc);
+      hwnd_ = CreateWindowExA(0, wc.lpszClassName, "target", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 300, 200, nullptr,
+                              nullptr, wc.hInstance, nullptr);
+      SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+      SetForegroundWindow(hwnd_);
+      SetFocus(hwnd_);
+      threadId_ = GetCurrentThreadId();
+      SetEvent(ready);
+      MSG msg;
+      while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+      DestroyWindow(hwnd_);
+    });
+    WaitForSingleObject(ready, INFINITE);
+    CloseHandle(ready);
+  }
+  ~TargetOnItsThread() {
+    PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
+    thread_.join();
+  }
+  std::vector<Key> Keys() {
+    const std::lock_guard lock(lock_);
+    return keys_;
+  }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<TargetOnItsThread*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (self != nullptr && (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) && (lParam & (1 << 30)) == 0) {
+      const std::lock_guard lock(self->lock_);
+      self->keys_.push_back({static_cast<unsigned>(wParam),
+                             std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count()});
+    }
+    if (msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP || msg == WM_SYSCHAR) return 0;  // no menu loop
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+  HWND hwnd_ = nullptr;
+  DWORD threadId_ = 0;
+  std::mutex lock_;
+  std::vector<Key> keys_;
+  std::thread thread_;
+};
+
+std::string WriteMacro(const std::string& name, const std::vector<TEventMsg>& events) {
+  const std::string file = TempDir("kestrow-thread") + "\\" + name + ".mcr";
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(events.data()), static_cast<std::streamsize>(events.size() * sizeof(TEventMsg)));
+  return file;
+}
+
+TEventMsg KeyRecord(bool down, unsigned vk, unsigned scan, std::uint32_t time, bool extended = false) {
+  const bool alt = vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU;
+  const std::uint32_t message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+  return TEventMsg{message, vk | scan << 8, 1u | (extended ? 0x8000u : 0u), time, 0};
+}
+
+// A playback's end: which notification, on which thread.
+struct Ending {
+  bool ended = false, cancelled = false;
+  DWORD thread = 0;
+  void Play(const std::string& file) {
+    StartPlayback(
+        file,
+        [this] {
+          ended = true;
+          thread = GetCurrentThreadId();
+        },
+        [this] {
+          cancelled = true;
+          thread = GetCurrentThreadId();
+        });
+  }
+  bool Over() const { return ended || cancelled; }
+};
+
+// A modal loop of the program's thread (a menu here; a message box or a
+// window being moved alike) holds up neither the playback's timing nor its
+// end: the end's notification reaches the thread inside that very loop.
+TEST_F(Win32Test, AModalLoopOfTheProgramsThreadHoldsUpNoPlaybackAndGetsItsEnd) {
+  TargetOnItsThread target;
+  Pump(200);
+  std::vector<TEventMsg> events;
+  for (std::uint32_t i = 0; i < 6; ++i) {
+    events.push_back(KeyRecord(true, 'A' + i, MapVirtualKeyA('A' + i, MAPVK_VK_TO_VSC), 120 * i));
+    events.push_back(KeyRecord(false, 'A' + i, MapVirtualKeyA('A' + i, MAPVK_VK_TO_VSC), 30 + 120 * i));
+  }
+  const std::string file = WriteMacro("modal", events);
+  // The menu's owner, which leaves the foreground to the target.
+  HWND owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  bool inMenu = false, endedInMenu = false;
+  Ending ending;
+  StartPlayback(
+      file,
+      [&] {
+        ending.ended = true;
+        ending.thread = GetCurrentThreadId();
+        endedInMenu = inMenu;
+        EndMenu();
+      },
+      nullptr);
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 1, "Item");
+  // Never for ever, whatever goes wrong.
+  const UINT_PTR guard = SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
+  inMenu = true;
+  TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, 10, 10, 0, owner, nullptr);
+  inMenu = false;
+  KillTimer(nullptr, guard);
+  DestroyMenu(menu);
+  DestroyWindow(owner);
+  Pump(300, [&] { return ending.Over(); });
+
+  EXPECT_TRUE(ending.ended);
+  EXPECT_TRUE(endedInMenu) << "the end reached the program's thread inside the menu's loop";
+  EXPECT_EQ(ending.thread, GetCurrentThreadId());
+  const auto keys = target.Keys();
+  ASSERT_EQ(keys.size(), 6u);
+  for (std::size_t i = 1; i < keys.size(); ++i) {
+    EXPECT_EQ(keys[i].vk, 'A' + i);
+    const auto gap = keys[i].ms - keys[i - 1].ms;
+    EXPECT_GE(gap, 70) << "key " << i << ": bunched";
+    EXPECT_LE(gap, 220) << "key " << i << ": held up";
+  }
+}
+
+// With hands off, the playback's own Shift, Ctrl and Alt never end it,
+// whichever code names them: the system reports a key sent as Shift by its
+// side (Windows) or as sent (Wine).
+TEST_F(Win32Test, HandsOffTakesThePlaybacksModifiersAsItsOwnByEveryCode) {
+  TargetOnItsThread target;
+  Pump(200);
+  const struct {
+    const char* name;
+    unsigned vk, scan;
+    bool extended;
+  } cases[] = {
+      {"Shift", VK_SHIFT, 0x2A, false},   {"right Shift", VK_SHIFT, 0x36, false}, {"Shift, no scan code", VK_SHIFT, 0, false},
+      {"Ctrl", VK_CONTROL, 0x1D, false},  {"right Ctrl", VK_CONTROL, 0x1D, true}, {"Alt", VK_MENU, 0x38, false},
+      {"right Alt", VK_MENU, 0x38, true}, {"left Shift", VK_LSHIFT, 0x2A, false},
+  };
+  platform::Hooks().SetStopOnInput(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = WriteMacro("handsoff", {KeyRecord(true, c.vk, c.scan, 0, c.extended),
+                                                     KeyRecord(true, 'Q', 0x10, 60), KeyRecord(false, 'Q', 0x10, 90),
+                                                     KeyRecord(false, c.vk, c.scan, 120, c.extended)});
+    Ending ending;
+    ending.Play(file);
+    Pump(2000, [&] { return ending.Over(); });
+    EXPECT_TRUE(ending.ended && !ending.cancelled);
+    Pump(50);
+  }
+  platform::Hooks().SetStopOnInput(false);
+  const auto keys = target.Keys();
+  EXPECT_EQ(std::count_if(keys.begin(), keys.end(), [](const auto& k) { return k.vk == 'Q'; }), std::size(cases));
+}
+
+// A macro that holds a hotkey's chord plays it into the target; the chord
+// acts as the hotkey only when the person presses it.
+TEST_F(Win32Test, APlaybacksOwnChordReachesTheTargetAndNeverActsAsTheHotkey) {
+  TargetOnItsThread target;
+  IGlobalHotkeys& hotkeys = *platform::GlobalHotkeys();
+  int pressed = 0;
+  hotkeys.OnHotkey = [&](THotkeyAction action) { pressed += action == THotkeyAction::PlayStop; };
+  ASSERT_TRUE(hotkeys.Register(THotkeyAction::PlayStop, THotkey{true, true, true, false, 'P'}));
+  Pump(200);
+  const unsigned chord[][2] = {{VK_CONTROL, 0x1D}, {VK_MENU, 0x38}, {VK_SHIFT, 0x2A}, {'P', 0x19}};
+  std::vector<TEventMsg> events;
+  std::uint32_t t = 0;
+  for (const auto& k : chord) events.push_back(KeyRecord(true, k[0], k[1], t += 30));
+  for (int i = 3; i >= 0; --i) events.push_back(KeyRecord(false, chord[i][0], chord[i][1], t += 30));
+  Ending ending;
+  ending.Play(WriteMacro("chord", events));
+  Pump(2000, [&] { return ending.Over(); });
+  Pump(300);
+  EXPECT_TRUE(ending.ended);
+  EXPECT_EQ(pressed, 0) << "the playback's chord acted as the hotkey";
+  const auto keys = target.Keys();
+  EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [](const auto& k) { return k.vk == 'P'; })) << "P never reached the target";
+
+  // The person's chord (sent from here, outside any playback) still does.
+  for (const auto& k : chord) SendKey(static_cast<WORD>(k[0]), false);
+  for (int i = 3; i >= 0; --i) SendKey(static_cast<WORD>(chord[i][0]), true);
+  Pump(1000, [&] { return pressed > 0; });
+  EXPECT_EQ(pressed, 1);
+  hotkeys.UnregisterAll();
+  hotkeys.OnHotkey = nullptr;
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // and appends every character it receives to the file named on its command
 // line, and a '|' where Ctrl+Break went down. Every key and extra mouse
 // button going down or up is noted in the same file with ".keys" appended,
-// one per line ("down 11 ext", "up x1").
+// one per line ("down 11 ext", "up x1"), and every character with the tick
+// count it came at in the file with ".times" appended ("1234567 a").
 #include <windows.h>
 
 #include <cstdio>
@@ -20,7 +21,11 @@ void Note(const char* file, const std::string& text) {
 
 LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   const std::string keys = std::string(logFile) + ".keys";
-  if (msg == WM_CHAR) Note(logFile, std::string(1, static_cast<char>(wParam)));
+  if (msg == WM_CHAR) {
+    Note(logFile, std::string(1, static_cast<char>(wParam)));
+    Note((std::string(logFile) + ".times").c_str(),
+         std::to_string(GetTickCount()) + " " + std::string(1, static_cast<char>(wParam)) + "\n");
+  }
   if ((msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) && (wParam == VK_CANCEL || wParam == VK_PAUSE) && (lParam & (1 << 30)) == 0)
     Note(logFile, "|");
   if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_KEYUP || msg == WM_SYSKEYUP) {

@@ -92,7 +92,7 @@ class Win32Harness : public BackendHarness {
 
   void Pump(int ms, const std::function<bool()>& until) override {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end && !(until && until())) win32::PumpOnce(&app_.Input(), 10);
+    while (std::chrono::steady_clock::now() < end && !(until && until())) win32::PumpOnce(10);
   }
 
   void PersonKey(contract::PersonKey key, bool down) override {

@@ -21,16 +21,29 @@ using namespace kestrow;
 
 namespace {
 
+win32::Win32InputThread* playingInput = nullptr;
+
+// The console closing, the session ending, Ctrl+C: the process ends when
+// this returns, and whatever the playback holds pressed is let go first.
+BOOL WINAPI OnPlayConsoleControl(DWORD) {
+  if (playingInput != nullptr) playingInput->Halt();
+  return FALSE;  // the system's own end follows
+}
+
 // kestrow --play: the message loop without a window until the player is
 // done.
 int Play(const TCommandLine& line) {
   win32::Win32App app(win32::Win32App::Mode::Input);
   TCommandLinePlayer player(line, win32::WriteErr);
   win32::SetErrorBox([&](const std::string& message) { player.Fail(message); });
+  playingInput = &app.InputThread();
+  SetConsoleCtrlHandler(OnPlayConsoleControl, TRUE);
   player.Start(ReadHotkeys(TForm1::SettingsFilePlaces()));
-  while (!player.Done() && win32::PumpOnce(&app.Input(), 1000)) {
+  while (!player.Done() && win32::PumpOnce(1000)) {
   }
   const int code = player.Done() ? player.ExitCode() : TCommandLinePlayer::kError;
+  SetConsoleCtrlHandler(OnPlayConsoleControl, FALSE);
+  playingInput = nullptr;
   win32::SetErrorBox(nullptr);
   return code;
 }
@@ -66,7 +79,7 @@ int Record(const TCommandLine& line) {
     recorder.Stop();
     return true;
   };
-  while (!recorder.Done() && win32::PumpOnce(&app.Input(), 1000, consoleStop)) {
+  while (!recorder.Done() && win32::PumpOnce(1000, consoleStop)) {
   }
   if (!recorder.Done()) recorder.Stop();  // WM_QUIT: the session ends
   const int code = recorder.ExitCode();
@@ -109,7 +122,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   {
     win32::MainWindow window(app.Desktop(), dialogs);
     window.Show();
-    exitCode = win32::RunMessageLoop(app.Input(), [&](MSG& msg) { return window.PreTranslate(msg); });
+    exitCode = win32::RunMessageLoop([&](MSG& msg) { return window.PreTranslate(msg); });
   }
   win32::SetErrorBox(nullptr);
   ui::InstallDialogs(nullptr);

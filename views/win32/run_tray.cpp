@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "views/win32/modal.h"
 
@@ -12,6 +13,22 @@ namespace {
 constexpr UINT kIconMessage = WM_APP + 0x4B;
 constexpr UINT kIconId = 1;
 enum : UINT { kIdPause = 1, kIdStop };
+constexpr UINT_PTR kMenuWatchTimer = 0x4B54;
+constexpr UINT kMenuWatchMs = 25;
+
+// The notification area's own windows, which take the foreground for a
+// click on an icon; never where a run types.
+bool IsShellTray(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return std::wstring_view(name) == L"Shell_TrayWnd" || std::wstring_view(name) == L"NotifyIconOverflowWindow";
+}
+
+bool OverMenu(POINT at) {
+  wchar_t name[16] = {};
+  GetClassNameW(WindowFromPoint(at), name, 16);
+  return std::wstring_view(name) == L"#32768";
+}
 
 }  // namespace
 
@@ -68,27 +85,56 @@ void RunTray::Sync() {
 }
 
 void RunTray::ShowMenu() {
+  if (menuOpen_) return;
   HMENU menu = CreatePopupMenu();
   AppendMenuW(menu, MF_STRING | (form_.Waiting() ? MF_GRAYED : 0u), kIdPause, form_.Paused() ? L"Resume" : L"Pause");
   AppendMenuW(menu, MF_STRING, kIdStop, L"Stop");
   POINT at{};
   GetCursorPos(&at);
-  // The menu closes when the person clicks elsewhere only when its owner
-  // is in the foreground.
-  SetForegroundWindow(window_);
+  // The run types into the window that has the focus, also while the menu
+  // is open: the menu never takes the foreground (a menu in the foreground
+  // would take the run's keys). It closes when the person clicks anywhere
+  // off it, which the system does only for a menu in the foreground: the
+  // window's timer watches the buttons meanwhile.
+  const HWND foreground = GetForegroundWindow();
+  if (foreground != nullptr && foreground != window_ && !IsShellTray(foreground)) target_ = foreground;
+  menuOpen_ = true;
+  buttonsDown_ = false;
+  SetTimer(window_, kMenuWatchTimer, kMenuWatchMs, nullptr);
   const UINT chosen = static_cast<UINT>(
       TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, window_, nullptr));
+  KillTimer(window_, kMenuWatchTimer);
+  menuOpen_ = false;
   PostMessageW(window_, WM_NULL, 0, 0);
   DestroyMenu(menu);
+  // Wherever the click on the icon put the foreground, it goes back to
+  // the window that had it before the run goes on.
+  if (target_ != nullptr && IsWindow(target_) && GetForegroundWindow() != target_) SetForegroundWindow(target_);
   if (chosen == kIdPause) run_([this] { form_.PauseResumeClick(); });
   if (chosen == kIdStop) run_([this] { form_.StopRunClick(); });
 }
 
-bool RunTray::Handle(UINT msg, WPARAM, LPARAM lParam) {
+void RunTray::WatchMenu() {
+  // A button that goes down off the menu closes it; one held since the
+  // menu opened (the click that opened it) must come up first.
+  bool down = false;
+  for (int button : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON})
+    if ((GetAsyncKeyState(button) & 0x8000) != 0) down = true;
+  POINT at{};
+  GetCursorPos(&at);
+  if (down && !buttonsDown_ && !OverMenu(at)) EndMenu();
+  buttonsDown_ = down;
+}
+
+bool RunTray::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == taskbarCreated_ && taskbarCreated_ != 0) {
     // Explorer started again: its new notification area has no icons.
     shown_ = false;
     Sync();
+    return true;
+  }
+  if (msg == WM_TIMER && wParam == kMenuWatchTimer) {
+    if (menuOpen_) WatchMenu();
     return true;
   }
   if (msg != kIconMessage) return false;

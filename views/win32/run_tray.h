@@ -47,6 +47,7 @@ class RunTray {
  private:
   bool Notify(DWORD what);
   void ShowMenu();
+  void WatchMenu();
 
   HWND window_;
   TForm1& form_;
@@ -54,6 +55,9 @@ class RunTray {
   UINT taskbarCreated_;
   bool shown_ = false;
   std::wstring tip_;
+  bool menuOpen_ = false;
+  bool buttonsDown_ = false;
+  HWND target_ = nullptr;  // the window the run types into
 };
 
 }  // namespace kestrow::win32
