@@ -16,8 +16,15 @@ version=${kernel#/boot/vmlinuz-}
 initrd=$results/initramfs.cpio.gz
 bash "$here/make_initramfs.sh" "$version" "$initrd"
 cp "$script" "$results/run.sh"
+# KVM where it works: on some hosts /dev/kvm is there but a guest under it
+# never gets past the firmware (nested virtualisation), so a short boot of the
+# kernel alone, which ends in a panic for want of a root, must print first.
 accel=()
-[ -w /dev/kvm ] && accel=(-enable-kvm -cpu host)
+if [ -w /dev/kvm ] && timeout 20 qemu-system-x86_64 -enable-kvm -cpu host -m 256 -nographic -no-reboot -nic none \
+  -kernel "$kernel" -append "console=ttyS0 panic=-1" </dev/null 2>&1 | grep -q "Kernel panic"; then
+  accel=(-enable-kvm -cpu host)
+fi
+echo "vm: ${accel[*]:-emulated, without KVM}" >&2
 timeout --kill-after=10 "$timeout" qemu-system-x86_64 "${accel[@]}" -m 1024 -smp 2 -nographic -no-reboot -nic none \
   -kernel "$kernel" -initrd "$initrd" -append "console=ttyS0 panic=-1 quiet" \
   -fsdev local,id=r,path=/,security_model=none,readonly=on,multidevs=remap \

@@ -87,7 +87,7 @@ void RunTray::Sync() {
 void RunTray::ShowMenu() {
   if (menuOpen_) return;
   HMENU menu = CreatePopupMenu();
-  AppendMenuW(menu, MF_STRING | (form_.Waiting() ? MF_GRAYED : 0u), kIdPause, form_.Paused() ? L"Resume" : L"Pause");
+  AppendMenuW(menu, MF_STRING, kIdPause, form_.Paused() ? L"Resume" : L"Pause");
   AppendMenuW(menu, MF_STRING, kIdStop, L"Stop");
   POINT at{};
   GetCursorPos(&at);
