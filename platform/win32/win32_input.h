@@ -60,6 +60,7 @@ class Win32InputHooks : public IInputHooks, private IInjector, private IClock {
     journal_.SetStopOnInput(on);
   }
   void WatchCancelWhilePaused(bool on) override { journal_.WatchCancelWhilePaused(on); }
+  void SetHotkeyChords(const std::vector<THotkey>& chords) override { journal_.SetHotkeyChords(chords); }
 
   // For the message loop: signalled when the emulated playback has work.
   HANDLE WaitHandle() const { return timer_; }

@@ -44,6 +44,15 @@ check_association() {
   check "the open command quotes the program path, spelt as it is" \
     default_is 'HKCR\mcrFile_Velmor\shell\Open\Command' "\"$(winpath "$app")\\kestrow.exe\" \"%1\""
 }
+# Wine's hooks see the keys that reach its own windows: the target has the
+# focus for the person's cancel while the window is hidden.
+focus_for_cancel() {
+  local target
+  target=$(wait_window "Kestrow target" 1) || { start_target; target=$(wait_window "Kestrow target" 60); }
+  xdotool windowactivate --sync "$target" 2>/dev/null
+  xdotool mousemove --window "$target" 50 50 click 1
+  sleep 0.3
+}
 end_session() {  # the system's query and end of the session; the program stays
   check "the program lets the session end" wine "$work/end_session.exe" "Kestrow 1.00"
 }
@@ -54,6 +63,7 @@ scenario_command_line_play
 scenario_new_record_stop
 scenario_named_new_file
 scenario_ctrl_break_cancels_playback
+scenario_cancel_ends_a_time_wait
 scenario_recording_never_lost
 
 echo "== names beyond the code page: command line, playlist, the shell's open command, New, Add, --play"

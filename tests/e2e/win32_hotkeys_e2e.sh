@@ -41,6 +41,33 @@ start_cli() {  # start_cli OUT ARG...
 prog_path() { winpath "$1"; }
 text_of() { tr -d '\r' <"$1"; }
 start_target() { wine "$work/kestrow_target.exe" "$(winpath "$work/typed.txt")" >>"$work/wine.log" 2>&1 & pids+=($!); }
+# The target notes every key going down or up in typed.txt.keys ("down 41"):
+# keys.txt is that file, so that emptying one empties the other.
+ln -sf "$work/typed.txt.keys" "$work/keys.txt"
+: >"$work/typed.txt.keys"
+# The keys pressed in the target as chords ("ctrl+alt+shift+p", "F9").
+target_keys() {
+  python3 - "$work/typed.txt.keys" <<'PY'
+import sys
+mods = {0x10: "shift", 0xA0: "shift", 0xA1: "shift", 0x11: "ctrl", 0xA2: "ctrl", 0xA3: "ctrl",
+        0x12: "alt", 0xA4: "alt", 0xA5: "alt"}
+held = set()
+for line in open(sys.argv[1], errors="replace"):
+    words = line.split()
+    if len(words) < 2 or words[1].startswith("x"):
+        continue
+    down, vk = words[0] == "down", int(words[1], 16)
+    if vk in mods:
+        (held.add if down else held.discard)(mods[vk])
+        continue
+    if not down:
+        continue
+    name = (chr(vk).lower() if 0x41 <= vk <= 0x5A or 0x30 <= vk <= 0x39 else "space" if vk == 0x20
+            else "F%d" % (vk - 0x6F) if 0x70 <= vk <= 0x87 else "%x" % vk)
+    print("".join(m + "+" for m in ("ctrl", "alt", "shift") if m in held) + name)
+PY
+}
+SETTINGS=$app/kestrow.ini
 start_grab() {
   wine "$work/grab_hotkey.exe" p >"$work/grab.out" 2>&1 & pids+=($!)
   grabbing=1
@@ -97,6 +124,8 @@ check "... and writes what was typed" has_typed "$work/break.mcr" q
 check "... without the chord" bash -c "! grep -q 'down 3$' <<<'$(keys_of "$work/break.mcr")'"
 
 scenario_play_hotkeys
+scenario_played_chords
+scenario_pause_hands_off
 
 echo "== hands off"
 python3 "$here/make_macro.py" "$work/slow.mcr" type a wait 3000 type b
