@@ -72,7 +72,7 @@ if ! flock -w 1 "$aptLockFd"; then
 fi
 deb=$(ls "$dist"/kestrow_"$version"_*.deb 2>/dev/null | head -1)
 check "dist holds kestrow_${version}_<arch>.deb" test -f "$deb"
-lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
 code=$?
 grep -v "root privileges" "$work/lintian.log"
 check "lintian finds no error or warning in the package" test "$code" = 0
