@@ -51,7 +51,11 @@ std::vector<TEventMsg> FullMacro() {
   return events;
 }
 
+// The file transfers go through the platform's file system: the simulated
+// system's is the real one.
 void BM_WriteMacro100k(benchmark::State& state) {
+  sim::SimSystem sim;
+  sim.InstallAsPlatform();
   const auto events = FullMacro();
   const std::string file = ScratchFile("bench-write.mcr");
   for (auto _ : state) WriteMacroFile(file, events.data(), events.size());
@@ -60,6 +64,8 @@ void BM_WriteMacro100k(benchmark::State& state) {
 BENCHMARK(BM_WriteMacro100k)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadMacro100k(benchmark::State& state) {
+  sim::SimSystem sim;
+  sim.InstallAsPlatform();
   const auto events = FullMacro();
   const std::string file = ScratchFile("bench-read.mcr");
   WriteMacroFile(file, events.data(), events.size());

@@ -25,7 +25,15 @@ std::string Hex(std::uint32_t value, int digits = 1) {
 
 std::string Signed(std::uint32_t value) { return std::to_string(static_cast<std::int32_t>(value)); }
 
-std::string Position(const TEventMsg& e) { return " " + Signed(e.paramL) + " " + Signed(e.paramH); }
+// Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal
+// plus a temporary string.
+std::string Position(const TEventMsg& e) {
+  std::string text = " ";
+  text += Signed(e.paramL);
+  text += ' ';
+  text += Signed(e.paramH);
+  return text;
+}
 
 const char* ButtonName(std::uint32_t message, std::uint32_t extra) {
   if (message == wm::LButtonDblClk) return "left";

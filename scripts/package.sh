@@ -20,9 +20,12 @@ mkdir -p "$dist"
 rm -f "$dist"/kestrow_*.deb "$dist"/kestrow-*-setup.exe "$dist"/kestrow-*-win64.zip
 
 echo "== Linux program $version"
+# Built with Debian's hardening flags, as Debian builds its own packages.
+flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
 cmake -S . -B build-pkg -DCMAKE_BUILD_TYPE=Release -DKESTROW_WERROR=OFF -DKESTROW_BUILD_TESTS=OFF \
-  -DKESTROW_BUILD_BENCH=OFF -DKESTROW_BUILD_LINUX_PROGRAM=ON -DKESTROW_SANITIZE=OFF -DKESTROW_FUZZ=OFF
-cmake --build build-pkg --target kestrow -j"$(nproc)"
+  -DKESTROW_BUILD_BENCH=OFF -DKESTROW_BUILD_LINUX_PROGRAM=ON -DKESTROW_SANITIZE=OFF -DKESTROW_FUZZ=OFF \
+  -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)"
+cmake --build build-pkg --target kestrow kestrow_docs_files -j"$(nproc)"
 rm -rf build-pkg/packages
 (cd build-pkg && cpack -G DEB --config CPackConfig.cmake)
 cp build-pkg/packages/kestrow_"$version"_*.deb "$dist/"

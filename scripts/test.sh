@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds the Linux and the Windows program and
-# runs every test on private X displays: unit and backend tests, the Windows
+# Installs what the build needs, builds the Linux and the Windows program
+# (and the release build the benchmarks and the soak use) and runs every
+# test on private X displays: unit and backend tests, the Windows
 # program under Wine, both programs end to end, the tests that depend on
 # permissions as an ordinary user, the packages installed and removed; then
 # the unit tests with sanitizers and a short run of each fuzz target.
@@ -54,7 +55,7 @@ step dependencies flock "$KESTROW_APT_LOCK" env INITRD=No bash scripts/deps.sh c
   pkg-config libinput-dev libevdev-dev libudev-dev \
   qemu-system-x86 linux-image-amd64 busybox-static udev libinput-tools cpio \
   shared-mime-info g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox util-linux weston qt6-wayland \
-  passwd dpkg-dev file nsis zip unzip icoutils desktop-file-utils hicolor-icon-theme xdg-utils
+  passwd dpkg-dev file nsis zip unzip icoutils desktop-file-utils hicolor-icon-theme xdg-utils lintian appstream man-db
 
 echo "== tools"
 python3 tests/tools/test_tools.py 2>&1 | tee "$logs/tools.log"
@@ -70,9 +71,18 @@ windows_build() {
     -DKESTROW_BUILD_TESTS=OFF -DKESTROW_BUILD_BENCH=OFF -DKESTROW_BUILD_WIN32_TESTS=ON &&
     cmake --build build-win -j"$(nproc)"
 }
+# The release build scripts/bench.sh, bench-timing.sh and soak.sh make, with
+# warnings as errors (the optimizer warns of what a debug build does not):
+# built, not run.
+release_build() {
+  cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DKESTROW_WERROR=ON -DKESTROW_BUILD_TESTS=ON \
+    -DKESTROW_BUILD_BENCH=ON -DKESTROW_BUILD_LINUX_PROGRAM=ON -DKESTROW_SANITIZE=OFF -DKESTROW_FUZZ=OFF &&
+    cmake --build build-release -j"$(nproc)" --target kestrow kestrow_bench xtest_loop x_observer kestrow_x11_target
+}
 linux=build windows=build-win
 step "linux build" linux_build || linux=-
 step "windows build" windows_build || windows=-
+step "release build" release_build
 
 echo "== on a private display: unit and backend tests, both programs end to end"
 if [ "$linux$windows" != "--" ]; then

@@ -129,44 +129,108 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   return line;
 }
 
+const TCommandLineHelp& CommandLineHelp() {
+  static const TCommandLineHelp help = [] {
+    const std::string macros = "*.mcr";
+    TCommandLineHelp h;
+    h.synopsis = {
+        "kestrow [FILE...]",
+        "kestrow --play [--speed X] [--repeat N] [--stop-on-input] FILE...",
+        "kestrow --record FILE",
+        "kestrow --dump FILE.mcr | --compile TEXT OUT.mcr",
+        "kestrow --edit [EDITS] IN.mcr OUT.mcr",
+        "kestrow --unregister | --help | --version",
+    };
+    h.description =
+        "Without options Kestrow opens its window with the files in its playlist. --play and --record also take "
+        "[--backend x11|evdev] [--screen WxH] on Linux.";
+    h.options = {
+        {"--play", false, {}, macros,
+         "plays the macro files in order without a window, then ends. Exit code: 0 when everything finished, 1 on "
+         "an error, 2 when the playback was cancelled (Ctrl+Break, Ctrl+Esc or the Play/Stop hotkey). The "
+         "Pause/Resume hotkey pauses and resumes it."},
+        {"--record", false, {}, macros,
+         "records what you do anywhere on the desktop into FILE, without a window, until the Record/Stop hotkey, "
+         "Ctrl+Break, Ctrl+C or the end of the session; then writes FILE. The keys that stopped it are not saved. "
+         "Exit code: 0 when the file was written, 1 on an error."},
+        {"--speed X", true, kSpeedChoices, macros, "plays X times as fast as recorded, from 0.1 to 10 (default 1)"},
+        {"--repeat N", true, {}, macros, "plays the whole list N times (default 1)"},
+        {"--stop-on-input", false, {}, macros,
+         "hands off: your own key, click or pointer move cancels the playback (exit code 2)"},
+        {"--backend NAME", true, {"x11", "evdev"}, macros,
+         "Linux: records and plays through X11 (x11) or through the kernel's input devices (evdev), which every "
+         "Wayland desktop reads; by default X11 in an X11 session, evdev otherwise"},
+        {"--screen WxH", true, {}, macros,
+         "Linux, evdev: the desktop's size in pixels where no display tells it, for pointer positions"},
+        {"--dump FILE.mcr", false, {}, macros, "writes the macro as text on standard output"},
+        {"--compile TEXT OUT.mcr", false, {}, "*", "writes the macro file that a text describes"},
+        {"--edit [EDITS] IN.mcr OUT.mcr", false, {}, macros,
+         "writes an edited copy of IN.mcr to OUT.mcr (kestrow --edit --help tells the edits)"},
+        {"--unregister", false, {}, "", "takes the .mcr file binding back, giving the previous program its files again"},
+        {"--help", false, {}, "", "prints this text"},
+        {"--version", false, {}, "", "prints the version"},
+        {"--", false, {}, macros, "ends the options: every argument after it is a file"},
+    };
+    h.hotkeys =
+        "The hotkeys set in the window (View > Hotkeys...; by default Ctrl+Alt+Shift+R for Record/Stop, "
+        "Ctrl+Alt+Shift+P for Play/Stop, Ctrl+Alt+Shift+Space for Pause/Resume) work in --play and --record too.";
+    return h;
+  }();
+  return help;
+}
+
+std::string WrapText(const std::string& text, std::size_t width, std::size_t indent) {
+  std::string wrapped, line;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) continue;
+    if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
+      wrapped += std::string(wrapped.empty() ? 0 : indent, ' ') + line + "\n";
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) wrapped += std::string(wrapped.empty() ? 0 : indent, ' ') + line;
+  return wrapped;
+}
+
 std::string CommandLineUsage() {
-  return "Usage: kestrow [FILE...]\n"
-         "       kestrow --play [--speed X] [--repeat N] [--stop-on-input] FILE...\n"
-         "       kestrow --record FILE\n"
-         "       (--play and --record also take [--backend x11|evdev] [--screen WxH] on Linux)\n"
-         "       kestrow --dump FILE.mcr | --compile TEXT OUT.mcr\n"
-         "       kestrow --edit [EDITS] IN.mcr OUT.mcr    (kestrow --edit --help tells them)\n"
-         "       kestrow --unregister | --help | --version\n"
-         "\n"
-         "Without options Kestrow opens its window with the files in its playlist.\n"
-         "\n"
-         "  --play        plays the macro files in order without a window, then ends.\n"
-         "                Exit code: 0 when everything finished, 1 on an error,\n"
-         "                2 when the playback was cancelled (Ctrl+Break, Ctrl+Esc or the\n"
-         "                Play/Stop hotkey). The Pause/Resume hotkey pauses and resumes it.\n"
-         "  --record      records what you do anywhere on the desktop into FILE, without\n"
-         "                a window, until the Record/Stop hotkey, Ctrl+Break, Ctrl+C or\n"
-         "                the end of the session; then writes FILE. The keys that\n"
-         "                stopped it are not saved. Exit code: 0 when the file was\n"
-         "                written, 1 on an error.\n"
-         "  --speed X     plays X times as fast as recorded, from 0.1 to 10 (default 1)\n"
-         "  --repeat N    plays the whole list N times (default 1)\n"
-         "  --stop-on-input  hands off: your own key, click or pointer move\n"
-         "                cancels the playback (exit code 2)\n"
-         "  --backend     Linux: records and plays through X11 (x11) or through the\n"
-         "                kernel's input devices (evdev), which every Wayland desktop\n"
-         "                reads; by default X11 in an X11 session, evdev otherwise\n"
-         "  --screen WxH  Linux, evdev: the desktop's size in pixels where no display\n"
-         "                tells it, for pointer positions\n"
-         "  --unregister  takes the .mcr file binding back, giving the previous\n"
-         "                program its files again\n"
-         "  --help        prints this text\n"
-         "  --version     prints the version\n"
-         "  --            ends the options: every argument after it is a file\n"
-         "\n"
-         "The hotkeys set in the window (View > Hotkeys...; by default Ctrl+Alt+Shift+R\n"
-         "for Record/Stop, Ctrl+Alt+Shift+P for Play/Stop, Ctrl+Alt+Shift+Space for\n"
-         "Pause/Resume) work in --play and --record too.\n";
+  const TCommandLineHelp& help = CommandLineHelp();
+  constexpr std::size_t kWidth = 79, kColumn = 16;
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal
+  // plus a temporary string.
+  std::string usage;
+  for (std::size_t i = 0; i < help.synopsis.size(); ++i) {
+    usage += i == 0 ? "Usage: " : "       ";
+    usage += help.synopsis[i];
+    usage += '\n';
+  }
+  usage += '\n';
+  usage += WrapText(help.description, kWidth, 0);
+  usage += "\n\n";
+  for (const TCommandLineOption& option : help.options) {
+    std::string label = "  ";
+    label += option.label;
+    // An option too long for its column has its text on the next line.
+    if (label.size() + 2 > kColumn) {
+      usage += label;
+      usage += '\n';
+      label.clear();
+    }
+    label.resize(kColumn, ' ');
+    usage += label;
+    usage += WrapText(option.text, kWidth, kColumn);
+    usage += '\n';
+  }
+  usage += '\n';
+  usage += WrapText(help.hotkeys, kWidth, 0);
+  usage += '\n';
+  return usage;
 }
 
 int RunWithoutWindow(const TCommandLine& line, const TWriteText& out, const TWriteText& err) {

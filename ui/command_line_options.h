@@ -13,6 +13,7 @@
 // binding ("%1") and existing command lines keep their meaning.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,7 +39,31 @@ struct TCommandLine {
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
-// The text --help prints.
+// What the program tells of its command line: the one source of --help, of
+// the manual page and of the shell's completion (both made from it at build
+// time, packaging/linux/kestrow_docs.cpp).
+struct TCommandLineOption {
+  std::string label;  // as --help shows it: the option and what follows it, "--speed X"
+  bool takesValue;    // the word after the option is its value, not a file
+  std::vector<std::string> choices;  // the values to offer for it; empty: any
+  std::string files;  // which files the arguments after it are, as a pattern
+  std::string text;   // what it does, one paragraph
+  std::string Name() const { return label.substr(0, label.find(' ')); }
+};
+struct TCommandLineHelp {
+  std::vector<std::string> synopsis;  // the forms of the command line, "kestrow [FILE...]"
+  std::string description;            // what it does without options
+  std::vector<TCommandLineOption> options;
+  std::string hotkeys;                // the closing paragraph
+};
+const TCommandLineHelp& CommandLineHelp();
+
+// Text in lines that end by column `width` when each starts at column
+// `indent`: every line but the first is indented so; the first is where the
+// caller puts it.
+std::string WrapText(const std::string& text, std::size_t width, std::size_t indent);
+
+// The text --help prints, made from CommandLineHelp().
 std::string CommandLineUsage();
 
 // Where a program without a window writes: its standard output and error.

@@ -123,7 +123,11 @@ std::string TMacroTextEditor::NewTextFile(const std::string& macroFile) const {
   std::string folder = Folder;
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += static_cast<char>(fs::path::preferred_separator);
   for (int n = 1;; ++n) {
-    const std::string name = folder + base + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".txt";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a
+    // literal plus a temporary string.
+    std::string name = folder + base;
+    if (n > 1) name += '-' + std::to_string(n);
+    name += ".txt";
     const bool taken =
         std::any_of(sessions_.begin(), sessions_.end(), [&](const Session& s) { return s.textFile == name; });
     if (!taken) return name;

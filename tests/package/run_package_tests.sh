@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Tests of the packages scripts/package.sh makes, installed and removed the
 # way a user would:
-#  - the Debian package: apt-get install, the program started by an ordinary
+#  - the Debian package: lintian finds no error or warning in it; apt-get
+#    install, its AppStream metadata and desktop entry valid, its manual page,
+#    completion and docs in place, the program started by an ordinary
 #    user (first start with the association dialog, a second start without),
 #    apt-get purge leaving none of its files;
 #  - the Windows installer under Wine in a fresh prefix: setup.exe /S, the
@@ -30,7 +32,7 @@ sudo=""
 # installed, tried and removed its package (and the other way round).
 aptLock=${KESTROW_APT_LOCK:-/run/lock/kestrow-apt.lock}
 flock "$aptLock" bash "$top/scripts/deps.sh" xdotool x11-utils imagemagick wine wine64 python3 unzip icoutils \
-  util-linux passwd shared-mime-info desktop-file-utils hicolor-icon-theme >/dev/null || exit 1
+  util-linux passwd shared-mime-info desktop-file-utils hicolor-icon-theme lintian appstream man-db >/dev/null || exit 1
 
 work=$(mktemp -d /tmp/kestrow-package.XXXXXX)
 chmod 755 "$work"  # the test user's home is in here
@@ -70,6 +72,10 @@ if ! flock -w 1 "$aptLockFd"; then
 fi
 deb=$(ls "$dist"/kestrow_"$version"_*.deb 2>/dev/null | head -1)
 check "dist holds kestrow_${version}_<arch>.deb" test -f "$deb"
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
+code=$?
+grep -v "root privileges" "$work/lintian.log"
+check "lintian finds no error or warning in the package" test "$code" = 0
 # A kestrow left by an earlier run would hide what this package installs.
 dpkg -s kestrow >/dev/null 2>&1 && apt_get purge kestrow >/dev/null 2>&1
 check "apt-get installs the package" logged "$work/apt-install.log" apt_get install "$deb"
@@ -100,6 +106,24 @@ check "the desktop database lists kestrow.desktop for macro files" \
   grep -q '^application/x-mcrfile-velmor=.*kestrow\.desktop' /usr/share/applications/mimeinfo.cache
 check "the udev rule gives the person at the seat /dev/uinput" \
   grep -q 'KERNEL=="uinput".*TAG+="uaccess"' /usr/lib/udev/rules.d/70-kestrow-uinput.rules
+metainfo=$(ls /usr/share/metainfo/*kestrow*.metainfo.xml 2>/dev/null | head -1)
+appstreamcli validate --no-net "${metainfo:-/nonexistent}" 2>&1 | tee "$work/appstream.log"
+check "the AppStream metadata is valid (appstreamcli validate --no-net)" \
+  bash -c 'test -n "$1" && appstreamcli validate --no-net "$1" >/dev/null 2>&1' _ "$metainfo"
+desktop-file-validate /usr/share/applications/kestrow.desktop 2>&1 | tee "$work/desktop-file-validate.log"
+check "the desktop entry is valid (desktop-file-validate)" \
+  bash -c 'desktop-file-validate /usr/share/applications/kestrow.desktop && ! test -s "$1"' _ "$work/desktop-file-validate.log"
+check "man kestrow shows the manual page, which tells the options of kestrow --help" bash -c '
+  page=$(MANWIDTH=200 man kestrow 2>/dev/null | col -b) || exit 1
+  for option in $(kestrow --help | sed -nE "s/^  (--[a-z-]*).*/\1/p"); do
+    grep -qF -- "$option" <<<"$page" || exit 1
+  done'
+check "the bash completion completes options and macro files" \
+  logged "$work/completion.log" bash "$top/tests/package/completion_test.sh" /usr/share/bash-completion/completions/kestrow
+check "the copyright, changelog and README are in /usr/share/doc/kestrow" bash -c '
+  d=/usr/share/doc/kestrow
+  head -1 $d/copyright | grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" &&
+  zcat $d/changelog.gz | head -1 | grep -q "^kestrow ($1)" && zcat $d/README.md.gz | grep -q "^# Kestrow"' _ "$version"
 dpkg -L kestrow >"$work/package-files.txt" 2>/dev/null
 
 echo "== Linux: the installed program, started by an ordinary user"
