@@ -7,7 +7,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh cmake make clang libclang-rt-14-dev libx11-dev || exit 1
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DKESTROW_FUZZ=ON -DKESTROW_BUILD_TESTS=OFF -DKESTROW_BUILD_BENCH=OFF \
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DKESTROW_FUZZ=ON -DKESTROW_WERROR=ON -DKESTROW_BUILD_TESTS=OFF -DKESTROW_BUILD_BENCH=OFF \
   -DKESTROW_BUILD_LINUX_PROGRAM=OFF -DKESTROW_BUILD_WIN32_TESTS=OFF >/dev/null ||
   { echo "fuzzing: 0 passed, 0 skipped, 1 failed (cmake could not configure build-fuzz)"; exit 1; }
 if ! cmake --build build-fuzz -j"$(nproc)"; then
