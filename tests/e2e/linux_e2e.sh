@@ -93,19 +93,7 @@ scenario_named_new_file
 scenario_ctrl_break_cancels_playback
 scenario_cancel_ends_a_time_wait
 
-echo "== an entry's time of day, to the millisecond"
-python3 "$here/make_macro.py" "$work/on-time.mcr" raw 0x200 123 321 0
-start_kestrow "$work/on-time.mcr"
-main=$(wait_window "Kestrow 1.00")
-due=$((($(date +%s) + 10 + 59) / 60 * 60))  # the next whole minute at least 10 s away
-wait_for_time "$main" "$(date -d "@$due" +%H:%M)"
-reached=$(python3 "$here/pointer_at.py" 123 321 $((due - $(date +%s) + 10)))
-late=$(python3 -c "print(round(($reached - $due) * 1000))" 2>/dev/null)
-echo "the entry for $(date -d "@$due" +%H:%M:%S) moved the pointer at $(date -d "@${reached%.*}" +%H:%M:%S).${reached#*.}: ${late:-?} ms after"
-check "the entry starts at its time of day, never before it (${late:-never} ms after)" \
-  bash -c "[ -n '$late' ] && [ '$late' -ge 0 ] && [ '$late' -lt 250 ]"
-wait_window "Kestrow 1.00" 10 >/dev/null
-exit_kestrow
+scenario_time_of_day_to_the_millisecond
 
 echo "== Ctrl+Break on the window ends a recording"
 start_kestrow "$work/recorded.mcr"

@@ -165,6 +165,26 @@ scenario_cancel_ends_a_time_wait() {
   done
 }
 
+# An entry waits for the next whole minute; the first event of its macro
+# moves the pointer to a place of its own, and the wall clock is read the
+# moment the pointer stands there.
+scenario_time_of_day_to_the_millisecond() {
+  echo "== an entry's time of day, to the millisecond"
+  local main due reached late
+  python3 "$e2e/make_macro.py" "$work/on-time.mcr" raw 0x200 123 321 0
+  start_kestrow "$(prog_path "$work/on-time.mcr")"
+  main=$(wait_window "Kestrow 1.00")
+  due=$((($(date +%s) + 10 + 59) / 60 * 60))  # the next whole minute at least 10 s away
+  wait_for_time "$main" "$(date -d "@$due" +%H:%M)"
+  reached=$(python3 "$e2e/pointer_at.py" 123 321 $((due - $(date +%s) + 10)))
+  late=$(python3 -c "print(round(($reached - $due) * 1000))" 2>/dev/null)
+  echo "the entry for $(date -d "@$due" +%H:%M:%S) moved the pointer at ${reached:-never}: ${late:-?} ms after"
+  check "the entry starts at its time of day, never before it (${late:-never} ms after)" \
+    bash -c "[ -n '$late' ] && [ '$late' -ge 0 ] && [ '$late' -lt 250 ]"
+  wait_window "Kestrow 1.00" 10 >/dev/null
+  exit_kestrow
+}
+
 # Record, a click into the target, x y z typed, and no Stop.
 record_typed_no_stop() {  # record_typed_no_stop WIN
   click_main "$1" 568 10

@@ -64,6 +64,7 @@ scenario_new_record_stop
 scenario_named_new_file
 scenario_ctrl_break_cancels_playback
 scenario_cancel_ends_a_time_wait
+scenario_time_of_day_to_the_millisecond
 scenario_recording_never_lost
 
 echo "== names beyond the code page: command line, playlist, the shell's open command, New, Add, --play"
