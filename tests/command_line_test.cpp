@@ -1,6 +1,9 @@
 // What the command line asks for.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "test_support.h"
 #include "ui/command_line_options.h"
 #include "ui/command_line_player.h"
@@ -158,6 +161,22 @@ TEST_F(CommandLineRunTest, ThePlayerPlaysTheListAsOftenAsAskedAndTellsHowItWent)
   }
 }
 
+TEST_F(CommandLineRunTest, ThePlayerHoldsAPressAsLongAsTheSettingsFileSays) {
+  WriteEvents(Path("a.mcr"), {TEventMsg{wm::KeyDown, 0x1E41, 1, 0, 0}, TEventMsg{wm::KeyUp, 0x1E41, 1, 2, 0}});
+  std::filesystem::create_directories(Path("bin"));
+  sim.programFile = Path("bin/kestrow");
+  std::ofstream(Path("bin/kestrow.ini")) << "[Playback]\nMinimumHold=40\n";
+  const TSettings settings = TSettings::ReadFromPlaces();
+  EXPECT_EQ(settings.MinimumHold, 40u);
+  TCommandLinePlayer player(ParseCommandLine({"--play", Path("a")}), nullptr);
+  const std::uint32_t start = sim.Now();
+  player.Start(settings);
+  sim.RunPlayback();
+  ASSERT_EQ(sim.Played().size(), 2u);
+  EXPECT_EQ(sim.Played()[1].at - start, 40u) << "the release waits for the hold";
+  EXPECT_EQ(player.ExitCode(), 0);
+}
+
 TEST_F(CommandLineRunTest, ThePlayerPlaysAtTheSpeedAsked) {
   WriteEvents(Path("a.mcr"), {TEventMsg{wm::KeyDown, 1, 1, 0, 0}, TEventMsg{wm::KeyDown, 2, 1, 1000, 0}});
   TCommandLinePlayer player(ParseCommandLine({"--play", "--speed", "4", Path("a")}), nullptr);
@@ -237,7 +256,7 @@ TEST_F(CommandLineRunTest, TheRecorderRunsUntilItsStopAndSavesNothingOfTheStopKe
     SCOPED_TRACE(c.what);
     std::string err;
     TCommandLineRecorder recorder(ParseCommandLine({"--record", Path("rec")}), [&](const std::string& t) { err += t; });
-    recorder.Start(DefaultHotkeys());
+    recorder.Start(TSettings{});
     EXPECT_FALSE(recorder.Done());
     EXPECT_TRUE(sim.hotkeys.Press(kPlayChord)) << "the other hotkeys are held, and do nothing here";
     sim.Input(K, 'A', 1);
@@ -257,7 +276,7 @@ TEST_F(CommandLineRunTest, TheRecorderTellsATakenHotkeyAndAFileItCannotWrite) {
   sim.hotkeys.takenElsewhere = {kRecordChord};
   std::string err;
   TCommandLineRecorder recorder(ParseCommandLine({"--record", Path("no/such/dir/rec")}), [&](const std::string& t) { err += t; });
-  recorder.Start(DefaultHotkeys());
+  recorder.Start(TSettings{});
   EXPECT_NE(err.find("kestrow: Another program holds the hotkey Ctrl+Alt+Shift+R (Record/Stop)"), std::string::npos) << err;
   EXPECT_FALSE(recorder.Done()) << "Ctrl+Break and the session's end still stop it";
   sim.userSettingsFolder = Path("settings");
@@ -279,7 +298,7 @@ TEST_F(CommandLineRunTest, TheHotkeysStopAndPauseThePlayer) {
   WriteEvents(Path("a.mcr"), EventsAt({0, 100, 200, 300}));
   std::string err;
   TCommandLinePlayer player(ParseCommandLine({"--play", Path("a")}), [&](const std::string& t) { err += t; });
-  player.Start(DefaultHotkeys());
+  player.Start(TSettings{});
   sim.RunPlayback(1);
   sim.hotkeys.Press(kPauseChord);
   EXPECT_TRUE(PlaybackPaused());

@@ -28,8 +28,9 @@ TCommandLinePlayer::~TCommandLinePlayer() {
   }
 }
 
-void TCommandLinePlayer::Start(const THotkeys& hotkeys) {
-  run_.Hotkeys = hotkeys;
+void TCommandLinePlayer::Start(const TSettings& settings) {
+  run_.Hotkeys = settings.Hotkeys;
+  SetMinimumHold(settings.MinimumHold);
   std::string said = kestrow::TakeHotkeys(run_.Hotkeys, [this](THotkeyAction action) { HotkeyPressed(action); });
   if (!said.empty() && err_) err_("kestrow: " + ReplaceAll(said, "\r", "\nkestrow: ") + "\n");
   // A missing file is told before anything plays.

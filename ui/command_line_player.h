@@ -15,6 +15,7 @@
 #include "ui/command_line_options.h"
 #include "ui/hotkeys.h"
 #include "ui/run.h"
+#include "ui/settings.h"
 
 namespace kestrow {
 
@@ -26,10 +27,10 @@ class TCommandLinePlayer {
   TCommandLinePlayer(const TCommandLine& line, TWriteText err);
   ~TCommandLinePlayer();
 
-  // Takes the hotkeys (a chord another program holds is told on `err`, and
-  // the run goes on without it), checks that every file is there, then
-  // starts the first playback.
-  void Start(const THotkeys& hotkeys = {});
+  // Takes the settings' hotkeys (a chord another program holds is told on
+  // `err`, and the run goes on without it) and minimum hold, checks that
+  // every file is there, then starts the first playback.
+  void Start(const TSettings& settings = {});
   // A global hotkey was pressed: Play/Stop ends the run as cancelled,
   // Pause/Resume pauses or resumes it and says so on `err`; Record/Stop
   // does nothing.

@@ -30,8 +30,8 @@ TCommandLineRecorder::~TCommandLineRecorder() {
   }
 }
 
-void TCommandLineRecorder::Start(const THotkeys& hotkeys) {
-  run_.Hotkeys = hotkeys;
+void TCommandLineRecorder::Start(const TSettings& settings) {
+  run_.Hotkeys = settings.Hotkeys;
   std::string said = kestrow::TakeHotkeys(run_.Hotkeys, [this](THotkeyAction action) { HotkeyPressed(action); });
   if (!said.empty() && err_) err_("kestrow: " + ReplaceAll(said, "\r", "\nkestrow: ") + "\n");
   try {

@@ -13,6 +13,7 @@
 #include "ui/command_line_options.h"
 #include "ui/hotkeys.h"
 #include "ui/run.h"
+#include "ui/settings.h"
 
 namespace kestrow {
 
@@ -25,7 +26,7 @@ class TCommandLineRecorder {
 
   // Takes the hotkeys (a chord another program holds is told on `err`, and
   // the recording goes on without it), then starts the recording.
-  void Start(const THotkeys& hotkeys);
+  void Start(const TSettings& settings);
   // Ends the recording and writes the file (the session ends).
   void Stop();
   // A global hotkey was pressed: Record/Stop ends the recording. No

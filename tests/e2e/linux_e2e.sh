@@ -68,6 +68,20 @@ more_after_cancel() {
 }
 
 # ---- the scenarios
+echo "== --play on a folder"
+mkdir -p "$work/folder" "$work/folder.mcr"
+python3 "$here/make_macro.py" "$work/one.mcr" raw 0x200 5 5 0
+for args in "$work/folder" "$work/folder.mcr" "$work/one.mcr $work/folder"; do
+  # shellcheck disable=SC2086
+  out=$("$app" --play $args 2>&1)
+  code=$?
+  check "--play ${args//$work\//} ends with 1 and says it is a folder (exit $code)" \
+    bash -c "[ $code -eq 1 ] && grep -q 'is a folder, not a macro file' <<<'$out'"
+done
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$app" --play "$work/folder" 2>&1)
+code=$?
+check "... also without a display (exit $code)" bash -c "[ $code -eq 1 ] && grep -q 'is a folder' <<<'$out'"
+
 echo "== no display"
 check "without a display the window says so and ends" \
   bash -c "out=\$(env -u DISPLAY -u WAYLAND_DISPLAY '$app' 2>&1); [ \$? -eq 1 ] && echo \"\$out\" | grep -q 'Cannot open a display'"

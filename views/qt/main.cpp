@@ -82,7 +82,7 @@ int Play(const TCommandLine& line) {
   }
   TCommandLinePlayer player(line, Err);
   app.Input().onError = [&](const std::string& message) { player.Fail(message); };
-  player.Start(ReadHotkeys(TForm1::SettingsFilePlaces()));
+  player.Start(TSettings::ReadFromPlaces());
   app.WatchSessionEnd(EndWithLostMachine, SaveRecordingAtExit);
   // The session ends: let go of what it holds, and end as cancelled.
   app.RunUntil([&] { return player.Done(); }, CancelPlayback);
@@ -104,7 +104,7 @@ int Record(const TCommandLine& line) {
   TCommandLineRecorder recorder(line, Err);
   app.Input().onError = [&](const std::string& message) { recorder.Fail(message); };
   app.WatchSessionEnd(EndWithLostMachine, SaveRecordingAtExit);
-  recorder.Start(ReadHotkeys(TForm1::SettingsFilePlaces()));
+  recorder.Start(TSettings::ReadFromPlaces());
   // SIGINT and SIGTERM end the recording, which is then written.
   app.RunUntil([&] { return recorder.Done(); }, [&] { recorder.Stop(); });
   return recorder.ExitCode();

@@ -38,7 +38,7 @@ int Play(const TCommandLine& line) {
   win32::SetErrorBox([&](const std::string& message) { player.Fail(message); });
   playingInput = &app.InputThread();
   SetConsoleCtrlHandler(OnPlayConsoleControl, TRUE);
-  player.Start(ReadHotkeys(TForm1::SettingsFilePlaces()));
+  player.Start(TSettings::ReadFromPlaces());
   while (!player.Done() && win32::PumpOnce(1000)) {
   }
   const int code = player.Done() ? player.ExitCode() : TCommandLinePlayer::kError;
@@ -73,7 +73,7 @@ int Record(const TCommandLine& line) {
   recorderThread = GetCurrentThreadId();
   recordingWritten = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-  recorder.Start(ReadHotkeys(TForm1::SettingsFilePlaces()));
+  recorder.Start(TSettings::ReadFromPlaces());
   auto consoleStop = [&](MSG& msg) {
     if (msg.hwnd != nullptr || msg.message != kConsoleStop) return false;
     recorder.Stop();
