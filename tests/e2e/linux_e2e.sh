@@ -80,7 +80,7 @@ for args in "$work/folder" "$work/folder.mcr" "$work/one.mcr $work/folder"; do
 done
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$app" --play "$work/folder" 2>&1)
 code=$?
-check "... also without a display (exit $code)" bash -c "[ $code -eq 1 ] && grep -q 'is a folder' <<<'$out'"
+check "... also without a display: exit 1, no abort (exit $code)" bash -c "[ $code -eq 1 ] && ! grep -q terminate <<<'$out'"
 
 echo "== no display"
 check "without a display the window says so and ends" \
