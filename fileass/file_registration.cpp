@@ -1,5 +1,8 @@
 #include "fileass/file_registration.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/platform.h"
 
 namespace kestrow {
@@ -29,6 +32,13 @@ void DeleteEverywhere(IRegistry& reg, const std::string& key) {
   reg.DeleteKeyTree(key, RegistryRoot::Classes);
 }
 
+// Windows compares file names without regard to letter case.
+bool SameText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
 }  // namespace
 
 void RegisterFileType(bool Register, bool RemoveClass, const std::string& Extension, const std::string& ClassName,
@@ -47,13 +57,14 @@ void RegisterFileType(bool Register, bool RemoveClass, const std::string& Extens
   }
   if (!OpenForWriting(reg, extKey)) return;
 
+  const std::string program = platform::Environment().ProgramFileName();
+  const std::string command = "\"" + program + "\" \"%1\"";
   if (Register) {
-    const std::string program = platform::Environment().ProgramFileName();
     if (!previousClass.empty() && previousClass != ClassName) WriteDefault(reg, undoKey, "", previousClass);
     if (previousContentType.empty()) WriteDefault(reg, extKey, "Content Type", ContentType);
     WriteDefault(reg, extKey, "", ClassName);
     WriteDefault(reg, ClassName + "\\shell", "", "Open");
-    WriteDefault(reg, ClassName + "\\shell\\Open\\Command", "", "\"" + program + "\" \"%1\"");
+    WriteDefault(reg, ClassName + "\\shell\\Open\\Command", "", command);
     WriteDefault(reg, ClassName, "", Description);
     WriteDefault(reg, ClassName + "\\DefaultIcon", "",
                  IconIndex >= 0 ? program + "," + std::to_string(IconIndex) : std::string("%1"));
@@ -61,9 +72,25 @@ void RegisterFileType(bool Register, bool RemoveClass, const std::string& Extens
     return;
   }
 
-  if (reg.OpenKeyExisting(undoKey)) {
-    const std::string savedClass = reg.ReadString("");
+  // Only a binding to this very program is taken back: another copy (the
+  // installed one, a portable one) keeps its own.
+  const std::string commandKey = ClassName + "\\shell\\Open\\Command";
+  if (reg.OpenKeyExisting(commandKey)) {
+    const std::string bound = reg.ReadString("");
+    if (!bound.empty() && !SameText(bound, command)) {
+      reg.CloseKey();
+      return;
+    }
+  }
+  std::string savedClass;
+  if (reg.OpenKeyExisting(undoKey)) savedClass = reg.ReadString("");
+  if (!savedClass.empty()) {
     WriteDefault(reg, extKey, "", savedClass);
+  } else if (reg.OpenKeyExisting(extKey) && reg.ReadString("") == ClassName && OpenForWriting(reg, extKey)) {
+    // Nothing was bound before: the extension names no class any more, and
+    // loses the content type only where it is the one the binding wrote.
+    reg.DeleteValue("");
+    if (reg.ReadString("Content Type") == ContentType) reg.DeleteValue("Content Type");
   }
   if (RemoveClass) DeleteEverywhere(reg, ClassName);
   DeleteEverywhere(reg, undoKey);

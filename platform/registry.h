@@ -34,6 +34,8 @@ class IRegistry {
   // throws kestrow::Exception naming the value when refused.
   virtual void WriteString(const std::string& valueName, const std::string& data) = 0;
 
+  // Deletes a value of the open key; false when it is not there or cannot go.
+  virtual bool DeleteValue(const std::string& valueName) = 0;
   // Deletes a key with everything below it; false when it could not.
   virtual bool DeleteKeyTree(const std::string& path, RegistryRoot root = RegistryRoot::Classes) = 0;
 

@@ -38,9 +38,24 @@ TEST_F(FileRegistrationTest, RegisteringWithoutAnExtensionKeyWritesTheWholeBindi
   EXPECT_EQ(reg.MaxOpenKeys(), 1);
   EXPECT_FALSE(reg.AnyKeyOpen());
 
-  Register(false);  // no undo key: the extension keeps naming the class
-  EXPECT_EQ(Get(".mcr"), "mcrFile_Velmor");
-  EXPECT_EQ(Get(".mcr", "Content Type"), "Macros");
+  Register(false);  // nothing was bound before: the extension names no class that is gone
+  EXPECT_TRUE(reg.KeyExists(".mcr"));
+  EXPECT_EQ(Get(".mcr"), std::nullopt);
+  EXPECT_EQ(Get(".mcr", "Content Type"), std::nullopt) << "the content type the binding wrote goes with it";
+  EXPECT_FALSE(reg.KeyExists("mcrFile_Velmor"));
+}
+
+TEST_F(FileRegistrationTest, ACopyTakesBackOnlyABindingThatNamesItself) {
+  Register(true);  // the installed program
+  const std::string installed = sim.programFile;
+  sim.programFile = R"(C:\Users\me\Downloads\kestrow\kestrow.exe)";  // a portable copy
+  Register(false);
+  EXPECT_EQ(Get(".mcr"), "mcrFile_Velmor") << "the installed program keeps its binding";
+  EXPECT_EQ(Get(R"(mcrFile_Velmor\shell\Open\Command)"), "\"" + installed + "\" \"%1\"");
+
+  sim.programFile = R"(c:\program files\KESTROW\kestrow.exe)";  // the installed one, spelt otherwise
+  Register(false);
+  EXPECT_EQ(Get(".mcr"), std::nullopt);
   EXPECT_FALSE(reg.KeyExists("mcrFile_Velmor"));
 }
 
@@ -126,7 +141,7 @@ TEST_F(FileRegistrationTest, AStandardUsersBindingGoesToTheUsersOwnClassesAndIsT
     const char* machineClass;  // what the machine's .mcr names before; nullptr: no such key
     const char* afterUnbinding;
   } cases[] = {
-      {"no class before", nullptr, "mcrFile_Velmor"},  // as the machine-wide binding would leave it
+      {"no class before", nullptr, nullptr},  // as the machine-wide binding would leave it
       {"another program's class machine-wide", "OtherApp.mcr", "OtherApp.mcr"},
   };
   for (const auto& c : cases) {
@@ -155,7 +170,7 @@ TEST_F(FileRegistrationTest, AStandardUsersBindingGoesToTheUsersOwnClassesAndIsT
     EXPECT_GT(reg.ShellNotifications(), notified) << "the shell is told";
 
     Register(false);
-    EXPECT_EQ(Get(".mcr"), c.afterUnbinding);
+    EXPECT_EQ(Get(".mcr"), c.afterUnbinding ? std::optional<std::string>(c.afterUnbinding) : std::nullopt);
     EXPECT_FALSE(reg.KeyExists("mcrFile_Velmor", Hive::User));
     EXPECT_FALSE(reg.KeyExists(R"(.mcr\UndoClass_Quor)", Hive::User));
     EXPECT_FALSE(reg.AnyKeyOpen());

@@ -162,6 +162,11 @@ void SimRegistry::WriteString(const std::string& valueName, const std::string& d
   open_->values[Lower(valueName)] = Value{Type::Sz, data + '\0'};
 }
 
+bool SimRegistry::DeleteValue(const std::string& valueName) {
+  if (open_ == nullptr || !openWritable_) return false;
+  return open_->values.erase(Lower(valueName)) != 0;
+}
+
 bool SimRegistry::DeleteKeyTree(const std::string& path, RegistryRoot root) {
   const auto parts = Split(path);
   if (parts.empty()) return false;

@@ -62,6 +62,7 @@ class SimRegistry : public IRegistry {
   void CloseKey() override;
   std::string ReadString(const std::string& valueName) override;
   void WriteString(const std::string& valueName, const std::string& data) override;
+  bool DeleteValue(const std::string& valueName) override;
   bool DeleteKeyTree(const std::string& path, RegistryRoot root = RegistryRoot::Classes) override;
   void NotifyShell() override { ++notifications_; }
 

@@ -125,6 +125,10 @@ void Win32Registry::WriteString(const std::string& valueName, const std::string&
     throw Exception("Failed to set data for " + DescribeRegistryValue(path_, valueName));
 }
 
+bool Win32Registry::DeleteValue(const std::string& valueName) {
+  return key_ != nullptr && RegDeleteValueW(key_, Widen(valueName).c_str()) == ERROR_SUCCESS;
+}
+
 bool Win32Registry::DeleteKeyTree(const std::string& path, RegistryRoot root) {
   CloseKey();
   if (access_ == Access::StandardUser && root == RegistryRoot::Classes && !KeyExists(HKEY_CURRENT_USER, kUserClasses + path))

@@ -30,6 +30,7 @@ class Win32Registry : public IRegistry {
   void CloseKey() override;
   std::string ReadString(const std::string& valueName) override;
   void WriteString(const std::string& valueName, const std::string& data) override;
+  bool DeleteValue(const std::string& valueName) override;
   bool DeleteKeyTree(const std::string& path, RegistryRoot root = RegistryRoot::Classes) override;
   void NotifyShell() override;
 

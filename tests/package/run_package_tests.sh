@@ -273,6 +273,15 @@ check "the open command quotes the installed program" \
   bash -c "wine reg query 'HKCR\\mcrFile_Velmor\\shell\\Open\\Command' /ve 2>/dev/null | grep -qF '\"$instWin\\kestrow.exe\" \"%1\"'"
 check "macro files show the program's icon" \
   bash -c "wine reg query 'HKCR\\mcrFile_Velmor\\DefaultIcon' /ve 2>/dev/null | tr -d '\r' | grep -qF '$instWin\\kestrow.exe,0'"
+# A second copy (a portable one beside the installed) takes back only a
+# binding that names it: the installed program keeps its own.
+mkdir -p "$work/second"
+cp "$inst/kestrow.exe" "$work/second/"
+printf '[Stat]\r\nStart=5\r\n' >"$work/second/kestrow.ini"
+wine "$work/second/kestrow.exe" --unregister >>"$work/wine.log" 2>&1
+check "another copy's --unregister leaves the installed program's binding whole" \
+  bash -c "wine reg query 'HKCR\\.mcr' /ve 2>/dev/null | grep -q mcrFile_Velmor &&
+    wine reg query 'HKCR\\mcrFile_Velmor\\shell\\Open\\Command' /ve 2>/dev/null | grep -qF '\"$instWin\\kestrow.exe\" \"%1\"'"
 if [ -n "$main" ]; then
   check "File, New takes a name" new_macro "$main" "from the start menu"
   click_main "$main" 568 10  # Record
@@ -360,6 +369,25 @@ dismiss_errors
 wine "$portable/kestrow.exe" --unregister >>"$work/wine.log" 2>&1
 check "--unregister gives .mcr back to the class it had before" \
   bash -c "wine reg query 'HKCR\\.mcr' /ve 2>/dev/null | tr -d '\r' | grep -qE 'REG_SZ +Velmor.EarlierMacro$'"
+# Where .mcr was bound to nothing before, taking the binding back leaves it
+# naming no class, rather than the one that is gone.
+wine reg delete 'HKCR\.mcr' /f >/dev/null 2>&1
+wine reg delete 'HKCU\Software\Classes\.mcr' /f >/dev/null 2>&1
+wine "$portable/kestrow.exe" >>"$work/wine.log" 2>&1 &
+sleep 2
+rm -f "$portable/kestrow.ini"
+main=$(wait_window "Kestrow 1.00" 30)
+[ -n "$main" ] && exit_kestrow
+wine "$portable/kestrow.exe" >>"$work/wine.log" 2>&1 &
+dialog=$(wait_window "Set file associations \\(shell integration\\)" 60)
+[ -n "$dialog" ] && click_association_ok "$dialog"
+main=$(wait_window "Kestrow 1.00" 20)
+[ -n "$main" ] && exit_kestrow
+dismiss_errors
+check "... a program bound where nothing was before" bash -c "wine reg query 'HKCR\\.mcr' /ve 2>/dev/null | grep -q mcrFile_Velmor"
+wine "$portable/kestrow.exe" --unregister >>"$work/wine.log" 2>&1
+check "... takes its binding back to no class at all, not to the one that is gone" \
+  bash -c "! wine reg query 'HKCR\\.mcr' /ve 2>/dev/null | grep -q mcrFile_Velmor && ! wine reg query 'HKCR\\mcrFile_Velmor' >/dev/null 2>&1"
 wineserver -k 2>/dev/null
 rm -rf "$WINEPREFIX"
 
