@@ -373,11 +373,7 @@ check "--unregister gives .mcr back to the class it had before" \
 # naming no class, rather than the one that is gone.
 wine reg delete 'HKCR\.mcr' /f >/dev/null 2>&1
 wine reg delete 'HKCU\Software\Classes\.mcr' /f >/dev/null 2>&1
-wine "$portable/kestrow.exe" >>"$work/wine.log" 2>&1 &
-sleep 2
-rm -f "$portable/kestrow.ini"
-main=$(wait_window "Kestrow 1.00" 30)
-[ -n "$main" ] && exit_kestrow
+rm -f "$portable/kestrow.ini"  # a first start again: the association dialog
 wine "$portable/kestrow.exe" >>"$work/wine.log" 2>&1 &
 dialog=$(wait_window "Set file associations \\(shell integration\\)" 60)
 [ -n "$dialog" ] && click_association_ok "$dialog"
