@@ -912,6 +912,23 @@ TEST_F(MainFormTest, ClosingDuringARecordingSavesIt) {
   EXPECT_EQ(sim.InstalledCount(), 0u);
 }
 
+TEST_F(MainFormTest, ClosingTheWindowDuringARecordingLeavesOutTheCloseBoxClick) {
+  TForm1& f = Start();
+  Add({Path("m.mcr")});
+  f.RecordButtonClick();
+  sim.Input(wm::KeyDown, 0x41, 1);
+  sim.Input(wm::KeyUp, 0x41, 1);
+  sim.Input(wm::MouseMove, 834, 262);  // to the close box, which is clicked
+  sim.Input(wm::LButtonDown, 834, 262);
+  sim.Input(wm::LButtonUp, 834, 262);
+  bool canClose = false;
+  f.FormCloseQuery(canClose);
+  EXPECT_TRUE(canClose);
+  std::vector<std::uint32_t> saved;
+  for (const TEventMsg& e : ReadEvents(Path("m.mcr"))) saved.push_back(e.message);
+  EXPECT_EQ(saved, (std::vector<std::uint32_t>{wm::KeyDown, wm::KeyUp, wm::MouseMove})) << "the way there stays";
+}
+
 // A recording whose file cannot be written is never lost: closing the
 // window asks where to save it instead, and the end of the session writes it
 // to a recovery file that standard error names.
