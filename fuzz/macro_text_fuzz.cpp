@@ -64,8 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ofstream(out, std::ios::binary) << "old";
   auto quiet = [](const std::string&) {};
   const int code = RunMacroTextCommand({"--compile", text.string(), out.string()}, quiet, quiet);
-  if (code != (good ? 0 : 1)) __builtin_trap();
-  if (Get(out) != (good ? MacroBytes(compiled) : std::string("old"))) __builtin_trap();
+  // A text without events makes no macro file.
+  const bool writes = good && !compiled.empty();
+  if (code != (writes ? 0 : 1)) __builtin_trap();
+  if (Get(out) != (writes ? MacroBytes(compiled) : std::string("old"))) __builtin_trap();
   if (std::distance(fs::directory_iterator(dir), fs::directory_iterator()) != 2) __builtin_trap();
   return 0;
 }
