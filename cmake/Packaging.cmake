@@ -78,6 +78,10 @@ if(UNIX AND NOT APPLE AND KESTROW_BUILD_LINUX_PROGRAM)
           RENAME kestrow)
   install(FILES ${KESTROW_LINUX}/copyright ${kestrow_changelog} ${kestrow_readme}
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kestrow)
+  # The manual the README links to, as it is in the source (docs/), so that
+  # the links between its pages and to its screenshots work.
+  install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kestrow/docs
+          FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
   # The seat's user may play through /dev/uinput (the kernel-input backend).
   install(FILES ${KESTROW_LINUX}/70-kestrow-uinput.rules DESTINATION lib/udev/rules.d)
   set(hicolor ${CMAKE_INSTALL_DATADIR}/icons/hicolor)

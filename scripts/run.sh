@@ -20,8 +20,7 @@ run.sh: no desktop session to open Kestrow's window in: neither WAYLAND_DISPLAY
 (a Wayland session) nor DISPLAY (an X11 session) is set. Start it from a
 terminal of your desktop, or without a window:
   bash scripts/run.sh --play FILE.mcr     bash scripts/run.sh --record FILE.mcr
-which work through the kernel's input devices (README: "Linux in a Wayland
-session").
+which work through the kernel's input devices (docs/linux.md).
 EOF
   exit 1
 fi
@@ -31,6 +30,6 @@ cmake -S . -B build-run -DKESTROW_BUILD_TESTS=OFF -DKESTROW_BUILD_BENCH=OFF >/de
 cmake --build build-run -j"$(nproc)" --target kestrow
 if [ "$session" = wayland ] && [ ! -w /dev/uinput ]; then
   echo "run.sh: a Wayland session: Kestrow plays through /dev/uinput, which you cannot write yet" \
-    "(README: \"Linux in a Wayland session\", Permissions)" >&2
+    "(docs/linux.md, Permissions)" >&2
 fi
 exec build-run/kestrow "$@"

@@ -363,7 +363,7 @@ cancel_scenarios() {
   check "Ctrl+Break ends the run at once, not when the next event falls due" \
     bash -c "[ $code -eq 2 ] && [ $elapsed -lt 3000 ]"
 
-  # Macros ended the way the README says, recorded before their chord was
+  # Macros ended the way docs/window.md says, recorded before their chord was
   # left out: Ctrl down, then Break (or Esc) down, at the very end.
   python3 "$e2e/make_macro.py" "$dir/ends-break.mcr" click 750 675 type a raw 0x100 0x1DA2 1 0 raw 0x100 0x4603 0x8001 0
   python3 "$e2e/make_macro.py" "$dir/ends-esc.mcr" click 750 675 type a raw 0x100 0x1DA2 1 0 raw 0x100 0x011B 1 0
