@@ -28,10 +28,15 @@ class TReport {
  public:
   // Lines end by column 79; what does not fit goes on indented.
   void Heading(const std::string& text) { text_ += WrapText(text, kWidth, 2) + "\n"; }
+  // The program's own messages carry their fix after "Fix: ": it goes on a
+  // line of its own, as the fixes given apart do.
   void Line(const char* mark, const std::string& text, const std::string& fix = {}) {
     const std::size_t indent = std::string(kFixIndent).size();
-    text_ += mark + WrapText(text, kWidth, indent) + "\n";
-    if (!fix.empty()) text_ += kFixIndent + WrapText("Fix: " + fix, kWidth, indent) + "\n";
+    const std::size_t at = fix.empty() ? text.find(" Fix: ") : std::string::npos;
+    const std::string said = at == std::string::npos ? text : text.substr(0, at);
+    const std::string fixed = at == std::string::npos ? fix : text.substr(at + 6);
+    text_ += mark + WrapText(said, kWidth, indent) + "\n";
+    if (!fixed.empty()) text_ += kFixIndent + WrapText("Fix: " + fixed, kWidth, indent) + "\n";
   }
   std::string Text() const { return text_; }
 
@@ -53,7 +58,7 @@ std::string ScreenText(TPoint screen) { return std::to_string(screen.x) + "x" + 
 // first start makes it.
 std::string SettingsFileForFix(const TDoctorFacts& f) {
   if (!f.settingsFile.empty()) return f.settingsFile;
-  return f.settingsPlaces.empty() ? std::string(TSettings::kFileName) : f.settingsPlaces.back();
+  return f.settingsPlaces.empty() ? std::string(TSettings::kFileName) : f.settingsPlaces.front();
 }
 
 void Session(TReport& r, const Facts& d) {
@@ -284,9 +289,10 @@ void Binding(TReport& r, const TDoctorFacts& f) {
       r.Heading(".mcr files: bound to no program.");
       break;
   }
+  const std::string first = "start " + f.programFile + ": its first start offers to bind them (kestrow "
+                            "--unregister gives them back).";
   r.Line(kNote, "Opening a macro file does not start this Kestrow.",
-         "start " + f.programFile + " once without its [Stat] section in " + SettingsFileForFix(f) +
-             ": its first start offers to bind them; kestrow --unregister gives them back.");
+         f.settingsFile.empty() ? first : "delete the [Stat] section of " + f.settingsFile + ", then " + first);
 }
 
 }  // namespace
