@@ -366,7 +366,7 @@ TDoctorFacts GatherDoctorFacts(const TDesktopFacts& desktop) {
   }
   if (host != nullptr && desktop.hotkeys == TDesktopFacts::Hotkeys::Grabbed) host->UnregisterAll();
 
-  if (platform::Current().registry != nullptr) {
+  if (desktop.system == TDesktopFacts::System::Windows && platform::Current().registry != nullptr) {
     IRegistry& reg = platform::Registry();
     std::string className;
     if (reg.OpenKeyExisting(".mcr")) className = reg.ReadString("");
