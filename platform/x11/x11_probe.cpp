@@ -15,8 +15,12 @@ DisplayFacts ProbeDisplay() {
   if (display == nullptr) return facts;
   facts.opened = true;
   int major = 0, minor = 0, event = 0, error = 0, opcode = 0;
-  facts.record = XRecordQueryVersion(display, &major, &minor) != 0;
-  facts.xtest = XTestQueryExtension(display, &event, &error, &major, &minor) != 0;
+  // Asked by name first: the libraries' own queries complain on standard
+  // error of an extension the server lacks.
+  facts.record = XQueryExtension(display, "RECORD", &opcode, &event, &error) &&
+                 XRecordQueryVersion(display, &major, &minor) != 0;
+  facts.xtest = XQueryExtension(display, "XTEST", &opcode, &event, &error) &&
+                XTestQueryExtension(display, &event, &error, &major, &minor) != 0;
   if (XQueryExtension(display, "XInputExtension", &opcode, &event, &error)) {
     major = 2;
     minor = 0;
