@@ -83,6 +83,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.stopOnInput = stopGiven = true;
     } else if (argument == "--record") {
       line.action = TCommandLine::Action::Record;
+    } else if (argument == "--doctor") {
+      line.action = TCommandLine::Action::Doctor;
     } else if (argument == "--unregister") {
       line.action = TCommandLine::Action::Unregister;
     } else if (argument == "--help") {
@@ -119,13 +121,15 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   if ((speedGiven || repeatGiven || stopGiven) && line.action != TCommandLine::Action::Play)
     return fail(std::string(speedGiven ? "--speed" : repeatGiven ? "--repeat" : "--stop-on-input") + " is for --play");
-  if (inputGiven && line.action != TCommandLine::Action::Play && line.action != TCommandLine::Action::Record)
+  if (inputGiven && line.action != TCommandLine::Action::Play && line.action != TCommandLine::Action::Record &&
+      line.action != TCommandLine::Action::Doctor)
     return fail(std::string(line.backend.empty() ? "--screen" : "--backend") + " is for --play and --record");
   if (line.action == TCommandLine::Action::Play && line.files.empty()) return fail("--play needs a macro file to play");
   if (line.action == TCommandLine::Action::Record && line.files.size() != 1)
     return fail("--record needs one macro file to record into");
   if (line.action == TCommandLine::Action::Unregister && !line.files.empty())
     return fail("--unregister takes no files");
+  if (line.action == TCommandLine::Action::Doctor && !line.files.empty()) return fail("--doctor takes no files");
   return line;
 }
 
@@ -139,11 +143,12 @@ const TCommandLineHelp& CommandLineHelp() {
         "kestrow --record FILE",
         "kestrow --dump FILE.mcr | --compile TEXT OUT.mcr",
         "kestrow --edit [EDITS] IN.mcr OUT.mcr",
+        "kestrow --doctor",
         "kestrow --unregister | --help | --version",
     };
     h.description =
         "Without options Kestrow opens its window with the files in its playlist. --play and --record also take "
-        "[--backend x11|evdev] [--screen WxH] on Linux.";
+        "[--backend x11|evdev] [--screen WxH] on Linux, and so does --doctor.";
     h.options = {
         {"--play", false, {}, macros,
          "plays the macro files in order without a window, then ends. Exit code: 0 when everything finished, 1 on "
@@ -166,6 +171,12 @@ const TCommandLineHelp& CommandLineHelp() {
         {"--compile TEXT OUT.mcr", false, {}, "*", "writes the macro file that a text describes"},
         {"--edit [EDITS] IN.mcr OUT.mcr", false, {}, macros,
          "writes an edited copy of IN.mcr to OUT.mcr (kestrow --edit --help tells the edits)"},
+        {"--doctor", false, {}, "",
+         "tells what Kestrow can do on this desktop and, for each thing it cannot, why and the exact fix: on Linux "
+         "the session, the input system and its access (X11's RECORD and XTEST, or /dev/uinput and the input "
+         "devices), the screen, the notification area; on Windows the hooks the system grants and the .mcr binding; "
+         "on both the hotkeys other programs hold and the settings file. Exit code: 0 when recording and playing "
+         "both work, 1 otherwise."},
         {"--unregister", false, {}, "", "takes the .mcr file binding back, giving the previous program its files again"},
         {"--help", false, {}, "", "prints this text"},
         {"--version", false, {}, "", "prints the version"},

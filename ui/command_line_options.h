@@ -6,6 +6,8 @@
 //   kestrow --record FILE                              record without a window until stopped
 //   (both with [--backend x11|evdev] [--screen WxH] on Linux)
 //   kestrow --dump | --compile | --edit ...            macro text and edits (ui/macro_text_commands.h)
+//   kestrow --doctor [--backend x11|evdev] [--screen WxH]
+//                                                      what works on this desktop (ui/doctor.h)
 //   kestrow --unregister | --help | --version
 //
 // Options stand before the files and "--" ends them. An argument that does
@@ -24,7 +26,7 @@ namespace kestrow {
 inline constexpr const char* kVersionText = "Kestrow 1.00";
 
 struct TCommandLine {
-  enum class Action { Window, Play, Record, Unregister, Help, Version };
+  enum class Action { Window, Play, Record, Doctor, Unregister, Help, Version };
   Action action = Action::Window;
   double speed = 1.0;
   int repeat = 1;

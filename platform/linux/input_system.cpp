@@ -36,21 +36,24 @@ std::vector<std::string> InputSystemNames() {
   return names;
 }
 
-InputChoice ChooseInputSystem(const InputOptions& options) {
-  InputChoice choice;
-  std::string backend = options.backend;
-  if (backend.empty()) {
-    // An X11 session has X11; a Wayland session, or none at all, the
-    // kernel's devices, which every compositor reads.
-    const bool wayland = Variable("XDG_SESSION_TYPE") == "wayland" || Set("WAYLAND_DISPLAY");
-    backend = Set("DISPLAY") && !wayland ? "x11" : "evdev";
+std::string InputSystemNameFor(const InputOptions& options) {
+  if (!options.backend.empty()) return options.backend;
+  // An X11 session has X11; a Wayland session, or none at all, the
+  // kernel's devices, which every compositor reads.
+  const bool wayland = Variable("XDG_SESSION_TYPE") == "wayland" || Set("WAYLAND_DISPLAY");
+  std::string backend = Set("DISPLAY") && !wayland ? "x11" : "evdev";
 #ifndef KESTROW_INPUT_EVDEV
-    backend = "x11";
+  backend = "x11";
 #endif
 #ifndef KESTROW_INPUT_X11
-    backend = "evdev";
+  backend = "evdev";
 #endif
-  }
+  return backend;
+}
+
+InputChoice ChooseInputSystem(const InputOptions& options) {
+  InputChoice choice;
+  const std::string backend = InputSystemNameFor(options);
   try {
 #ifdef KESTROW_INPUT_X11
     if (backend == "x11") {

@@ -87,6 +87,9 @@ struct InputChoice {
 // in, the X11 one works through XWayland under Wayland.
 InputChoice ChooseInputSystem(const InputOptions& options = {});
 
+// The name of the input system ChooseInputSystem() takes for `options`.
+std::string InputSystemNameFor(const InputOptions& options);
+
 // The names ChooseInputSystem() takes, as built.
 std::vector<std::string> InputSystemNames();
 

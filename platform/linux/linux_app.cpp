@@ -25,11 +25,12 @@ LinuxApp::LinuxApp(Mode mode, const InputOptions& options) {
     InputChoice choice = ChooseInputSystem(options);
     if (!choice.system) {
       failure_ = choice.failure;
-      return;
+      if (mode != Mode::Doctor) return;
+    } else {
+      input_ = std::move(choice.system);
+      services_.hooks = &input_->Hooks();
+      services_.hotkeys = input_->GlobalHotkeys();
     }
-    input_ = std::move(choice.system);
-    services_.hooks = &input_->Hooks();
-    services_.hotkeys = input_->GlobalHotkeys();
   }
   environment_.emplace(std::vector<std::string>{});
   environment_->inputThroughX = input_ == nullptr || input_->ThroughX();
@@ -53,10 +54,11 @@ LinuxApp::LinuxApp(Mode mode, const InputOptions& options) {
     services_.desktop = &*desktop_;
   }
   platform::Install(services_);
+  installed_ = true;
 }
 
 LinuxApp::~LinuxApp() {
-  if (Ready()) platform::Install({});
+  if (installed_) platform::Install({});
 }
 
 void LinuxApp::WatchSessionEnd(IInputSystem::LostHandler lost, void (*atExit)()) {

@@ -45,6 +45,10 @@ class LinuxApp {
     NoWindow,  // --help, --version, --unregister, wrong arguments
     Input,     // no window, the machine's input: --play, --record, the backend tests
     Window,    // the main window
+    // What --doctor asks of the machine: the input system where it starts
+    // (Failure() tells why not), the settings, the hotkeys; installed also
+    // when there is no input system.
+    Doctor,
   };
 
   // Builds and installs the services the mode needs. For the modes with
@@ -58,6 +62,7 @@ class LinuxApp {
   bool Ready() const { return failure_.empty(); }
   const std::string& Failure() const { return failure_; }
   IInputSystem& Input() { return *input_; }
+  bool HasInput() const { return input_ != nullptr; }
   LinuxDesktop& Desktop() { return *desktop_; }
   const platform::Services& Services() const { return services_; }
   // The files the program was asked to open, once the toolkit has taken
@@ -79,6 +84,7 @@ class LinuxApp {
 
  private:
   std::string failure_;
+  bool installed_ = false;
   std::unique_ptr<IInputSystem> input_;
   std::optional<PosixEnvironment> environment_;
   std::optional<PosixDirectoryLookup> lookup_;

@@ -42,11 +42,6 @@ constexpr HookHandle kEmulatedTag = HookHandle(1) << 62;
 
 Win32InputHooks* instance = nullptr;
 
-bool RunningOnWine() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 // Hidden windows must still get precise timers while a playlist plays.
 void OptOutOfTimerThrottling() {
   using SetInfo = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
@@ -86,6 +81,11 @@ std::optional<unsigned> KeyOf(const InputRecord& r) {
 }
 
 }  // namespace
+
+bool RunningOnWine() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
 
 Win32InputHooks::Win32InputHooks(InputPath path) : path_(path), journal_(*this, *this, nullptr, kEmulatedTag) {
   QueryPerformanceFrequency(&frequency_);

@@ -36,6 +36,9 @@ enum class InputPath {
   LowLevel,  // always the low-level hooks and SendInput
 };
 
+// Whether the program runs under Wine, whose journal hooks are not the system's.
+bool RunningOnWine();
+
 class Win32InputHooks : public IInputHooks, private IInjector, private IClock {
  public:
   explicit Win32InputHooks(InputPath path = InputPath::Auto);

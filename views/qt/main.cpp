@@ -11,10 +11,12 @@
 #include "base/errors.h"
 #include "engine/journal.h"
 #include "engine/macro_file.h"
+#include "platform/linux/doctor_probe.h"
 #include "platform/linux/linux_app.h"
 #include "ui/command_line_options.h"
 #include "ui/command_line_player.h"
 #include "ui/command_line_recorder.h"
+#include "ui/doctor.h"
 #include "ui/hotkeys.h"
 #include "ui/main_form.h"
 #include "ui/dialogs.h"
@@ -123,6 +125,10 @@ std::vector<std::string> FilesToOpen() {
 int main(int argc, char** argv) {
   if (const int code = RunMacroTextCommand({argv + 1, argv + argc}); code != kNotATextCommand) return code;
   const TCommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (line.error.empty() && line.action == TCommandLine::Action::Doctor) {
+    const posix::DesktopProbe probe(InputOptionsOf(line), !line.backend.empty(), line.screenWidth > 0);
+    return RunDoctor(probe.Facts(), Out);
+  }
   if (!line.error.empty() || (line.action != TCommandLine::Action::Window && line.action != TCommandLine::Action::Play &&
                               line.action != TCommandLine::Action::Record)) {
     LinuxApp app(LinuxApp::Mode::NoWindow);

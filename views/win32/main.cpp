@@ -6,9 +6,11 @@
 #include "fileass/file_registration.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/win32_app.h"
+#include "platform/win32/win32_probe.h"
 #include "ui/command_line_options.h"
 #include "ui/command_line_player.h"
 #include "ui/command_line_recorder.h"
+#include "ui/doctor.h"
 #include "ui/hotkeys.h"
 #include "ui/main_form.h"
 #include "ui/dialogs.h"
@@ -101,6 +103,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   TRegistryFileTypes fileTypes;
   win32::Win32App::Options options;
   options.fileTypes = &fileTypes;
+  if (line.error.empty() && line.action == TCommandLine::Action::Doctor) {
+    const win32::DesktopProbe probe(options);
+    return RunDoctor(probe.Facts(), win32::WriteOut);
+  }
   if (!line.error.empty() || (line.action != TCommandLine::Action::Window && line.action != TCommandLine::Action::Play &&
                               line.action != TCommandLine::Action::Record)) {
     win32::Win32App app(win32::Win32App::Mode::NoWindow, options);
