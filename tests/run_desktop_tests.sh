@@ -6,7 +6,7 @@
 #   (a build given as "-" is left out, with the tests that need it)
 # Results in LOG_DIR: ctest.xml (JUnit) and ctest.log, windows-backend.xml
 # (GoogleTest XML), windows.log and windows-hotkeys.log, linux-e2e.log, hotkeys-e2e.log, tray-e2e.log,
-# window-e2e.log. Each stage's line
+# window-e2e.log, doctor-e2e.log. Each stage's line
 # ("STAGE: N passed, N skipped, N failed") is in its log.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,6 +38,8 @@ if [ "$linux" != - ]; then
   bash "$here/e2e/hotkeys_e2e.sh" "$linux" 2>&1 | tee "$logs/hotkeys-e2e.log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
   bash "$here/e2e/tray_e2e.sh" "$linux/kestrow" 2>&1 | tee "$logs/tray-e2e.log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  bash "$here/e2e/doctor_e2e.sh" "$linux" "$windows" 2>&1 | tr -d '\r' | tee "$logs/doctor-e2e.log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 fi
 if [ "$linux$windows" != "--" ]; then
