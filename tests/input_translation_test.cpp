@@ -95,6 +95,26 @@ TEST(InputTranslation, TheHookReportsModifiersByTheirSide) {
   }
 }
 
+// A hook that reports a key sent as Shift, Ctrl or Alt by that general code
+// (as Wine's does) has it named by its side, as the system's own would.
+TEST(InputTranslation, AGeneralModifierFromTheHookIsNamedByItsSide) {
+  const struct {
+    LowLevelKey key;
+    std::uint8_t sided;
+  } cases[] = {
+      {{vk::Shift, 0x2A, 0}, vk::LShift},
+      {{vk::Shift, 0x36, 0}, vk::RShift},
+      {{vk::Control, 0x1D, 0}, vk::LControl},
+      {{vk::Control, 0x1D, kLlkhfExtended}, vk::RControl},
+      {{vk::Menu, 0x38, 0}, vk::LMenu},
+      {{vk::Menu, 0x38, kLlkhfExtended}, vk::RMenu},
+      {{vk::LShift, 0x2A, 0}, vk::LShift},      // named by its side already
+      {{vk::RControl, 0x1D, kLlkhfExtended}, vk::RControl},
+      {{'A', 0x1E, 0}, 'A'},                    // no modifier: as it is
+  };
+  for (const auto& c : cases) EXPECT_EQ(SidedKey(c.key), c.sided) << std::hex << c.key.vkCode << " " << c.key.scanCode;
+}
+
 TEST(InputTranslation, ReleasingLetsGoOfTheSameKeyOrButtonWithoutAMove) {
   struct Case {
     TEventMsg pressed;
