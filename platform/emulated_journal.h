@@ -251,6 +251,9 @@ class EmulatedJournal : public IInputHooks {
   bool cancelDown_ = false, cancelPressed_ = false;  // the person's Ctrl+Break
   // The keys stay watched until the loop's next turn after a playback ends,
   // so the next playback of the same run starts with what the person holds.
+  // That counts on the end's notification starting the next playback before
+  // that turn: where the notification runs on another thread (Windows), the
+  // backend holds its loop back until the program's thread has run it.
   bool lingering_ = false;
   bool sending_ = false;  // inside the backend's Inject or Release
   int ownSeen_ = 0;       // own keys reported back while sending
