@@ -224,16 +224,23 @@ ev = [(0x100, 0x10 | 0x2A << 8, 1, 0), (0x100, 0x41 | 0x1E << 8, 1, 10), (0x101,
 mcr.write('$work/long.mcr', ev + [(0x200, 100 + i, 200, 100 + i * 100) for i in range(600)])
 "
   # Started from a script, in the background: the shell hands the program
-  # SIGINT ignored.
+  # SIGINT ignored. The signal comes as soon as the program's first line
+  # has taken it (SigCgt), before any device is made: until then, loading
+  # the program's libraries (over 9p, emulated) may take longer than a
+  # second, and no program can take a signal then.
+  catches_int() { [ $((0x$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0) & 2)) != 0 ]; }
   "$build/kestrow" --record --backend evdev --screen $screen "$work/early.mcr" >"$work/early-record.out" 2>&1 &
   recorder=$!
-  sleep 1
+  started=$(date +%s%N)
+  waited=0
+  while ! catches_int $recorder && [ $waited -lt 2000 ]; do sleep 0.01; waited=$((waited + 1)); done
   kill -INT $recorder
+  echo "   the program's first line ran $((($(date +%s%N) - started) / 1000000)) ms after it was started"
   waited=0
   while kill -0 $recorder 2>/dev/null && [ $waited -lt 20 ]; do sleep 0.5; waited=$((waited + 1)); done
   kill -0 $recorder 2>/dev/null && { kill -KILL $recorder; code=killed; } || { wait $recorder; code=$?; }
-  [ "$code" = 0 ] && [ -f "$work/early.mcr" ] && ok "signals: SIGINT 1 s into kestrow --record ends it, the file written (exit 0)" ||
-    { failed "signals: SIGINT 1 s into --record: exit $code"; cat "$work/early-record.out"; }
+  [ "$code" = 0 ] && [ -f "$work/early.mcr" ] && ok "signals: SIGINT at kestrow --record's first line ends it, the file written (exit 0)" ||
+    { failed "signals: SIGINT at --record's first line: exit $code"; cat "$work/early-record.out"; }
   watch Kestrow "$work/early-watch.log"
   "$build/kestrow" --play --backend evdev --screen $screen "$work/long.mcr" >"$work/early-play.out" 2>&1 &
   player=$!
@@ -351,6 +358,9 @@ mcr.write('$work/short.mcr', [(0x200, 100 + i, 200, i * 100) for i in range(40)]
     unwatch
     $checks timing "$work/timing.mcr" "$work/timing-kestrow-$round.log" "$work/timing-loop-$round.log" "round $round"
   done
+
+  phase "a Wayland compositor"
+  . "$here/vm_wayland.sh"
 } >"$out/vm-tests.log" 2>&1
 mkdir -p "$out/files"
 cp "$work"/*.log "$work"/*.out "$work"/*.mcr "$work"/*.txt "$work"/*.png "$out/files/" 2>/dev/null

@@ -15,6 +15,7 @@
 export XDG_RUNTIME_DIR=/run/kestrow-xdg WAYLAND_DISPLAY=wayland-1 QT_QPA_PLATFORM=wayland
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 mkdir -p /dev/shm && { mountpoint -q /dev/shm || mount -t tmpfs tmpfs /dev/shm; }  # the clients' shared memory
+mkdir -p /dev/pts && { mountpoint -q /dev/pts || mount -t devpts devpts /dev/pts; }  # the terminal's
 modprobe bochs 2>/dev/null || modprobe bochs-drm 2>/dev/null
 udevadm trigger && udevadm settle
 # The window's own copy, its settings file beside it: no first start.
@@ -114,7 +115,7 @@ if [ -S "$XDG_RUNTIME_DIR/wayland-1" ]; then
   {
     chord 19
     printf 'waitname Kestrow pointer\nsleep 1000\n'
-    tap 35 S; tap 23; tap 51; tap 57; tap 37 S; for c in 18 31 20 19 24 17; do tap $c; done; tap 3 S
+    tap 35 S; tap 23; tap 51; tap 57; tap 37 S; for c in 18 31 20 19 24 17; do tap $c; done; tap 2 S
     tap 14; tap 53 S; tap 28
     for c in 17 30 21 38 30 49 32 57 2 52 6; do tap $c; done
     printf 'move -150 -120\nsleep 100\nbutton 272 1\nsleep 60\nbutton 272 0\nsleep 700\n'
