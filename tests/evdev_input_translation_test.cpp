@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <algorithm>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "base/key_names.h"
 #include "base/keys.h"
+#include "platform/linux/evdev_keys.h"
 #include "platform/evdev/evdev_hotkeys.h"
 #include "platform/evdev/input_translation.h"
 
@@ -123,6 +126,69 @@ TEST(EvdevTranslation, PointerRecordsAndTheKeyboardsKeys) {
     EXPECT_NE(std::find(keys.begin(), keys.end(), code), keys.end()) << code;
   EXPECT_TRUE(UsesPointer({{wm::KeyDown, 0, 0, 0, 0}, {wm::MouseMove, 0, 0, 1, 0}}));
   EXPECT_FALSE(UsesPointer({{wm::KeyDown, 0, 0, 0, 0}}));
+}
+
+// Every scan code the table knows is a key of Kestrow's keyboard, and the
+// key's code gives the scan code back: what the keyboard sends is what a
+// recording reads. Among them the keys a PC keyboard's 1-127 leave out.
+TEST(EvdevTranslation, KestrowsKeyboardHasEveryKeyOfTheTable) {
+  const std::vector<unsigned> keys = KeyboardKeys();
+  const std::set<unsigned> keyboard(keys.begin(), keys.end());
+  int known = 0;
+  for (const bool extended : {false, true})
+    for (unsigned code = 1; code < 0x80; ++code) {
+      const posix::ScanCode scan{static_cast<std::uint8_t>(code), extended};
+      const std::optional<unsigned> key = posix::EvdevOfScanCode(scan);
+      if (!key) continue;
+      ++known;
+      EXPECT_EQ(keyboard.count(*key), 1u) << std::hex << code << (extended ? " ext" : "");
+      if (*key == posix::kEvdevPause && extended) continue;  // Break: the Pause key with Ctrl
+      EXPECT_EQ(posix::ScanCodeOfEvdev(*key), scan) << std::hex << code << (extended ? " ext" : "");
+    }
+  EXPECT_EQ(static_cast<std::size_t>(known - 1), keyboard.size()) << "one key for each scan code (Break and Pause share one)";
+  for (unsigned code : {KEY_F13, KEY_F24, KEY_MUTE, KEY_VOLUMEDOWN, KEY_VOLUMEUP, KEY_PLAYPAUSE, KEY_NEXTSONG, KEY_BACK,
+                        KEY_HOMEPAGE, KEY_SEARCH, KEY_MAIL, KEY_CALC, KEY_KPEQUAL, KEY_KPCOMMA, KEY_KPJPCOMMA, KEY_RO,
+                        KEY_HENKAN, KEY_MUHENKAN, KEY_KATAKANAHIRAGANA, KEY_HANGEUL, KEY_HANJA, KEY_YEN, KEY_102ND})
+    EXPECT_EQ(keyboard.count(code), 1u) << code;
+}
+
+// Every named key of the text form: the record the name stands for plays a
+// key of Kestrow's keyboard, and that key pressed by the person records the
+// same name again. The sided names of the modifiers come back as the plain
+// ones, as a Windows recording has them; the keypad's digits need Num Lock.
+TEST(EvdevTranslation, EveryNamedKeyPlaysAndComesBackAsItself) {
+  std::vector<const TKeyName*> names;
+  for (unsigned key = 1; key < 256; ++key)
+    for (const bool extended : {false, true})
+      for (unsigned scan = 0; scan < 0x80; ++scan) {
+        const TKeyName* name = KeyNameOf(static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(scan), extended);
+        if (name != nullptr && name->key == key && name->scanCode == scan && name->extended == extended)
+          names.push_back(name);
+      }
+  ASSERT_GT(names.size(), 120u);
+  const std::set<std::string> sided = {"LShift", "RShift", "LCtrl", "RCtrl", "LAlt", "RAlt"};
+  for (const TKeyName* name : names) {
+    const TEventMsg played{wm::KeyDown, name->key | static_cast<std::uint32_t>(name->scanCode) << 8,
+                           1u | (name->extended ? kExtendedKeyFlag : 0u), 0, 0};
+    WheelSteps wheel;
+    Playing playing;
+    ASSERT_TRUE(PlayingOf(played, kScreen, wheel, playing) && playing.key) << name->name << " plays nothing";
+    ASSERT_EQ(playing.keyboard.size(), 2u) << name->name;
+    const std::string text = name->name;
+    const bool keypad = text.rfind("Num", 0) == 0 && text != "NumLock" && text != "NumEnter";
+    Modifiers held;
+    held.numLock = keypad;
+    held.ctrl = text == "Break";
+    const std::optional<TEventMsg> recorded = KeyRecordOf(*playing.key, true, held, 0);
+    ASSERT_TRUE(recorded) << name->name << " is not recorded";
+    const TKeyName* back = KeyNameOf(VirtualKeyOfRecord(recorded->paramL), ScanCodeOfRecord(recorded->paramL),
+                                     (recorded->paramH & kExtendedKeyFlag) != 0);
+    ASSERT_NE(back, nullptr) << name->name;
+    const std::string expected = sided.count(text) ? text.substr(1) : text;
+    EXPECT_EQ(back->name, expected == "Ctrl" || expected == "Alt" || expected == "Shift" ? expected : text);
+    EXPECT_EQ(ScanCodeOfRecord(recorded->paramL), name->scanCode) << name->name;
+    EXPECT_TRUE(IsKeyDownMessage(recorded->message)) << name->name;
+  }
 }
 
 TEST(EvdevHotkeys, AChordActsOnceItsKeysAreUp) {

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -55,6 +56,10 @@ bool IsPointingDevice(int fd) {
   if (TestBit(prop, INPUT_PROP_DIRECT) || TestBit(key, BTN_TOOL_PEN)) return false;
   return TestBit(abs, ABS_X) && TestBit(abs, ABS_Y) && (TestBit(key, BTN_LEFT) || TestBit(key, BTN_TOOL_FINGER));
 }
+
+// Whether a press or release changes what the seat holds: the first press
+// of a key or button on any device, the last release.
+bool SeatChange(bool down, std::uint32_t seatCount) { return down ? seatCount == 1 : seatCount == 0; }
 
 bool IsKestrowName(const char* name) { return std::strncmp(name, kDevicePrefix, std::strlen(kDevicePrefix)) == 0; }
 
@@ -93,7 +98,10 @@ void WaitUntilSettled(libevdev_uinput* device) {
   char data[64];
   std::snprintf(data, sizeof data, "/run/udev/data/c%u:%u", major(st.st_rdev), minor(st.st_rdev));
   for (int i = 0; i < 500 && access(data, F_OK) != 0; ++i) usleep(2000);
-  usleep(50000);  // and the compositor's turn to open it
+  // And the compositor's turn to open it; under Wayland also its clients'
+  // to take the seat's new keyboard or pointer, or the first click is lost.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  usleep(wayland != nullptr && *wayland != '\0' ? 250000 : 50000);
 }
 
 // A device of Kestrow's as `dev` describes it (freed here), once udev has
@@ -216,14 +224,70 @@ int EvdevInput::OpenDevice(const char* path, int flags) {
   if (grabbed) {
     const char* base = std::strrchr(path, '/');
     grabbedNames_.insert(base != nullptr ? base + 1 : path);
+  } else {
+    OpenRepeats(path, fd);
   }
   return fd;
+}
+
+// libinput passes over the kernel's autorepeat of a held key, which a
+// recording keeps as the repeated presses Windows and X record: a
+// keyboard's events are read a second time, for its repeats alone, on the
+// clock of libinput's.
+void EvdevInput::OpenRepeats(const char* path, int device) {
+  unsigned long types[1] = {};
+  if (ioctl(device, EVIOCGBIT(0, sizeof types), types) < 0 || !TestBit(types, EV_REP) || !TestBit(types, EV_KEY)) return;
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  int clock = CLOCK_MONOTONIC;
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = fd;
+  if (ioctl(fd, EVIOCSCLOCKID, &clock) != 0 || epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) != 0) {
+    close(fd);
+    return;
+  }
+  repeats_[device] = fd;
 }
 
 void EvdevInput::CloseDevice(int fd) {
   // Closing lets a grab go.
   opened_.erase(fd);
+  if (const auto repeat = repeats_.find(fd); repeat != repeats_.end()) {
+    epoll_ctl(epoll_, EPOLL_CTL_DEL, repeat->second, nullptr);
+    close(repeat->second);
+    repeats_.erase(repeat);
+  }
   close(fd);
+}
+
+void EvdevInput::ReadRepeats(std::vector<Input>& inputs) {
+  for (const auto& [device, fd] : repeats_) {
+    input_event events[64];
+    ssize_t got = 0;
+    while ((got = read(fd, events, sizeof events)) > 0) {
+      for (std::size_t i = 0; i < static_cast<std::size_t>(got) / sizeof(input_event); ++i) {
+        const input_event& e = events[i];
+        if (e.type != EV_KEY || e.value != 2) continue;
+        Input in;
+        in.type = LIBINPUT_EVENT_KEYBOARD_KEY;
+        in.usec = static_cast<std::uint64_t>(e.input_event_sec) * 1000000 + static_cast<std::uint64_t>(e.input_event_usec);
+        in.time = Ticks(in.usec);
+        in.code = e.code;
+        in.down = in.repeat = true;
+        inputs.push_back(in);
+      }
+    }
+  }
+}
+
+// Num Lock as the keyboards' lights show it (the desktop sets them).
+bool EvdevInput::NumLockOn() const {
+  for (const auto& [fd, grabbed] : opened_) {
+    unsigned long leds[1] = {};
+    if (ioctl(fd, EVIOCGLED(sizeof leds), leds) >= 0 && TestBit(leds, LED_NUML)) return true;
+  }
+  return false;
 }
 
 bool EvdevInput::OpenContext(bool grab) {
@@ -503,8 +567,11 @@ void EvdevInput::Report(const std::exception& e) {
 // closes the context they came from.
 void EvdevInput::ReadInput() {
   if (libinput_ == nullptr) return;
-  if (libinput_dispatch(libinput_) != 0) return;
+  // The repeats first: libinput then has every event before them too.
   std::vector<Input> inputs;
+  ReadRepeats(inputs);
+  const std::size_t repeats = inputs.size();
+  if (libinput_dispatch(libinput_) != 0) return;
   while (libinput_event* event = libinput_get_event(libinput_)) {
     Input in;
     in.type = libinput_event_get_type(event);
@@ -514,37 +581,39 @@ void EvdevInput::ReadInput() {
     switch (libinput_event_get_type(event)) {
       case LIBINPUT_EVENT_KEYBOARD_KEY: {
         libinput_event_keyboard* k = libinput_event_get_keyboard_event(event);
-        in.time = Ticks(libinput_event_keyboard_get_time_usec(k));
+        in.usec = libinput_event_keyboard_get_time_usec(k);
         in.code = libinput_event_keyboard_get_key(k);
         in.down = libinput_event_keyboard_get_key_state(k) == LIBINPUT_KEY_STATE_PRESSED;
+        in.seatCount = libinput_event_keyboard_get_seat_key_count(k);
         break;
       }
       case LIBINPUT_EVENT_POINTER_MOTION: {
         libinput_event_pointer* p = libinput_event_get_pointer_event(event);
-        in.time = Ticks(libinput_event_pointer_get_time_usec(p));
+        in.usec = libinput_event_pointer_get_time_usec(p);
         in.dx = libinput_event_pointer_get_dx(p);
         in.dy = libinput_event_pointer_get_dy(p);
         break;
       }
       case LIBINPUT_EVENT_POINTER_MOTION_ABSOLUTE: {
         libinput_event_pointer* p = libinput_event_get_pointer_event(event);
-        in.time = Ticks(libinput_event_pointer_get_time_usec(p));
+        in.usec = libinput_event_pointer_get_time_usec(p);
         in.dx = libinput_event_pointer_get_absolute_x_transformed(p, static_cast<std::uint32_t>(std::max(extent_.x, 1)));
         in.dy = libinput_event_pointer_get_absolute_y_transformed(p, static_cast<std::uint32_t>(std::max(extent_.y, 1)));
         break;
       }
       case LIBINPUT_EVENT_POINTER_BUTTON: {
         libinput_event_pointer* p = libinput_event_get_pointer_event(event);
-        in.time = Ticks(libinput_event_pointer_get_time_usec(p));
+        in.usec = libinput_event_pointer_get_time_usec(p);
         in.code = libinput_event_pointer_get_button(p);
         in.down = libinput_event_pointer_get_button_state(p) == LIBINPUT_BUTTON_STATE_PRESSED;
+        in.seatCount = libinput_event_pointer_get_seat_button_count(p);
         break;
       }
       case LIBINPUT_EVENT_POINTER_SCROLL_WHEEL:
       case LIBINPUT_EVENT_POINTER_SCROLL_FINGER:
       case LIBINPUT_EVENT_POINTER_SCROLL_CONTINUOUS: {
         libinput_event_pointer* p = libinput_event_get_pointer_event(event);
-        in.time = Ticks(libinput_event_pointer_get_time_usec(p));
+        in.usec = libinput_event_pointer_get_time_usec(p);
         const bool wheel = in.type == LIBINPUT_EVENT_POINTER_SCROLL_WHEEL;
         // A wheel's steps in 120ths of a notch; a finger's scroll in
         // pixels, a notch about every 15 of them. libinput's vertical axis
@@ -568,8 +637,12 @@ void EvdevInput::ReadInput() {
         keep = false;
     }
     libinput_event_destroy(event);
-    if (keep) inputs.push_back(in);
+    if (!keep) continue;
+    in.time = Ticks(in.usec);
+    inputs.push_back(in);
   }
+  if (repeats != 0)
+    std::stable_sort(inputs.begin(), inputs.end(), [](const Input& a, const Input& b) { return a.usec < b.usec; });
   for (const Input& in : inputs) {
     try {
       Handle(in);
@@ -586,7 +659,15 @@ void EvdevInput::Handle(const Input& in) {
     Pointer(in);
 }
 
+// The seat's keys, as a compositor counts them: a key is down while any of
+// the person's keyboards holds it, so only the first press and the last
+// release count.
 void EvdevInput::Key(const Input& in) {
+  if (in.repeat) {
+    if (held_.count(in.code) == 0) return;  // let go of on another keyboard meanwhile
+  } else if (!SeatChange(in.down, in.seatCount)) {
+    return;
+  }
   if (in.down)
     held_.insert(in.code);
   else
@@ -594,11 +675,17 @@ void EvdevInput::Key(const Input& in) {
   // A device held for the recording that also has keys: they go on.
   if (in.grabbed && keyboard_ != nullptr)
     Write(keyboard_, {{EV_KEY, static_cast<std::uint16_t>(in.code), in.down ? 1 : 0}, {EV_SYN, SYN_REPORT, 0}});
+  const std::optional<posix::ScanCode> scan = posix::ScanCodeOfEvdev(in.code);
+  const bool keypad = scan && !scan->extended && scan->code >= 0x47 && scan->code <= 0x53;
   const Modifiers mods{held_.count(KEY_LEFTCTRL) + held_.count(KEY_RIGHTCTRL) != 0,
-                       held_.count(KEY_LEFTALT) + held_.count(KEY_RIGHTALT) != 0};
+                       held_.count(KEY_LEFTALT) + held_.count(KEY_RIGHTALT) != 0, keypad && NumLockOn()};
+  if (in.repeat) {  // a repeat is no new press of a chord nor of Ctrl+Break
+    if (capture_ != Capture::All || !journal_.Recording()) return;
+    if (const std::optional<TEventMsg> record = KeyRecordOf(in.code, true, mods, in.time)) journal_.Captured(*record);
+    return;
+  }
   hotkeys_.Key(in.code, in.down, held_);
   if (capture_ == Capture::None) return;
-  const std::optional<posix::ScanCode> scan = posix::ScanCodeOfEvdev(in.code);
   // The record first: the journal may end the recording on this very key
   // (Ctrl+Break), and the key that ends it is left out.
   const std::optional<TEventMsg> record = KeyRecordOf(in.code, in.down, mods, in.time);
@@ -636,6 +723,7 @@ void EvdevInput::Pointer(const Input& in) {
       return;
     }
     case LIBINPUT_EVENT_POINTER_BUTTON: {
+      if (!SeatChange(in.down, in.seatCount)) return;  // held on another device as well
       if (capture_ == Capture::KeysAndPointer) {
         if (const int button = ButtonOfCode(in.code)) journal_.ButtonObserved(button, in.down, false);
         return;

@@ -12,7 +12,12 @@
 //
 // Recording and watching the person: the keyboards and pointing devices
 // through libinput (its udev context on seat0, opened by Kestrow itself),
-// so touchpads, tapping and scrolling count as the person meant them.
+// so touchpads, tapping and scrolling count as the person meant them. The
+// seat's keys and buttons count as a compositor counts them: down while any
+// of the person's devices holds them. A held key's autorepeat, which
+// libinput passes over, is read from the keyboard itself and recorded as
+// the repeated presses Windows and X record; a playback sends a press of a
+// key it holds already as a release and a press.
 // Devices whose names begin with "Kestrow" are never opened, so the
 // playback's own keys never come back as the person's. The kernel reports
 // pointer motion only as movement, while a record holds positions: while
@@ -98,6 +103,8 @@ class EvdevInput : public posix::IInputSystem, private IInjector, private IClock
   void DisarmTimer() override;
   void Beep(unsigned type) override;
   bool ControlHeld() override;
+  // The kernel takes a press of a key that is down as nothing.
+  bool ReleaseBeforePressingAgain() const override { return true; }
   // IClock: CLOCK_MONOTONIC in milliseconds, the clock of the kernel's
   // event times, less the time spent making Kestrow's devices.
   std::int64_t Milliseconds() override;
@@ -107,15 +114,21 @@ class EvdevInput : public posix::IInputSystem, private IInjector, private IClock
   // One input event of the person, taken out of libinput.
   struct Input {
     int type = 0;
-    std::uint32_t time = 0;
+    std::uint64_t usec = 0;  // the kernel's time
+    std::uint32_t time = 0;  // on the program's clock
     bool grabbed = false;  // from a device Kestrow holds for itself
     unsigned code = 0;     // key or button
     bool down = false;
+    bool repeat = false;          // the kernel's autorepeat of a held key
+    std::uint32_t seatCount = 0;  // how many of the seat's devices hold the key or button now
     double dx = 0, dy = 0;  // motion, or absolute position
     bool vertical = false, horizontal = false;  // the wheel's axes
     std::int32_t vDistance = 0, hDistance = 0;  // in Windows' units, up or right positive
   };
   void ReadInput();
+  void OpenRepeats(const char* path, int device);
+  void ReadRepeats(std::vector<Input>& inputs);
+  bool NumLockOn() const;
   void Handle(const Input& input);
   void Key(const Input& input);
   void Pointer(const Input& input);
@@ -139,6 +152,7 @@ class EvdevInput : public posix::IInputSystem, private IInjector, private IClock
   libinput* libinput_ = nullptr;
   bool grabbing_ = false;
   std::map<int, bool> opened_;  // the person's devices open for libinput: fd, grabbed
+  std::map<int, int> repeats_;  // a keyboard's fd for libinput, and its own for the autorepeat
   std::set<std::string> grabbedNames_;  // their sysnames ("event3"), grabbed ones
   libevdev_uinput* keyboard_ = nullptr;
   libevdev_uinput* pointer_ = nullptr;
@@ -150,7 +164,7 @@ class EvdevInput : public posix::IInputSystem, private IInjector, private IClock
   std::int64_t pausedBefore_ = 0, pauseStart_ = 0, pauseEnd_ = 0;  // the last pause (CLOCK_MONOTONIC ms)
   std::int64_t lastWrite_ = 0;  // when Kestrow's devices last sent (CLOCK_MONOTONIC ms)
   static constexpr std::int64_t kLastReadTime = 300;
-  std::set<unsigned> held_;  // the person's keys down, for the modifiers
+  std::set<unsigned> held_;  // the seat's keys down, for the modifiers and the repeats
   bool lastAbsolute_ = false;  // hands off: a position came before
   double lastX_ = 0, lastY_ = 0;
   LostHandler lost_ = nullptr;

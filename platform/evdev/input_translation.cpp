@@ -22,7 +22,7 @@ posix::ScanCode ScanOf(const TEventMsg& record) {
 std::optional<TEventMsg> KeyRecordOf(unsigned code, bool down, Modifiers held, std::uint32_t time) {
   std::optional<posix::ScanCode> scan = posix::ScanCodeOfEvdev(code);
   if (!scan) return std::nullopt;
-  std::uint8_t key = posix::UsVirtualKeyOf(*scan);
+  std::uint8_t key = held.numLock ? posix::NumLockVirtualKeyOf(*scan) : posix::UsVirtualKeyOf(*scan);
   if (code == posix::kEvdevPause && held.ctrl) {  // Ctrl+Pause is Break
     key = vk::Cancel;
     scan = posix::ScanCode{0x46, true};

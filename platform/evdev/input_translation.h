@@ -25,12 +25,13 @@ struct InputEvent {
 // The modifiers the person holds, as far as a record needs them.
 struct Modifiers {
   bool ctrl = false, alt = false;
+  bool numLock = false;  // the keypad's keys are digits
 };
 
 // The record of a key of the person's keyboard (evdev code), `time` in the
 // program's ticks; nothing for a key without a scan code. Ctrl+Pause is
 // Break; keys with Alt (not with Ctrl) and F10 are system keys, as on
-// Windows.
+// Windows; with Num Lock on, the keypad's keys are its digits and point.
 std::optional<TEventMsg> KeyRecordOf(unsigned code, bool down, Modifiers held, std::uint32_t time);
 
 // The evdev code a key record plays: by scan code, or by its virtual key on

@@ -27,6 +27,8 @@ std::optional<unsigned> EvdevOfScanCode(ScanCode scan);
 // The virtual-key code of the key at a scan code's place on a US keyboard;
 // 0 when there is none.
 std::uint8_t UsVirtualKeyOf(ScanCode scan);
+// The same with Num Lock on: the keypad's keys are its digits and point.
+std::uint8_t NumLockVirtualKeyOf(ScanCode scan);
 
 inline constexpr unsigned kEvdevPause = 119;
 

@@ -6,19 +6,46 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <iterator>
 
 namespace kestrow::posix {
 namespace {
 
 // The signals reach the loop through a pipe.
 int sessionEndPipe[2] = {-1, -1};
+constexpr int kSessionEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
+struct sigaction before[std::size(kSessionEndSignals)];
+volatile std::sig_atomic_t caught = 0;  // the last signal taken, 0 for none
 
-void OnSessionEnd(int) {
+void OnSessionEnd(int signal) {
+  caught = signal;
   const char c = 1;
   [[maybe_unused]] auto written = write(sessionEndPipe[1], &c, 1);
 }
 
 }  // namespace
+
+void CatchSessionEndSignals() {
+  if (sessionEndPipe[0] >= 0 || pipe2(sessionEndPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  struct sigaction action {};
+  action.sa_handler = OnSessionEnd;
+  sigemptyset(&action.sa_mask);
+  // Also where the shell that started the program ignores SIGINT (a job in
+  // the background): a run ends on it as it ends on SIGTERM.
+  for (std::size_t i = 0; i < std::size(kSessionEndSignals); ++i) sigaction(kSessionEndSignals[i], &action, &before[i]);
+}
+
+void ReleaseSessionEndSignals() {
+  if (sessionEndPipe[0] < 0) return;
+  for (std::size_t i = 0; i < std::size(kSessionEndSignals); ++i) sigaction(kSessionEndSignals[i], &before[i], nullptr);
+  close(sessionEndPipe[0]);
+  close(sessionEndPipe[1]);
+  sessionEndPipe[0] = sessionEndPipe[1] = -1;
+  if (const int signal = caught; signal != 0) {
+    caught = 0;
+    raise(signal);  // as if it came now
+  }
+}
 
 LinuxApp::LinuxApp(Mode mode, const InputOptions& options) {
   if (mode != Mode::NoWindow) {
@@ -62,11 +89,7 @@ LinuxApp::~LinuxApp() {
 }
 
 void LinuxApp::WatchSessionEnd(IInputSystem::LostHandler lost, void (*atExit)()) {
-  if (sessionEndPipe[0] < 0 && pipe2(sessionEndPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-    struct sigaction action {};
-    action.sa_handler = OnSessionEnd;
-    for (int signal : {SIGTERM, SIGHUP, SIGINT}) sigaction(signal, &action, nullptr);
-  }
+  CatchSessionEndSignals();
   if (input_) input_->OnLost(lost);
   if (atExit != nullptr) std::atexit(atExit);
 }

@@ -39,6 +39,15 @@ class LinuxDesktop : public IDesktop {
   IInputSystem& input_;
 };
 
+// The signals that end the session (SIGTERM, SIGHUP, SIGINT), taken from
+// the program's first line on, before any device, display or window is
+// made: one that comes during start-up waits in SessionEndDescriptor() for
+// the run, which ends on it as on one a moment later. For the modes that do
+// not watch the session, Release gives the signals back as they were, and
+// one taken meanwhile comes again now.
+void CatchSessionEndSignals();
+void ReleaseSessionEndSignals();
+
 class LinuxApp {
  public:
   enum class Mode {

@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <fnmatch.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace kestrow::posix {
 
@@ -64,6 +67,26 @@ std::string PosixEnvironment::UserSettingsFolder() {
 
 bool PosixEnvironment::WaylandSession() {
   return inputThroughX && (Variable("XDG_SESSION_TYPE") == "wayland" || !Variable("WAYLAND_DISPLAY").empty());
+}
+
+bool WaylandCompositorAnswers() {
+  const std::string display = Variable("WAYLAND_DISPLAY");
+  if (display.empty()) return false;
+  std::string path = display;
+  if (display[0] != '/') {
+    const std::string runtime = Variable("XDG_RUNTIME_DIR");
+    if (runtime.empty()) return false;
+    path = runtime + "/" + display;
+  }
+  sockaddr_un address{};
+  if (path.size() >= sizeof address.sun_path) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool answers = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return answers;
 }
 
 }  // namespace kestrow::posix

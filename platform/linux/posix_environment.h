@@ -18,6 +18,10 @@ class PosixDirectoryLookup : public IDirectoryLookup {
   std::optional<TFindData> FindFirst(const std::string& path) override;
 };
 
+// Whether a Wayland compositor takes connections on WAYLAND_DISPLAY (a
+// name in $XDG_RUNTIME_DIR, or a path).
+bool WaylandCompositorAnswers();
+
 class PosixEnvironment : public IEnvironment {
  public:
   explicit PosixEnvironment(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {}

@@ -6,7 +6,8 @@
 # SCRIPT is copied to RESULTS_DIR/run.sh and runs chrooted in the host's
 # root (shared read-only), with RESULTS_DIR writable at /run/kestrow-vm. The
 # console goes to RESULTS_DIR/console.log. No KVM is needed: the machine is
-# emulated.
+# emulated. Its display is the standard VGA card, which the compositor's DRM
+# backend drives (bochs-drm), shown nowhere.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 results=$(cd "$1" && pwd) script=$2 timeout=${3:-240}
@@ -25,7 +26,7 @@ if [ -w /dev/kvm ] && timeout 20 qemu-system-x86_64 -enable-kvm -cpu host -m 256
   accel=(-enable-kvm -cpu host)
 fi
 echo "vm: ${accel[*]:-emulated, without KVM}" >&2
-timeout --kill-after=10 "$timeout" qemu-system-x86_64 "${accel[@]}" -m 1024 -smp 2 -nographic -no-reboot -nic none \
+timeout --kill-after=10 "$timeout" qemu-system-x86_64 "${accel[@]}" -m 1024 -smp 2 -nographic -vga std -no-reboot -nic none \
   -kernel "$kernel" -initrd "$initrd" -append "console=ttyS0 panic=-1 quiet" \
   -fsdev local,id=r,path=/,security_model=none,readonly=on,multidevs=remap \
   -device virtio-9p-pci,fsdev=r,mount_tag=hostroot \

@@ -12,10 +12,24 @@ play MACRO WATCH_LOG LIBINPUT_LOG
                            what Kestrow's devices sent for the macro, as
                            read from them and as libinput saw it
 held WATCH_LOG             Kestrow's keyboard had nothing down when it went
+seat MACRO KEYS_LOG        two keyboards holding Shift record as one, keys
+                           past 127 are recorded, a held key's repeats are
+                           the repeated presses
+keyboard DEVICES           Kestrow's keyboard (in /proc/bus/input/devices)
+                           has every key of the table
+typed FILE TEXT [LABEL]    what a Wayland program got, without the control
+                           bytes of the chords (C0 but CR, TAB, BS; ESC), is
+                           TEXT (Python escapes) byte for byte
+clicks WAYLAND_LOG MACRO [LABEL]
+                           the program's protocol log has a left press at
+                           each of the macro's left-down positions
+count FILE CHAR MACRO LABEL
+                           FILE holds CHAR as often as MACRO presses A
 timing-macro OUT [COUNT]   400 (COUNT) absolute moves, gaps of 1 to 20 ms
-timing MACRO KESTROW_LOG LOOP_LOG
-                           prints how late each move came by the kernel's
-                           time stamps for Kestrow and the plain loop
+timing MACRO KESTROW_LOG LOOP_LOG [LABEL]
+                           prints how late the moves came by the kernel's
+                           time stamps for Kestrow and the plain loop, and
+                           how late Kestrow's first one was
 Each check prints "ok: NAME" or "FAILED: NAME: why".
 """
 import os
@@ -242,7 +256,7 @@ def figures(errors):
     return statistics.median(errors), p99, errors[-1]
 
 
-def timing(macro, kestrow_log, loop_log):
+def timing(macro, kestrow_log, loop_log, label="side by side"):
     rows = {}
     for name, log, prefix in (("Kestrow", kestrow_log, "Kestrow pointer"), ("plain uinput loop", loop_log, "Plain loop")):
         result = lateness(macro, log, prefix)
@@ -252,11 +266,14 @@ def timing(macro, kestrow_log, loop_log):
         errors, seen, count = result
         median, p99, worst = figures(errors)
         drift = errors[-1] - median
-        rows[name] = (median, p99, worst, drift, seen, count)
-    print("timing in the virtual machine, side by side (ms late by the kernel's time stamps, 400 moves, gaps 1-20 ms):")
-    print(f"  {'player':<20} {'median':>7} {'p99':>7} {'worst':>7} {'drift':>7}  seen")
-    for name, (median, p99, worst, drift, seen, count) in rows.items():
-        print(f"  {name:<20} {median:7.2f} {p99:7.2f} {worst:7.2f} {drift:7.2f}  {seen}/{count}")
+        rows[name] = (median, p99, worst, drift, seen, count, errors[0])
+    print(f"timing in the virtual machine, {label} (ms late by the kernel's time stamps, 400 moves, gaps 1-20 ms):")
+    print(f"  {'player':<20} {'median':>7} {'p99':>7} {'worst':>7} {'drift':>7} {'first':>7}  seen")
+    for name, (median, p99, worst, drift, seen, count, first) in rows.items():
+        print(f"  {name:<20} {median:7.2f} {p99:7.2f} {worst:7.2f} {drift:7.2f} {first:7.2f}  {seen}/{count}")
+    opened = sum(1 for line in open(kestrow_log) if line.startswith("open Kestrow pointer"))
+    print(f"  Kestrow's pointer made {opened} time(s) for the run, before its first move; "
+          f"its first move {rows['Kestrow'][6]:.2f} ms late beside the others")
     k, loop = rows["Kestrow"], rows["plain uinput loop"]
     check("timing: every move of the schedule came", k[4] == k[5], f"{k[4]} of {k[5]}")
     # Figures, not a check: an emulated machine shared with other work is no
@@ -267,7 +284,100 @@ def timing(macro, kestrow_log, loop_log):
           f"({'within' if k[1] <= loop[1] + 1 else 'more than'} 1 ms of it)")
 
 
+KEY_MESSAGES = (mcr.KEY_DOWN, mcr.KEY_UP, mcr.SYS_KEY_DOWN, mcr.SYS_KEY_UP)
+
+
+def seat(macro, keys_log):
+    got = [describe(e) for e in mcr.read(macro) if e.message in KEY_MESSAGES]
+    repeats = 0
+    for line in open(keys_log):
+        parts = line.split()
+        if len(parts) >= 5 and parts[-3:] == ["1", "30", "2"] and " ".join(parts[1:-3]) == "Test person keyboard":
+            repeats += 1
+    check("record: Shift held on two keyboards is one press and one release (Shift+A, as the compositor types)",
+          got[:4] == ["down 2a", "down 1e", "up 1e", "up 2a"], f"{got[:6]}")
+    wide = ["64", "76", "30 ext", "72", "59", "73", "21 ext"]  # F13 F24 VolumeUp Hangul KP= Ro Calculator
+    check("record: the keys past 127 are recorded (F13, F24, Volume Up, Hangul, keypad =, Ro, Calculator)",
+          got[4:4 + 2 * len(wide)] == [f"{d} {k}" for k in wide for d in ("down", "up")], f"{got[4:4 + 2 * len(wide)]}")
+    held = got[4 + 2 * len(wide):]
+    check(f"record: a 1.5 s hold is its press and the kernel's {repeats} repeats, then the release",
+          repeats >= 20 and held == ["down 1e"] * (1 + repeats) + ["up 1e"],
+          f"{len(held)} records: {held[:3]}...{held[-2:]}")
+
+
+# The key codes of the evdev table (platform/linux/evdev_keys.cpp).
+TABLE = (set(range(1, 84)) | {86, 87, 88} | set(range(89, 101)) | set(range(102, 112)) | set(range(113, 118)) |
+         {119} | set(range(121, 129)) | {140, 142, 143, 155, 156, 157, 158, 159, 163, 164, 165, 166, 172, 173} |
+         set(range(183, 195)) | {217, 226})
+
+
+def keyboard(devices):
+    bits, name = None, None
+    for line in open(devices):
+        if line.startswith("N: Name="):
+            name = line.strip()[len('N: Name="'):-1]
+        elif line.startswith("B: KEY=") and name == "Kestrow keyboard":
+            words = line.strip()[len("B: KEY="):].split()
+            bits = 0
+            for word in words:
+                bits = (bits << 64) | int(word, 16)
+    if not check("play: Kestrow's keyboard is in the kernel's list", bits is not None, "not found"):
+        return
+    has = {code for code in range(1, 256) if bits >> code & 1}
+    check(f"play: Kestrow's keyboard has every key of the table ({len(TABLE)}: F13-F24, media, browser, keypad, "
+          "language keys)", TABLE <= has, f"missing {sorted(TABLE - has)}")
+
+
+def printable(data):
+    """The bytes typed, without the control bytes and escapes the chords make; Backspace as DEL."""
+    return bytes(0x7F if b == 0x08 else b for b in data if b >= 0x20 or b in (0x08, 0x09, 0x0D))
+
+
+def typed(path, text, label="wayland"):
+    want = text.encode().decode("unicode_escape").encode("latin-1")
+    try:
+        got = printable(open(path, "rb").read())
+    except OSError as e:
+        got = f"({e.__class__.__name__})".encode()
+    check(f"{label}: the program got the text byte for byte ({want!r})", got == want, f"got {got!r}")
+
+
+POINTER = re.compile(r"wl_pointer[@#]\d+\.(enter|motion|button)\((.*)\)")
+
+
+def presses(log):
+    """The left presses in a client's WAYLAND_DEBUG log, at their surface positions."""
+    at, found = None, []
+    for line in open(log, errors="replace"):
+        if "->" in line:
+            continue
+        m = POINTER.search(line)
+        if not m:
+            continue
+        args = [a.strip() for a in m.group(2).split(",")]
+        if m.group(1) == "enter":
+            at = (round(float(args[2])), round(float(args[3])))
+        elif m.group(1) == "motion":
+            at = (round(float(args[1])), round(float(args[2])))
+        elif args[2] == "272" and args[3] == "1":
+            found.append(at)
+    return found
+
+
+def clicks(log, macro, label="wayland"):
+    want = [(e.low, e.high) for e in mcr.read(macro) if e.message == 0x201]
+    got = presses(log)
+    check(f"{label}: the clicks land at the recorded positions {want}", bool(want) and got == want, f"the program got {got}")
+
+
+def count(path, char, macro, label):
+    want = sum(1 for e in mcr.read(macro) if e.message == mcr.KEY_DOWN and (e.low >> 8) & 0xFF == 0x1E)
+    got = open(path, "rb").read().count(char.encode()) if os.path.exists(path) else -1
+    check(f"{label}: {want} presses of A type {want} characters", got == want and want > 20, f"typed {got}")
+
+
 if __name__ == "__main__":
     command, args = sys.argv[1], sys.argv[2:]
     {"gtest": gtest, "record": record, "play": play, "held": held, "timing-macro": timing_macro,
-     "timing": timing}[command](*args)
+     "timing": timing, "seat": seat, "keyboard": keyboard, "typed": typed, "clicks": clicks,
+     "count": count}[command](*args)

@@ -19,17 +19,18 @@ cp "$build/kestrow" "$build/kestrow_evdev_tests" "$build/kestrow_vm_tool" "$resu
   echo "$stage: 0 passed, 0 skipped, 1 failed"
   exit 1
 }
-cp "$here/vm_tests.sh" "$here/vm_checks.py" "$results/tests/vm/"
+cp "$here/vm_tests.sh" "$here/vm_wayland.sh" "$here/vm_checks.py" "$results/tests/vm/"
 cp "$here/../tools/mcr.py" "$results/tests/tools/"
 printf 'sh /run/kestrow-vm/tests/vm/vm_tests.sh /run/kestrow-vm/bin\n' >"$results/start.sh"
 started=$(date +%s)
-bash "$here/run_vm.sh" "$results" "$results/start.sh" 420
+bash "$here/run_vm.sh" "$results" "$results/start.sh" 600
 code=$?
 echo "the virtual machine ran for $(($(date +%s) - started)) s (exit $code)"
 cp "$results/console.log" "$logs/vm-console.log" 2>/dev/null
 rm -rf "$logs/vm-files"
 cp -r "$results/files" "$logs/vm-files" 2>/dev/null
 cp "$results/contract.log" "$logs/vm-contract.log" 2>/dev/null
+cp "$results/files/wayland-desktop.png" "$logs/vm-wayland-desktop.png" 2>/dev/null
 if [ -f "$results/vm-tests.log" ]; then
   cat "$results/vm-tests.log"
   cp "$results/vm-tests.log" "$logs/vm-tests.log"

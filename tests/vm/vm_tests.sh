@@ -44,6 +44,8 @@ unview() {
   phase "the machine"
   if modprobe evdev && modprobe uinput && [ -c /dev/uinput ]; then ok "modprobe evdev uinput"; else failed "modprobe evdev uinput"; fi
   /lib/systemd/systemd-udevd --daemon >/dev/null 2>&1
+  # udevadm does nothing in a chroot unless told to.
+  export SYSTEMD_IGNORE_CHROOT=1
   udevadm trigger && udevadm settle && ok "udev gives the devices their properties" || failed "udev"
 
   phase "the backend's scenarios"
@@ -151,6 +153,107 @@ PLAN
     ok "record: libinput puts Kestrow's pointer at 50.00/50.00, the centre" ||
     failed "record: libinput did not see the pointer at the centre"
 
+  phase "kestrow --record: two keyboards, the keys past 127, a held key"
+  # Shift held on both keyboards, A typed on the second; then keys a PC
+  # keyboard's first 127 codes do not have; then A held for 1.5 s.
+  cat >"$work/seat-plan" <<PLAN
+waitevent Kestrow pointer
+sleep 300
+key 42 1
+sleep 20
+key2 42 1
+sleep 20
+key 42 0
+sleep 20
+key2 30 1
+sleep 20
+key2 30 0
+sleep 20
+key2 42 0
+sleep 20
+key 183 1
+sleep 20
+key 183 0
+sleep 20
+key 194 1
+sleep 20
+key 194 0
+sleep 20
+key 115 1
+sleep 20
+key 115 0
+sleep 20
+key 122 1
+sleep 20
+key 122 0
+sleep 20
+key 117 1
+sleep 20
+key 117 0
+sleep 20
+key 89 1
+sleep 20
+key 89 0
+sleep 20
+key 140 1
+sleep 20
+key 140 0
+sleep 20
+key 30 1
+sleep 1500
+key 30 0
+sleep 300
+PLAN
+  watch "Test person keyboard" "$work/seat-keys.log"
+  timeout 60 "$tool" person "$work/seat-plan" >"$work/seat-plan.log" &
+  person=$!
+  timeout 60 "$build/kestrow" --record --backend evdev --screen $screen "$work/seat.mcr" >"$work/seat.out" 2>&1 &
+  recorder=$!
+  wait $person
+  cat /proc/bus/input/devices >"$work/devices.txt"  # Kestrow's devices are there while it records
+  kill -TERM $recorder
+  wait $recorder
+  unwatch
+  $checks seat "$work/seat.mcr" "$work/seat-keys.log"
+  $checks keyboard "$work/devices.txt"
+
+  phase "signals during start-up"
+  python3 -c "
+import sys; sys.path.insert(0, '$here/../tools'); import mcr
+ev = [(0x100, 0x10 | 0x2A << 8, 1, 0), (0x100, 0x41 | 0x1E << 8, 1, 10), (0x101, 0x41 | 0x1E << 8, 1, 20)]
+mcr.write('$work/long.mcr', ev + [(0x200, 100 + i, 200, 100 + i * 100) for i in range(600)])
+"
+  # Started from a script, in the background: the shell hands the program
+  # SIGINT ignored. The signal comes as soon as the program's first line
+  # has taken it (SigCgt), before any device is made: until then, loading
+  # the program's libraries (over 9p, emulated) may take longer than a
+  # second, and no program can take a signal then.
+  catches_int() { [ $((0x$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0) & 2)) != 0 ]; }
+  "$build/kestrow" --record --backend evdev --screen $screen "$work/early.mcr" >"$work/early-record.out" 2>&1 &
+  recorder=$!
+  started=$(date +%s%N)
+  waited=0
+  while ! catches_int $recorder && [ $waited -lt 2000 ]; do sleep 0.01; waited=$((waited + 1)); done
+  kill -INT $recorder
+  echo "   the program's first line ran $((($(date +%s%N) - started) / 1000000)) ms after it was started"
+  waited=0
+  while kill -0 $recorder 2>/dev/null && [ $waited -lt 20 ]; do sleep 0.5; waited=$((waited + 1)); done
+  kill -0 $recorder 2>/dev/null && { kill -KILL $recorder; code=killed; } || { wait $recorder; code=$?; }
+  [ "$code" = 0 ] && [ -f "$work/early.mcr" ] && ok "signals: SIGINT at kestrow --record's first line ends it, the file written (exit 0)" ||
+    { failed "signals: SIGINT at --record's first line: exit $code"; cat "$work/early-record.out"; }
+  watch Kestrow "$work/early-watch.log"
+  "$build/kestrow" --play --backend evdev --screen $screen "$work/long.mcr" >"$work/early-play.out" 2>&1 &
+  player=$!
+  sleep 1.6
+  kill -INT $player
+  waited=0
+  while kill -0 $player 2>/dev/null && [ $waited -lt 20 ]; do sleep 0.5; waited=$((waited + 1)); done
+  kill -0 $player 2>/dev/null && { kill -KILL $player; code=killed; } || { wait $player; code=$?; }
+  unwatch
+  [ "$code" = 2 ] && ok "signals: SIGINT 1.6 s into kestrow --play cancels it (exit 2)" ||
+    { failed "signals: SIGINT 1.6 s into --play: exit $code"; cat "$work/early-play.out"; }
+  $checks held "$work/early-watch.log" "signals: nothing left pressed after the early SIGINT"
+
   phase "kestrow --play: Kestrow's own devices"
   libinput_view "$work/libinput-play.log"
   watch Kestrow "$work/play-watch.log"
@@ -244,20 +347,21 @@ mcr.write('$work/short.mcr', [(0x200, 100 + i, 200, i * 100) for i in range(40)]
 
   phase "timing"
   python3 "$here/vm_checks.py" timing-macro "$work/timing.mcr"
-  # Side by side, so that both have the machine as it is then: Kestrow
-  # plays the schedule, and the plain loop starts it with Kestrow's first move.
-  watch "Kestrow pointer" "$work/timing-kestrow.log"
-  kestrow_watcher=$watcher
-  watch "Plain loop" "$work/timing-loop.log"
-  timeout 60 "$tool" loop "$work/timing.mcr" $screen "Kestrow pointer" &
-  loop=$!
-  kestrow --play --backend evdev --screen $screen "$work/timing.mcr" >/dev/null 2>&1
-  wait $loop
-  unwatch
-  watcher=$kestrow_watcher
-  unwatch
-  $checks timing "$work/timing.mcr" "$work/timing-kestrow.log" "$work/timing-loop.log"
+  # In turns, twice each, so that both have the machine as it is then:
+  # Kestrow plays the schedule, then the plain loop.
+  for round in 1 2; do
+    watch "Kestrow pointer" "$work/timing-kestrow-$round.log"
+    kestrow --play --backend evdev --screen $screen "$work/timing.mcr" >/dev/null 2>&1
+    unwatch
+    watch "Plain loop" "$work/timing-loop-$round.log"
+    timeout 60 "$tool" loop "$work/timing.mcr" $screen
+    unwatch
+    $checks timing "$work/timing.mcr" "$work/timing-kestrow-$round.log" "$work/timing-loop-$round.log" "round $round"
+  done
+
+  phase "a Wayland compositor"
+  . "$here/vm_wayland.sh"
 } >"$out/vm-tests.log" 2>&1
 mkdir -p "$out/files"
-cp "$work"/*.log "$work"/*.out "$work"/*.mcr "$out/files/" 2>/dev/null
+cp "$work"/*.log "$work"/*.out "$work"/*.mcr "$work"/*.txt "$work"/*.png "$out/files/" 2>/dev/null
 echo "vm tests: done" >>"$out/vm-tests.log"

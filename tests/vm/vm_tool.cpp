@@ -6,6 +6,8 @@
 //                           mouse" (relative, five buttons, both wheels),
 //                           doing what PLAN's lines say:
 //                             sleep MS | key CODE 0|1 | move DX DY |
+//                             key2 CODE 0|1 (on a second keyboard,
+//                             "Test second keyboard") |
 //                             button CODE 0|1 | wheel N | hwheel N |
 //                             wait FILE (until it exists) |
 //                             waitname NAME (until such a device is there) |
@@ -115,9 +117,16 @@ int Person(const char* plan) {
   libevdev* k = libevdev_new();
   libevdev_set_name(k, "Test person keyboard");
   libevdev_enable_event_type(k, EV_KEY);
-  for (unsigned code = 1; code < 128; ++code) libevdev_enable_event_code(k, EV_KEY, code, nullptr);
+  // Every key a keyboard may have, F13 to F24 and the media keys too; the
+  // kernel repeats a held key (EV_REP) as it does a real keyboard's.
+  for (unsigned code = 1; code < 256; ++code) libevdev_enable_event_code(k, EV_KEY, code, nullptr);
   libevdev_enable_event_type(k, EV_REP);
   libevdev_uinput* keyboard = Make(k);
+  libevdev* k2 = libevdev_new();
+  libevdev_set_name(k2, "Test second keyboard");
+  libevdev_enable_event_type(k2, EV_KEY);
+  for (unsigned code = 1; code < 128; ++code) libevdev_enable_event_code(k2, EV_KEY, code, nullptr);
+  libevdev_uinput* keyboard2 = Make(k2);
   libevdev* m = libevdev_new();
   libevdev_set_name(m, "Test person mouse");
   libevdev_enable_event_type(m, EV_REL);
@@ -128,6 +137,7 @@ int Person(const char* plan) {
     libevdev_enable_event_code(m, EV_KEY, code, nullptr);
   libevdev_uinput* mouse = Make(m);
   Settle(keyboard);
+  Settle(keyboard2);
   Settle(mouse);
   std::ifstream in(plan);
   std::string line;
@@ -152,8 +162,8 @@ int Person(const char* plan) {
       usleep(300000);  // what made it has started its work
       continue;
     }
-    if (what == "key") {
-      Send(keyboard, EV_KEY, static_cast<unsigned>(a), b);
+    if (what == "key" || what == "key2") {
+      Send(what == "key" ? keyboard : keyboard2, EV_KEY, static_cast<unsigned>(a), b);
     } else if (what == "button") {
       Send(mouse, EV_KEY, static_cast<unsigned>(a), b);
     } else if (what == "move") {
@@ -173,6 +183,7 @@ int Person(const char* plan) {
   }
   usleep(200000);
   libevdev_uinput_destroy(keyboard);
+  libevdev_uinput_destroy(keyboard2);
   libevdev_uinput_destroy(mouse);
   return 0;
 }

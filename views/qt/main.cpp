@@ -13,6 +13,7 @@
 #include "engine/macro_file.h"
 #include "platform/linux/doctor_probe.h"
 #include "platform/linux/linux_app.h"
+#include "platform/linux/posix_environment.h"
 #include "ui/command_line_options.h"
 #include "ui/command_line_player.h"
 #include "ui/command_line_recorder.h"
@@ -70,6 +71,32 @@ std::vector<TEventMsg> MacroRecords(const std::vector<std::string>& files) {
   return events;
 }
 
+bool DisplaySet(const char* name) { return std::getenv(name) != nullptr && *std::getenv(name) != '\0'; }
+
+// The desktop as the toolkit has it, for an input system that cannot ask
+// the display: the screens' joint geometry in logical pixels.
+void TellDesktop(LinuxApp& machine) {
+  if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+    const QRect all = primary->virtualGeometry(), main = primary->geometry();
+    machine.Input().SetDesktop({all.x() + all.width(), all.y() + all.height()}, {main.center().x(), main.center().y()});
+  }
+}
+
+// Without a window: where the input system does not know the desktop's
+// size (the kernel's devices) and the command line does not give it, a
+// Wayland session's compositor tells it (its outputs), as it tells the
+// window. Only a compositor that answers is asked: Qt ends the program
+// where it cannot reach the display it was told.
+void TakeDesktopFromSession(LinuxApp& machine) {
+  const TPoint known = machine.Input().VirtualScreenSize();
+  if ((known.x > 0 && known.y > 0) || machine.Input().ThroughX() || !posix::WaylandCompositorAnswers()) return;
+  static char name[] = "kestrow", option[] = "-platform", platform[] = "wayland";
+  static char* argv[] = {name, option, platform, nullptr};
+  int argc = 3;
+  QGuiApplication session(argc, argv);
+  TellDesktop(machine);
+}
+
 // kestrow --play: the machine's loop without a window until the player is
 // done.
 int Play(const TCommandLine& line) {
@@ -78,6 +105,7 @@ int Play(const TCommandLine& line) {
     Err("kestrow: " + app.Failure() + "\n");
     return TCommandLinePlayer::kError;
   }
+  TakeDesktopFromSession(app);
   if (const std::string problem = app.Input().CannotPlay(MacroRecords(line.files)); !problem.empty()) {
     Err("kestrow: " + problem + "\n");
     return TCommandLinePlayer::kError;
@@ -99,6 +127,7 @@ int Record(const TCommandLine& line) {
     Err("kestrow: " + app.Failure() + "\n");
     return TCommandLineRecorder::kError;
   }
+  TakeDesktopFromSession(app);
   if (const std::string problem = app.Input().CannotRecord(); !problem.empty()) {
     Err("kestrow: " + problem + "\n");
     return TCommandLineRecorder::kError;
@@ -123,14 +152,20 @@ std::vector<std::string> FilesToOpen() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const int code = RunMacroTextCommand({argv + 1, argv + argc}); code != kNotATextCommand) return code;
-  const TCommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  // A signal during start-up ends a run as one a moment later does.
+  posix::CatchSessionEndSignals();
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const TCommandLine line = ParseCommandLine(arguments);
+  const bool run = line.error.empty() && (line.action == TCommandLine::Action::Window ||
+                                          line.action == TCommandLine::Action::Play ||
+                                          line.action == TCommandLine::Action::Record);
+  if (!run) posix::ReleaseSessionEndSignals();  // the other modes end on a signal at once
+  if (const int code = RunMacroTextCommand(arguments); code != kNotATextCommand) return code;
   if (line.error.empty() && line.action == TCommandLine::Action::Doctor) {
     const posix::DesktopProbe probe(InputOptionsOf(line), !line.backend.empty(), line.screenWidth > 0);
     return RunDoctor(probe.Facts(), Out);
   }
-  if (!line.error.empty() || (line.action != TCommandLine::Action::Window && line.action != TCommandLine::Action::Play &&
-                              line.action != TCommandLine::Action::Record)) {
+  if (!run) {
     LinuxApp app(LinuxApp::Mode::NoWindow);
     return RunWithoutWindow(line, Out, Err);
   }
@@ -138,8 +173,7 @@ int main(int argc, char** argv) {
   if (line.action == TCommandLine::Action::Record) return Record(line);
 
   // An empty variable names no display either: Qt would abort on it.
-  auto set = [](const char* name) { return std::getenv(name) != nullptr && *std::getenv(name) != '\0'; };
-  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+  if (!DisplaySet("DISPLAY") && !DisplaySet("WAYLAND_DISPLAY")) {
     Err("kestrow: Cannot open a display for the window: neither DISPLAY nor WAYLAND_DISPLAY is set. Without a "
         "display, kestrow --play and kestrow --record work through the kernel's input devices.\n");
     return 1;
@@ -155,13 +189,7 @@ int main(int argc, char** argv) {
   // session, an X client otherwise.
   QApplication app(argc, argv);
   machine.SetFilesToOpen(FilesToOpen());
-  // The desktop as the toolkit has it, for an input system that cannot ask
-  // the display: the screens' joint geometry in logical pixels.
-  if (const QScreen* primary = QGuiApplication::primaryScreen()) {
-    const QRect all = primary->virtualGeometry(), main = primary->geometry();
-    machine.Input().SetDesktop({all.x() + all.width(), all.y() + all.height()},
-                               {main.center().x(), main.center().y()});
-  }
+  TellDesktop(machine);
   QIcon icon;
   for (const char* size : {"32", "48", "256"}) icon.addFile(QString(":/icons/kestrow-%1.png").arg(size));
   QApplication::setWindowIcon(icon);
