@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "views/win32/modal.h"
 
@@ -22,6 +23,42 @@ bool IsShellTray(HWND window) {
   wchar_t name[64] = {};
   GetClassNameW(window, name, 64);
   return std::wstring_view(name) == L"Shell_TrayWnd" || std::wstring_view(name) == L"NotifyIconOverflowWindow";
+}
+
+// The shell's own tray window (the taskbar) is on the screen: the
+// notification area is its part, and showing an icon opens no window.
+bool ShellTrayShown() {
+  const HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+  return tray != nullptr && IsWindowVisible(tray);
+}
+
+// The windows on the screen of the process that holds the shell's tray
+// window.
+std::vector<HWND> ShellWindowsShown() {
+  struct Found {
+    DWORD process = 0;
+    std::vector<HWND> windows;
+  } found;
+  const HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+  if (tray == nullptr || GetWindowThreadProcessId(tray, &found.process) == 0) return {};
+  EnumWindows(
+      [](HWND window, LPARAM param) -> BOOL {
+        Found& f = *reinterpret_cast<Found*>(param);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == f.process && IsWindowVisible(window)) f.windows.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found.windows;
+}
+
+// A window with a title bar that does not refuse activation: one that a
+// window manager frames and gives the focus.
+bool TakesFocus(HWND window) {
+  const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+  const LONG_PTR ex = GetWindowLongPtrW(window, GWL_EXSTYLE);
+  return (style & WS_CAPTION) == WS_CAPTION && (ex & WS_EX_NOACTIVATE) == 0;
 }
 
 bool OverMenu(POINT at) {
@@ -51,7 +88,35 @@ bool RunTimer::Handle(UINT msg, WPARAM wParam) {
 }
 
 RunTray::RunTray(HWND window, TForm1& form, Runner run)
-    : window_(window), form_(form), run_(std::move(run)), taskbarCreated_(RegisterWindowMessageW(L"TaskbarCreated")) {}
+    : window_(window), form_(form), run_(std::move(run)), taskbarCreated_(RegisterWindowMessageW(L"TaskbarCreated")) {
+  Probe();
+}
+
+void RunTray::Probe() {
+  // Where the shell's tray window is not on the screen (Wine on an X
+  // desktop) an icon may open a window of the shell's own for it, a stand-in
+  // for a notification area the desktop lacks, and a window manager gives
+  // that window the focus: were that at a run's start, the run's keys would
+  // go to it. The icon is shown once now, before any run, to learn that.
+  if (!ShellTrayShown() && Add()) Notify(NIM_DELETE);
+}
+
+bool RunTray::Add() {
+  if (ShellTrayShown()) return Notify(NIM_ADD);
+  if (standIn_) return false;
+  const std::vector<HWND> before = ShellWindowsShown();
+  if (!Notify(NIM_ADD)) return false;
+  // The shell shows what it opens for the icon before the add returns.
+  const std::vector<HWND> after = ShellWindowsShown();
+  standIn_ = std::any_of(after.begin(), after.end(), [&](HWND w) {
+    return std::find(before.begin(), before.end(), w) == before.end() && TakesFocus(w);
+  });
+  if (!standIn_) return true;
+  // Taken away at once, the window goes with it, mostly before a window
+  // manager has managed it; no icon is shown from then on.
+  Notify(NIM_DELETE);
+  return false;
+}
 
 RunTray::~RunTray() {
   if (shown_) Notify(NIM_DELETE);
@@ -81,7 +146,7 @@ void RunTray::Sync() {
   if (shown_)
     Notify(NIM_MODIFY);
   else
-    shown_ = Notify(NIM_ADD);
+    shown_ = Add();
 }
 
 void RunTray::ShowMenu() {
@@ -130,6 +195,8 @@ bool RunTray::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == taskbarCreated_ && taskbarCreated_ != 0) {
     // Explorer started again: its new notification area has no icons.
     shown_ = false;
+    standIn_ = false;
+    if (!(form_.Running() && !form_.Visible())) Probe();
     Sync();
     return true;
   }

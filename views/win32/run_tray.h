@@ -46,6 +46,12 @@ class RunTray {
 
  private:
   bool Notify(DWORD what);
+  // Shows the icon: false when it is not shown, also where showing it
+  // opened a window that takes the focus.
+  bool Add();
+  // Shows the icon and takes it away again, where it cannot be told
+  // otherwise whether showing it opens such a window.
+  void Probe();
   void ShowMenu();
   void WatchMenu();
 
@@ -54,6 +60,7 @@ class RunTray {
   Runner run_;
   UINT taskbarCreated_;
   bool shown_ = false;
+  bool standIn_ = false;  // showing the icon opens a window that takes the focus
   std::wstring tip_;
   bool menuOpen_ = false;
   bool buttonsDown_ = false;
