@@ -19,9 +19,12 @@ export XDG_SESSION_TYPE=x11
 # Openbox as it comes, but for Wine's stand-in for a notification area (the
 # window Wine opens for a tray icon where the desktop has no tray): openbox
 # would give it the focus, taking the keys a playback sends to its target,
-# which a real notification area never does.
+# which a real notification area never does. KESTROW_OPENBOX_PLAIN=1 leaves
+# that out: openbox exactly as it comes, as on a plain desktop.
 rc=$(mktemp)
-if sed 's|<applications>|<applications><application class="explorer.exe" title="Wine System Tray"><focus>no</focus></application>|' \
+if [ "${KESTROW_OPENBOX_PLAIN:-}" = 1 ]; then
+  openbox >/dev/null 2>&1 &
+elif sed 's|<applications>|<applications><application class="explorer.exe" title="Wine System Tray"><focus>no</focus></application>|' \
   /etc/xdg/openbox/rc.xml >"$rc" 2>/dev/null; then
   openbox --config-file "$rc" >/dev/null 2>&1 &
 else

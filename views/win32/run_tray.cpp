@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "views/win32/modal.h"
 
@@ -15,6 +16,9 @@ constexpr UINT kIconId = 1;
 enum : UINT { kIdPause = 1, kIdStop };
 constexpr UINT_PTR kMenuWatchTimer = 0x4B54;
 constexpr UINT kMenuWatchMs = 25;
+constexpr UINT_PTR kFocusWatchTimer = 0x4B55;
+constexpr UINT kFocusWatchMs = 10;
+constexpr DWORD kFocusWatchFor = 1000;
 
 // The notification area's own windows, which take the foreground for a
 // click on an icon; never where a run types.
@@ -22,6 +26,50 @@ bool IsShellTray(HWND window) {
   wchar_t name[64] = {};
   GetClassNameW(window, name, 64);
   return std::wstring_view(name) == L"Shell_TrayWnd" || std::wstring_view(name) == L"NotifyIconOverflowWindow";
+}
+
+// The shell's own tray window (the taskbar) is on the screen: the
+// notification area is its part, and showing an icon opens no window.
+bool ShellTrayShown() {
+  const HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+  return tray != nullptr && IsWindowVisible(tray);
+}
+
+// The process that holds the shell's tray window, or 0.
+DWORD ShellProcess() {
+  DWORD process = 0;
+  const HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+  if (tray != nullptr) GetWindowThreadProcessId(tray, &process);
+  return process;
+}
+
+// The windows on the screen of the process that holds the shell's tray
+// window.
+std::vector<HWND> ShellWindowsShown() {
+  struct Found {
+    DWORD process = 0;
+    std::vector<HWND> windows;
+  } found;
+  found.process = ShellProcess();
+  if (found.process == 0) return {};
+  EnumWindows(
+      [](HWND window, LPARAM param) -> BOOL {
+        Found& f = *reinterpret_cast<Found*>(param);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == f.process && IsWindowVisible(window)) f.windows.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found.windows;
+}
+
+// A window with a title bar that does not refuse activation: one that a
+// window manager frames and gives the focus.
+bool TakesFocus(HWND window) {
+  const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+  const LONG_PTR ex = GetWindowLongPtrW(window, GWL_EXSTYLE);
+  return (style & WS_CAPTION) == WS_CAPTION && (ex & WS_EX_NOACTIVATE) == 0;
 }
 
 bool OverMenu(POINT at) {
@@ -51,10 +99,85 @@ bool RunTimer::Handle(UINT msg, WPARAM wParam) {
 }
 
 RunTray::RunTray(HWND window, TForm1& form, Runner run)
-    : window_(window), form_(form), run_(std::move(run)), taskbarCreated_(RegisterWindowMessageW(L"TaskbarCreated")) {}
+    : window_(window), form_(form), run_(std::move(run)), taskbarCreated_(RegisterWindowMessageW(L"TaskbarCreated")) {
+  Probe();
+}
+
+void RunTray::Probe() {
+  // Where the shell's tray window is not on the screen (Wine on an X
+  // desktop), showing an icon may take the focus: the shell may open a
+  // window for it (Wine's stand-in for a notification area the desktop
+  // lacks, which a window manager gives the focus), or the icon's window,
+  // put into the desktop's own tray, may take the foreground. Were that at
+  // a run's start, the run's keys would go there. The icon is shown now,
+  // before any run and before the window shows, for a while, to learn that;
+  // the window manager gives the focus back when the stand-in goes.
+  probing_ = !ShellTrayShown() && Add();
+}
+
+bool RunTray::Add() {
+  // A notification area that is part of the taskbar on the screen opens no
+  // window and never takes the focus.
+  if (ShellTrayShown()) return Notify(NIM_ADD);
+  if (takesFocus_) return false;
+  const std::vector<HWND> before = ShellWindowsShown();
+  const HWND foreground = GetForegroundWindow();
+  if (!Notify(NIM_ADD)) return false;
+  // The shell shows what it opens for the icon before the add returns.
+  const std::vector<HWND> after = ShellWindowsShown();
+  if (std::any_of(after.begin(), after.end(), [&](HWND w) {
+        return std::find(before.begin(), before.end(), w) == before.end() && TakesFocus(w);
+      })) {
+    // Taken away at once, the window goes with it.
+    Refuse();
+    return false;
+  }
+  // Where the foreground goes to the shell shortly after, it comes back to
+  // the window that had it last.
+  giveBack_ = foreground != nullptr && !IsShellWindow(foreground) ? foreground : nullptr;
+  watchUntil_ = GetTickCount() + kFocusWatchFor;
+  watching_ = SetTimer(window_, kFocusWatchTimer, kFocusWatchMs, nullptr) != 0;
+  return true;
+}
+
+bool RunTray::IsShellWindow(HWND window) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  return process != 0 && process == ShellProcess();
+}
+
+void RunTray::Refuse() {
+  // No icon is shown from then on.
+  Notify(NIM_DELETE);
+  shown_ = false;
+  takesFocus_ = true;
+  EndWatch();
+}
+
+void RunTray::EndWatch() {
+  if (watching_) KillTimer(window_, kFocusWatchTimer);
+  watching_ = false;
+  if (!probing_) return;
+  probing_ = false;
+  if (!takesFocus_) Notify(NIM_DELETE);
+  Sync();
+}
+
+void RunTray::WatchFocus() {
+  const HWND foreground = GetForegroundWindow();
+  if (foreground != nullptr && IsShellWindow(foreground)) {
+    const HWND back = giveBack_;
+    Refuse();
+    if (back != nullptr && IsWindow(back)) SetForegroundWindow(back);
+    return;
+  }
+  if (foreground != nullptr) giveBack_ = foreground;
+  if (static_cast<LONG>(GetTickCount() - watchUntil_) >= 0) EndWatch();
+}
 
 RunTray::~RunTray() {
-  if (shown_) Notify(NIM_DELETE);
+  if (watching_) KillTimer(window_, kFocusWatchTimer);
+  if (shown_ || probing_) Notify(NIM_DELETE);
 }
 
 bool RunTray::Notify(DWORD what) {
@@ -71,6 +194,7 @@ bool RunTray::Notify(DWORD what) {
 }
 
 void RunTray::Sync() {
+  if (probing_) return;  // the probe's end comes here again
   if (!(form_.Running() && !form_.Visible())) {
     if (shown_) Notify(NIM_DELETE);
     shown_ = false;
@@ -81,7 +205,7 @@ void RunTray::Sync() {
   if (shown_)
     Notify(NIM_MODIFY);
   else
-    shown_ = Notify(NIM_ADD);
+    shown_ = Add();
 }
 
 void RunTray::ShowMenu() {
@@ -130,7 +254,14 @@ bool RunTray::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == taskbarCreated_ && taskbarCreated_ != 0) {
     // Explorer started again: its new notification area has no icons.
     shown_ = false;
+    takesFocus_ = false;
+    EndWatch();
+    if (!(form_.Running() && !form_.Visible())) Probe();
     Sync();
+    return true;
+  }
+  if (msg == WM_TIMER && wParam == kFocusWatchTimer) {
+    if (watching_) WatchFocus();
     return true;
   }
   if (msg == WM_TIMER && wParam == kMenuWatchTimer) {

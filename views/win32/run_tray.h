@@ -1,6 +1,8 @@
 // What the Windows window keeps while it is hidden for a run: the Time
 // column's timer (a window timer) and an icon in the notification area that
-// tells what the run does and stops or pauses it. Decides nothing.
+// tells what the run does and stops or pauses it. Decides nothing about the
+// run; the icon is left out where showing it takes the focus from the
+// window the run types into.
 #pragma once
 
 #include <windows.h>
@@ -46,6 +48,17 @@ class RunTray {
 
  private:
   bool Notify(DWORD what);
+  // Shows the icon: false when it is not shown, also where showing it
+  // opened a window that takes the focus; watches the foreground a while.
+  bool Add();
+  // Shows the icon for a while and takes it away again, where it cannot be
+  // told otherwise whether showing it takes the focus.
+  void Probe();
+  // Showing the icon took the focus: it goes, and is not shown again.
+  void Refuse();
+  void WatchFocus();
+  void EndWatch();
+  static bool IsShellWindow(HWND window);
   void ShowMenu();
   void WatchMenu();
 
@@ -54,6 +67,11 @@ class RunTray {
   Runner run_;
   UINT taskbarCreated_;
   bool shown_ = false;
+  bool takesFocus_ = false;  // showing the icon takes the focus
+  bool probing_ = false;
+  bool watching_ = false;    // the foreground, for a while after an add
+  DWORD watchUntil_ = 0;
+  HWND giveBack_ = nullptr;  // where the foreground goes back if the shell takes it
   std::wstring tip_;
   bool menuOpen_ = false;
   bool buttonsDown_ = false;
