@@ -54,7 +54,7 @@ step dependencies flock "$KESTROW_APT_LOCK" env INITRD=No bash scripts/deps.sh c
   libbenchmark-dev python3 clang libclang-rt-14-dev qt6-base-dev libx11-dev libxtst-dev libxi-dev \
   pkg-config libinput-dev libevdev-dev libudev-dev \
   qemu-system-x86 linux-image-amd64 busybox-static udev libinput-tools cpio \
-  shared-mime-info g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox util-linux weston qt6-wayland \
+  shared-mime-info g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox trayer util-linux weston qt6-wayland \
   passwd dpkg-dev file nsis zip unzip icoutils desktop-file-utils hicolor-icon-theme xdg-utils lintian appstream man-db
 
 echo "== tools"
@@ -108,11 +108,12 @@ else
   results log "kernel input vm" "$logs/vm.log"
 fi
 if [ "$windows" = - ]; then
-  not_run "the Windows build failed" "windows backend" "windows end-to-end" "windows hotkeys end-to-end"
+  not_run "the Windows build failed" "windows backend" "windows end-to-end" "windows hotkeys end-to-end" "windows tray focus"
 else
   results xml "windows backend" "$logs/windows-backend.xml"
   results log "windows end-to-end" "$logs/windows.log"
   results log "windows hotkeys end-to-end" "$logs/windows-hotkeys.log"
+  results log "windows tray focus" "$logs/windows-tray-focus.log"
 fi
 
 # The packages, built as scripts/package.sh builds them, installed, used and

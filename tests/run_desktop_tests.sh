@@ -5,7 +5,7 @@
 # usage: run_desktop_tests.sh LINUX_BUILD WINDOWS_BUILD LOG_DIR
 #   (a build given as "-" is left out, with the tests that need it)
 # Results in LOG_DIR: ctest.xml (JUnit) and ctest.log, windows-backend.xml
-# (GoogleTest XML), windows.log and windows-hotkeys.log, linux-e2e.log, hotkeys-e2e.log, tray-e2e.log,
+# (GoogleTest XML), windows.log, windows-hotkeys.log and windows-tray-focus.log, linux-e2e.log, hotkeys-e2e.log, tray-e2e.log,
 # window-e2e.log, doctor-e2e.log. Each stage's line
 # ("STAGE: N passed, N skipped, N failed") is in its log.
 set -u
@@ -30,6 +30,8 @@ if [ "$windows" != - ]; then
   bash "$here/win32/run_under_wine.sh" "$windows" "$logs/windows-backend.xml" 2>&1 | tr -d '\r' | tee "$logs/windows.log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
   bash "$here/e2e/win32_hotkeys_e2e.sh" "$windows" 2>&1 | tr -d '\r' | tee "$logs/windows-hotkeys.log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  bash "$here/e2e/win32_tray_focus_e2e.sh" "$windows" 2>&1 | tr -d '\r' | tee "$logs/windows-tray-focus.log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 fi
 if [ "$linux" != - ]; then
