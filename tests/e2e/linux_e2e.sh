@@ -71,16 +71,18 @@ more_after_cancel() {
 echo "== --play on a folder"
 mkdir -p "$work/folder" "$work/folder.mcr"
 python3 "$here/make_macro.py" "$work/one.mcr" raw 0x200 5 5 0
+# Its exit status and what it said, from the last run below.
+said_folder() { [ "$code" -eq 1 ] && grep -q 'is a folder, not a macro file' <<<"$out"; }
+ended_without_abort() { [ "$code" -eq 1 ] && ! grep -q terminate <<<"$out"; }
 for args in "$work/folder" "$work/folder.mcr" "$work/one.mcr $work/folder"; do
   # shellcheck disable=SC2086
   out=$("$app" --play $args 2>&1)
   code=$?
-  check "--play ${args//$work\//} ends with 1 and says it is a folder (exit $code)" \
-    bash -c "[ $code -eq 1 ] && grep -q 'is a folder, not a macro file' <<<'$out'"
+  check "--play ${args//$work\//} ends with 1 and says it is a folder (exit $code)" said_folder
 done
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$app" --play "$work/folder" 2>&1)
 code=$?
-check "... also without a display: exit 1, no abort (exit $code)" bash -c "[ $code -eq 1 ] && ! grep -q terminate <<<'$out'"
+check "... also without a display: exit 1, no abort (exit $code)" ended_without_abort
 
 echo "== no display"
 check "without a display the window says so and ends" \
