@@ -169,3 +169,27 @@ summary() {  # summary STAGE: the closing line the test command adds up
   echo "$1: $passed passed, $skipped skipped, $failed failed"
   [ "$failed" -eq 0 ]
 }
+
+# The Windows program in a Wine prefix of the test's own ($work/prefix, so a
+# wineserver of its own): kestrow.exe in $work/app with its settings past the
+# first start, and the build's FILEs beside the work. Sets app and pids; at
+# the script's end every process in pids and Wine are ended.
+wine_program() {  # wine_program BUILD_DIR FILE...
+  local build=$1 file
+  shift
+  export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  app="$work/app"
+  mkdir -p "$app"
+  cp "$build/kestrow.exe" "$app/"
+  for file in "$@"; do cp "$build/$file" "$work/"; done
+  printf '[Stat]\nStart=5\n' >"$app/kestrow.ini"  # no first start
+  cd "$work" || exit 1
+  wine wineboot -i >/dev/null 2>&1
+  pids=()
+  trap end_wine_program EXIT
+}
+end_wine_program() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wineserver -k 2>/dev/null
+  wait 2>/dev/null
+}

@@ -12,21 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/hotkey_scenarios.sh"
 build=$(cd "$1" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrow-win-hotkeys.XXXXXX")
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-app="$work/app"
-mkdir -p "$app"
-cp "$build/kestrow.exe" "$app/"
-cp "$build/kestrow_target.exe" "$build/grab_hotkey.exe" "$build/tray_menu.exe" "$work/"
-printf '[Stat]\nStart=5\n' >"$app/kestrow.ini"  # no first start
-cd "$work" || exit 1
-wine wineboot -i >/dev/null 2>&1
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wineserver -k 2>/dev/null
-  wait 2>/dev/null
-}
-trap cleanup EXIT
+wine_program "$build" kestrow_target.exe grab_hotkey.exe tray_menu.exe
 
 # Wine starts slowly; a program it runs ends a while after its work.
 START_WAIT=60 CLI_SETTLE=2 EXIT_WAIT=15 FIRST_KEY_WAIT=15 CANCEL_WAIT=10 GRAB_WAIT=10 WARNING_WAIT=30

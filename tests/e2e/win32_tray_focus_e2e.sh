@@ -18,21 +18,7 @@ fi
 . "$here/lib.sh"
 build=$(cd "$1" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrow-win-tray-focus.XXXXXX")
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-app="$work/app"
-mkdir -p "$app"
-cp "$build/kestrow.exe" "$app/"
-cp "$build/kestrow_target.exe" "$work/"
-printf '[Stat]\nStart=5\n' >"$app/kestrow.ini"  # no first start
-cd "$work" || exit 1
-wine wineboot -i >/dev/null 2>&1
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wineserver -k 2>/dev/null
-  wait 2>/dev/null
-}
-trap cleanup EXIT
+wine_program "$build" kestrow_target.exe
 typed() { tr -d '\r' <"$work/typed.txt" 2>/dev/null; }
 stand_in="Wine System Tray"
 
