@@ -244,14 +244,18 @@ mcr.write('$work/long.mcr', ev + [(0x200, 100 + i, 200, 100 + i * 100) for i in 
   watch Kestrow "$work/early-watch.log"
   "$build/kestrow" --play --backend evdev --screen $screen "$work/long.mcr" >"$work/early-play.out" 2>&1 &
   player=$!
-  sleep 1.6
+  # As for the recording: once its first line has taken the signal, which in
+  # the emulated machine may be later than 1.6 s, and before its devices are
+  # made.
+  waited=0
+  while ! catches_int $player && [ $waited -lt 2000 ]; do sleep 0.01; waited=$((waited + 1)); done
   kill -INT $player
   waited=0
   while kill -0 $player 2>/dev/null && [ $waited -lt 20 ]; do sleep 0.5; waited=$((waited + 1)); done
   kill -0 $player 2>/dev/null && { kill -KILL $player; code=killed; } || { wait $player; code=$?; }
   unwatch
-  [ "$code" = 2 ] && ok "signals: SIGINT 1.6 s into kestrow --play cancels it (exit 2)" ||
-    { failed "signals: SIGINT 1.6 s into --play: exit $code"; cat "$work/early-play.out"; }
+  [ "$code" = 2 ] && ok "signals: SIGINT during kestrow --play's start cancels it (exit 2)" ||
+    { failed "signals: SIGINT during --play's start: exit $code"; cat "$work/early-play.out"; }
   $checks held "$work/early-watch.log" "signals: nothing left pressed after the early SIGINT"
 
   phase "kestrow --play: Kestrow's own devices"
