@@ -101,18 +101,17 @@ void X11Checks(TReport& r, const Facts& d) {
     return;
   }
   const std::string evdev = " Or choose the kernel's devices: [Input] Backend=evdev in the settings file.";
-  if (d.record)
-    r.Line(kOk, "The X server has the RECORD extension: Kestrow can record what you do on it.");
-  else
-    r.Line(kNo, "The X server has no RECORD extension: Kestrow cannot record input on this display.",
-           "turn the extension on: for Xorg, Option \"RECORD\" \"Enable\" in Section \"Extensions\" of a file in "
-           "/etc/X11/xorg.conf.d/; for Xvfb, start it with +extension RECORD." + evdev);
-  if (d.xtest)
-    r.Line(kOk, "The X server has the XTEST extension: Kestrow can play input on it.");
-  else
-    r.Line(kNo, "The X server has no XTEST extension: Kestrow cannot play input on this display.",
-           "turn the extension on: for Xorg, Option \"XTEST\" \"Enable\" in Section \"Extensions\" of a file in "
-           "/etc/X11/xorg.conf.d/; for Xvfb, start it with +extension XTEST." + evdev);
+  // RECORD and XTEST: there or not, and how to turn one on.
+  auto extension = [&](bool present, const std::string& name, const std::string& can, const std::string& cannot) {
+    if (present)
+      r.Line(kOk, "The X server has the " + name + " extension: Kestrow can " + can + ".");
+    else
+      r.Line(kNo, "The X server has no " + name + " extension: Kestrow cannot " + cannot + " on this display.",
+             "turn the extension on: for Xorg, Option \"" + name + "\" \"Enable\" in Section \"Extensions\" of a file in "
+             "/etc/X11/xorg.conf.d/; for Xvfb, start it with +extension " + name + "." + evdev);
+  };
+  extension(d.record, "RECORD", "record what you do on it", "record input");
+  extension(d.xtest, "XTEST", "play input on it", "play input");
   if (d.xinput2)
     r.Line(kOk, "The X server has XInput 2: Kestrow tells your keys from the ones it plays.");
   else
