@@ -25,6 +25,7 @@ IDirectoryLookup& Lookup() { return Require(installed.lookup, "directory lookup"
 IRegistry& Registry() { return Require(installed.registry, "registry"); }
 IFileTypeBinding& FileTypes() { return Require(installed.fileTypes, "file type binding"); }
 IGlobalHotkeys* GlobalHotkeys() { return installed.hotkeys; }
+IDesktopWindows* DesktopWindows() { return installed.windows; }
 IInputThread& InputThread() {
   static SameThread sameThread;
   return installed.inputThread != nullptr ? *installed.inputThread : sameThread;

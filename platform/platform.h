@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/desktop.h"
+#include "platform/desktop_windows.h"
 #include "platform/directory_lookup.h"
 #include "platform/file_system.h"
 #include "platform/file_types.h"
@@ -31,6 +32,9 @@ struct Services {
   // Chords that reach the program anywhere on the desktop; none where the
   // machine offers no way to take them.
   IGlobalHotkeys* hotkeys = nullptr;
+  // The desktop's windows, for following them; none where the input system
+  // sees no windows.
+  IDesktopWindows* windows = nullptr;
   // Where the input work runs; unset, on the program's own thread.
   IInputThread* inputThread = nullptr;
   // How the paths the platform hands out (current directory, program file,
@@ -53,6 +57,8 @@ IRegistry& Registry();
 IFileTypeBinding& FileTypes();
 // The global hotkeys, or nullptr when there are none.
 IGlobalHotkeys* GlobalHotkeys();
+// The desktop's windows, or nullptr when the input system sees none.
+IDesktopWindows* DesktopWindows();
 // The input thread; the program's own thread where none is installed.
 IInputThread& InputThread();
 
