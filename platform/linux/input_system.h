@@ -12,6 +12,7 @@
 
 #include "base/macro_event.h"
 #include "platform/desktop.h"
+#include "platform/desktop_windows.h"
 #include "platform/hotkeys.h"
 #include "platform/input_hooks.h"
 #include "platform/journal_procs.h"
@@ -56,6 +57,10 @@ class IInputSystem {
   // The chords that reach the program anywhere on the desktop; nullptr
   // where this system cannot take them.
   virtual IGlobalHotkeys* GlobalHotkeys() { return nullptr; }
+
+  // The desktop's top-level windows; nullptr where this system sees no
+  // windows (the kernel's devices).
+  virtual IDesktopWindows* DesktopWindows() { return nullptr; }
 
   // What stands in the way of playing `macro` or of recording here (the
   // access to a device, with the fix); empty when nothing does.

@@ -57,6 +57,7 @@ LinuxApp::LinuxApp(Mode mode, const InputOptions& options) {
       input_ = std::move(choice.system);
       services_.hooks = &input_->Hooks();
       services_.hotkeys = input_->GlobalHotkeys();
+      services_.windows = input_->DesktopWindows();
     }
   }
   environment_.emplace(std::vector<std::string>{});

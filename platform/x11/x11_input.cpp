@@ -100,6 +100,12 @@ X11Input::X11Input(const char* displayName) : journal_(*this, *this, this, kJour
   XFlush(control_);
   timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   hotkeys_.emplace(control_);
+  // The same display as the input's; without that connection nothing
+  // follows windows, and the input works as before.
+  try {
+    windows_.emplace(DisplayString(control_));
+  } catch (const Exception&) {
+  }
   liveHooks.push_back(this);
 }
 
@@ -110,6 +116,7 @@ X11Input::~X11Input() {
     RestoreAutoRepeat();
   }
   hotkeys_.reset();
+  windows_.reset();
   StopRecordContext();
   if (timerFd_ >= 0) close(timerFd_);
   if (data_ != nullptr) XCloseDisplay(data_);

@@ -25,6 +25,7 @@
 #include "platform/linux/input_system.h"
 #include "platform/x11/input_translation.h"
 #include "platform/x11/x11_hotkeys.h"
+#include "platform/x11/x11_windows.h"
 
 typedef struct _XDisplay Display;
 
@@ -50,6 +51,7 @@ class X11Input : public posix::IInputSystem, private IInjector, private IClock, 
   bool ThroughX() const override { return true; }
   void OnLost(LostHandler handler) override;
   IGlobalHotkeys* GlobalHotkeys() override { return &*hotkeys_; }
+  IDesktopWindows* DesktopWindows() override { return windows_ ? &*windows_ : nullptr; }
 
   Display* ControlDisplay() const { return control_; }
   bool Owns(const Display* display) const { return display == control_ || display == data_; }
@@ -118,6 +120,7 @@ class X11Input : public posix::IInputSystem, private IInjector, private IClock, 
   std::int64_t serverOffset_ = 0;  // our tick count minus the server's time
 
   std::optional<X11Hotkeys> hotkeys_;  // on the control connection
+  std::optional<X11DesktopWindows> windows_;  // on a connection of their own
   EmulatedJournal journal_;
   std::vector<TEventMsg> recorded_;  // read from RECORD, not yet handed to the journal
 };

@@ -204,6 +204,26 @@ TEST_F(X11Test, TheCapacityStopWritesTheFileAndWarnsOutsideTheXLibrary) {
   EXPECT_NE(JournalState().Session, JournalSession::Recording);
 }
 
+// The X11 input system comes with the desktop's windows, on its display.
+TEST_F(X11Test, TheDesktopsWindowsAreThoseOfTheInputsDisplay) {
+  IDesktopWindows* windows = platform::DesktopWindows();
+  ASSERT_NE(windows, nullptr);
+  Display* other = XOpenDisplay(nullptr);
+  const Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 300, 300, 200, 100, 0, 0, 0);
+  char program[] = "kestrow-probe", className[] = "KestrowProbe";
+  XClassHint hint{program, className};
+  XSetClassHint(other, window, &hint);
+  XMapRaised(other, window);
+  XSync(other, False);
+  bool seen = false;
+  for (int i = 0; i < 200 && !seen; ++i, usleep(10000))
+    for (const TDesktopWindow& w : windows->VisibleWindows())
+      seen = seen || (w.handle == window && w.program == "kestrow-probe" && w.className == "KestrowProbe");
+  EXPECT_TRUE(seen);
+  XDestroyWindow(other, window);
+  XCloseDisplay(other);
+}
+
 // ---- The hotkeys' chords, played and pressed
 
 TEventMsg KeyRecord(bool down, std::uint8_t key, std::uint8_t scan, std::uint32_t time) {
