@@ -89,12 +89,13 @@ if [ "$linux$windows" != "--" ]; then
   bash tests/with_display.sh bash tests/run_desktop_tests.sh "$linux" "$windows" "$logs"
 fi
 if [ "$linux" = - ]; then
-  not_run "the Linux build failed" "linux unit" "linux end-to-end" "hotkeys end-to-end" "tray end-to-end" "doctor end-to-end" \
-    "window end-to-end" "ordinary user" "kernel input vm"
+  not_run "the Linux build failed" "linux unit" "linux end-to-end" "hotkeys end-to-end" "follow windows end-to-end" \
+    "tray end-to-end" "doctor end-to-end" "window end-to-end" "ordinary user" "kernel input vm"
 else
   results xml "linux unit" "$logs/ctest.xml"
   results log "linux end-to-end" "$logs/linux-e2e.log"
   results log "hotkeys end-to-end" "$logs/hotkeys-e2e.log"
+  results log "follow windows end-to-end" "$logs/follow-windows-e2e.log"
   results log "tray end-to-end" "$logs/tray-e2e.log"
   results log "doctor end-to-end" "$logs/doctor-e2e.log"
   results log "window end-to-end" "$logs/window-e2e.log"

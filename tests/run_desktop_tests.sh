@@ -5,8 +5,8 @@
 # usage: run_desktop_tests.sh LINUX_BUILD WINDOWS_BUILD LOG_DIR
 #   (a build given as "-" is left out, with the tests that need it)
 # Results in LOG_DIR: ctest.xml (JUnit) and ctest.log, windows-backend.xml
-# (GoogleTest XML), windows.log, windows-hotkeys.log and windows-tray-focus.log, linux-e2e.log, hotkeys-e2e.log, tray-e2e.log,
-# window-e2e.log, doctor-e2e.log. Each stage's line
+# (GoogleTest XML), windows.log, windows-hotkeys.log and windows-tray-focus.log, linux-e2e.log, hotkeys-e2e.log,
+# follow-windows-e2e.log, tray-e2e.log, window-e2e.log, doctor-e2e.log. Each stage's line
 # ("STAGE: N passed, N skipped, N failed") is in its log.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,6 +38,8 @@ if [ "$linux" != - ]; then
   bash "$here/e2e/linux_e2e.sh" "$linux" "$logs/win32-recorded.mcr" 2>&1 | tee "$logs/linux-e2e.log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
   bash "$here/e2e/hotkeys_e2e.sh" "$linux" 2>&1 | tee "$logs/hotkeys-e2e.log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  bash "$here/e2e/follow_windows_e2e.sh" "$linux" 2>&1 | tee "$logs/follow-windows-e2e.log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
   bash "$here/e2e/tray_e2e.sh" "$linux/kestrow" 2>&1 | tee "$logs/tray-e2e.log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1

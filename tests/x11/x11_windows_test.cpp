@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,6 +196,7 @@ class TestWindow {
 };
 
 enum class Manager { Bare, Openbox };
+[[maybe_unused]] void PrintTo(Manager manager, std::ostream* os) { *os << (manager == Manager::Bare ? "bare" : "openbox"); }
 
 class X11WindowsTest : public ::testing::TestWithParam<Manager> {
  protected:
