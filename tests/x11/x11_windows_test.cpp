@@ -336,15 +336,18 @@ TEST_P(X11WindowsTest, WindowsThatVanishAreNoErrors) {
   EXPECT_FALSE(Visible(before->handle).has_value());
   EXPECT_FALSE(windows->WindowAt(before->x + 10, before->y + 10).has_value());
 
-  std::atomic<bool> done{false};
+  std::atomic<bool> done{false}, churning{false};
   std::thread churn([&] {
     Display* other = XOpenDisplay(server->Name().c_str());
     while (!done) {
       TestWindow a(other, {"churn", "Churn", 300, 300, 200, 200});
       TestWindow b(other, {"churn", "Churn", 350, 350, 200, 200, true});
+      churning = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     XCloseDisplay(other);
   });
+  WaitFor([&] { return churning.load(); });
   int seen = 0;
   const auto end = Clock::now() + std::chrono::milliseconds(1500);
   while (Clock::now() < end) {
