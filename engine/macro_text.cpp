@@ -97,15 +97,24 @@ std::string Quoted(std::string_view name) {
 }
 
 // The window record at events[i] as its line, with the name records after
-// it when they are the very ones the recorder writes for those names (else
-// they stay records of their own, written by number); `next` is set to the
-// record after the line's.
+// it that are the very ones the recorder writes for their names: as many
+// as make such names, the rest stay records of their own, written by
+// number. `next` is set to the record after the line's.
 std::string WindowText(const TEventMsg* events, std::size_t count, std::size_t i, std::size_t& next) {
-  std::size_t end = i + 1;
-  const TWindowRecord window = ReadWindowRecord(events, count, i, end);
-  const std::vector<TEventMsg> again = WindowRecords(window);
-  const bool named = again.size() > 1 && again.size() == end - i && std::equal(again.begin(), again.end(), events + i);
-  next = named ? end : i + 1;
+  std::size_t names = 0;
+  while (i + 1 + names < count && events[i + 1 + names].message == wm::WindowName) ++names;
+  // No more name records than the longest names fill.
+  names = std::min(names, (kMaxWindowNameBytes + kWindowNameBytesPerRecord - 1) / kWindowNameBytesPerRecord);
+  TWindowRecord window;
+  std::size_t end = 0;
+  for (; names > 0; --names) {
+    window = ReadWindowRecord(events, i + 1 + names, i, end);
+    const std::vector<TEventMsg> again = WindowRecords(window);
+    if (again.size() == 1 + names && std::equal(again.begin(), again.end(), events + i)) break;
+  }
+  const bool named = names > 0;
+  if (!named) window = ReadWindowRecord(events, i + 1, i, end);
+  next = i + 1 + names;
   std::string text = "window";
   if (named) {
     text += ' ';

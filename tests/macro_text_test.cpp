@@ -157,12 +157,14 @@ TEST(MacroText, NameRecordsUnlikeTheRecordersAreDumpedByNumber) {
     const char* name;
     std::vector<TEventMsg> records;
     std::size_t byNumber;  // the name records written as messages
+    bool named = false;    // the window line has the names of the first name records
   } cases[] = {
       {"a stray byte in the padding", with([&](auto& r) { byte(r[1], 11, 'Z'); }), 1},
       {"bytes after the zero byte", with([&](auto& r) { byte(r[1], 5, '\0'); }), 1},
       {"no newline", with([&](auto& r) { byte(r[1], 5, 'x'); }), 1},
       {"an empty program and class", with([&](auto& r) { r[1] = {wm::WindowName, '\n', 0, 700, 0}; }), 1},
-      {"a name record of zeros more", with([&](auto& r) { r.push_back({wm::WindowName, 0, 0, 700, 0}); }), 2},
+      {"a name record of zeros more", with([&](auto& r) { r.push_back({wm::WindowName, 0, 0, 700, 0}); }), 1, true},
+      {"a name record of its own after them", with([&](auto& r) { r.push_back(r[1]); }), 1, true},
       {"a name record at another time", with([&](auto& r) { r[1].time = 701; }), 1},
       {"name records on their own", with([&](auto& r) { r.erase(r.begin()); }), 1},
   };
@@ -170,12 +172,12 @@ TEST(MacroText, NameRecordsUnlikeTheRecordersAreDumpedByNumber) {
     SCOPED_TRACE(c.name);
     const std::string dump = DumpMacro(c.records);
     const std::vector<std::string> lines = Body(dump);
-    ASSERT_EQ(lines.size(), c.records.size()) << dump;
+    ASSERT_EQ(lines.size(), c.records.size() - (c.named ? 1 : 0)) << dump;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (c.records[i].message == wm::Window) {
         char line[64];
         std::snprintf(line, sizeof line, "window 120 -40 id=0x%08X", static_cast<unsigned>(identity));
-        EXPECT_EQ(lines[i], line);
+        EXPECT_EQ(lines[i], c.named ? "window \"xcalc\" \"XCalc\" 120 -40" : line);
       } else {
         EXPECT_EQ(lines[i].rfind("message 0xA001", 0), 0u) << lines[i];
       }
