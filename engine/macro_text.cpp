@@ -101,10 +101,10 @@ std::string Quoted(std::string_view name) {
 // as make such names, the rest stay records of their own, written by
 // number. `next` is set to the record after the line's.
 std::string WindowText(const TEventMsg* events, std::size_t count, std::size_t i, std::size_t& next) {
-  std::size_t names = 0;
-  while (i + 1 + names < count && events[i + 1 + names].message == wm::WindowName) ++names;
   // No more name records than the longest names fill.
-  names = std::min(names, (kMaxWindowNameBytes + kWindowNameBytesPerRecord - 1) / kWindowNameBytesPerRecord);
+  constexpr std::size_t kMostNames = (kMaxWindowNameBytes + kWindowNameBytesPerRecord - 1) / kWindowNameBytesPerRecord;
+  std::size_t names = 0;
+  while (names < kMostNames && i + 1 + names < count && events[i + 1 + names].message == wm::WindowName) ++names;
   TWindowRecord window;
   std::size_t end = 0;
   for (; names > 0; --names) {

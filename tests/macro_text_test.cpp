@@ -79,6 +79,9 @@ TEST(MacroText, EveryKindOfRecordIsALineAndBack) {
       {"message 0x004B", {wm::CancelJournal, 0, 0, 0, 0}},
       {"message 0x0206 l=0x5 h=0x6 hwnd=0x7", {0x206, 5, 6, 0, 7}},
       {"message 0xFFFFFFFF l=0xFFFFFFFF", {0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 0}},
+      // A window record alone, without its names; a name record alone.
+      {"window 120 -40 id=0x1A2B3C4D", {wm::Window, 0x1A2B3C4D, 120, 0, Neg(-40)}},
+      {"message 0xA001 l=0x6C616378 h=0x6358A0A", {wm::WindowName, 0x6C616378, 0x6358A0A, 0, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
