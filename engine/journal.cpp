@@ -10,6 +10,7 @@
 
 #include "engine/macro_file.h"
 #include "base/keys.h"
+#include "base/window_record.h"
 #include "platform/platform.h"
 
 namespace kestrow {
@@ -18,6 +19,8 @@ namespace {
 TJournalState S;
 TWarningDialog warningDialog;
 std::uint32_t minimumHold = kDefaultMinimumHold;
+bool followWindows = false;
+std::uint32_t windowWait = kDefaultWindowWait;
 
 // Which key or button a record presses or releases (0: neither), and whether
 // it presses it.
@@ -155,7 +158,7 @@ std::uint8_t KeyFamily(std::uint8_t key) {
 
 // The release of a key of the chord that started the recording.
 bool IsStartKeyRelease(const TEventMsg& event) {
-  if (S.StartKeys.empty() || event.message == wm::MouseMove) return false;
+  if (S.StartKeys.empty() || event.message == wm::MouseMove || IsWindowMessage(event.message)) return false;
   if (event.message == wm::KeyUp || event.message == wm::SysKeyUp) {
     const std::uint8_t family = KeyFamily(VirtualKeyOfRecord(event.paramL));
     const auto it = std::find_if(S.StartKeys.begin(), S.StartKeys.end(),
@@ -180,9 +183,115 @@ void StoreEvent(const TEventMsg& event) {
   Notify(std::move(ended));
 }
 
+bool IsButtonDown(std::uint32_t message) {
+  return message == wm::LButtonDown || message == wm::LButtonDblClk || message == wm::RButtonDown ||
+         message == wm::MButtonDown || message == wm::XButtonDown;
+}
+
+// Follow windows, recording: the window a button press or a key press goes
+// to, noted just before it. Every press of a button gets its window; a key
+// press gets one when the focus has moved to another window (or the window
+// has moved) since the last note.
+void NoteWindow(const TEventMsg& event) {
+  IDesktopWindows* windows = platform::DesktopWindows();
+  if (!S.FollowWindows || windows == nullptr) return;
+  std::optional<TDesktopWindow> window;
+  if (IsButtonDown(event.message)) {
+    window = windows->WindowAt(static_cast<std::int32_t>(event.paramL), static_cast<std::int32_t>(event.paramH));
+  } else if (IsKeyDownMessage(event.message)) {
+    window = windows->FocusedWindow();
+    if (window && S.NotedWindow == window->handle && S.NotedX == window->x && S.NotedY == window->y) return;
+  } else {
+    return;
+  }
+  if (!window) return;
+  // A click focuses the window it goes to: the keys after it need no note.
+  S.NotedWindow = window->handle;
+  S.NotedX = window->x;
+  S.NotedY = window->y;
+  TWindowRecord record{WindowIdentity(window->program, window->className), window->x, window->y,
+                       window->program, window->className, event.time};
+  for (const TEventMsg& r : WindowRecords(record)) {
+    if (!S.IsRecording) return;  // the capacity stop came
+    StoreEvent(r);
+  }
+}
+
+// The topmost visible window with this identity.
+std::optional<TDesktopWindow> FindWindow(IDesktopWindows& windows, std::uint32_t identity) {
+  for (TDesktopWindow& w : windows.VisibleWindows())
+    if (WindowIdentity(w.program, w.className) == identity) return std::move(w);
+  return std::nullopt;
+}
+
+std::string WindowMissingText(const TWindowRecord& window, std::uint32_t waited) {
+  const std::uint32_t seconds = (waited + 500) / 1000;
+  return "The window of " + WindowDescription(window) + " did not appear within " + std::to_string(seconds) +
+         " s.\rThe playback was stopped, so that no click went to another window.";
+}
+
+// Follow windows, playback: passes the window records at the playback's
+// position. True when the next event may be played; false when the
+// playback waits for a window (`wait`: how long until it looks again) or
+// has ended because the window never came.
+bool PassWindowRecords(std::uint32_t& wait) {
+  const TEventMsg* events = S.EventBuffer.get();
+  const auto count = static_cast<std::size_t>(S.EventsLoaded);
+  while (S.EventIndex < S.EventsLoaded && IsWindowMessage(events[S.EventIndex].message)) {
+    const auto at = static_cast<std::size_t>(S.EventIndex);
+    if (events[at].message == wm::WindowName) {  // names without their window
+      ++S.EventIndex;
+      continue;
+    }
+    std::size_t next = at + 1;
+    const TWindowRecord window = ReadWindowRecord(events, count, at, next);
+    IDesktopWindows* windows = platform::DesktopWindows();
+    if (S.FollowWindows && windows != nullptr) {
+      const std::uint32_t now = platform::Hooks().GetTickCount();
+      // The window is looked for when its record is due: the program may
+      // open it just before.
+      const std::uint32_t due = ScaledTime(window.time, S.Speed), elapsed = now - S.StartTicks;
+      if (!S.WindowWaiting && due > elapsed) {
+        wait = due - elapsed;
+        return false;
+      }
+      const std::optional<TDesktopWindow> found = FindWindow(*windows, window.identity);
+      if (!found) {
+        // The person's Ctrl+Break ends the wait, as at any skip.
+        if (S.WindowWaiting && platform::Hooks().CancelKeyState() != 0) {
+          EndPlayback(S.PlayCancelledNotify);
+          return false;
+        }
+        if (!S.WindowWaiting) {
+          S.WindowWaiting = true;
+          S.WindowWaitSince = now;
+        }
+        const std::uint32_t waited = now - S.WindowWaitSince;
+        if (waited >= S.WindowWaitLimit) {
+          S.WindowMissing = WindowMissingText(window, S.WindowWaitLimit);
+          EndPlayback(S.PlayCancelledNotify);
+          return false;
+        }
+        wait = std::min(kWindowPollMs, S.WindowWaitLimit - waited);
+        return false;
+      }
+      if (S.WindowWaiting) {
+        S.StartTicks += now - S.WindowWaitSince;  // the schedule goes on after the wait
+        S.WindowWaiting = false;
+      }
+      S.OffsetX = found->x - window.x;
+      S.OffsetY = found->y - window.y;
+      if (!found->active) windows->Activate(*found);
+    }
+    S.EventIndex = static_cast<std::int32_t>(next);
+  }
+  return true;
+}
+
 class EngineProcs final : public IJournalProcs {
  public:
   void Record(const TEventMsg& event) override {
+    if (S.IsRecording) NoteWindow(event);
     if (S.IsRecording) StoreEvent(event);
   }
 
@@ -212,7 +321,20 @@ class EngineProcs final : public IJournalProcs {
       event.time = platform::Hooks().GetTickCount();
       return 0;
     }
+    std::uint32_t wait = 0;
+    if (!PassWindowRecords(wait)) {
+      if (!S.IsPlaying) return 0;  // ended: the window never came
+      // Waiting for a window: asked again when the wait is over.
+      std::memcpy(&event, &S.EventBuffer[static_cast<std::size_t>(S.EventIndex)], sizeof event);
+      event.time = platform::Hooks().GetTickCount() + wait;
+      return S.IsPlaying ? wait : 0;
+    }
     std::memcpy(&event, &S.EventBuffer[static_cast<std::size_t>(S.EventIndex)], sizeof event);
+    if (IsMouseMessage(event.message)) {
+      // Where the window of the last window record is now.
+      event.paramL = static_cast<std::uint32_t>(static_cast<std::int32_t>(event.paramL) + S.OffsetX);
+      event.paramH = static_cast<std::uint32_t>(static_cast<std::int32_t>(event.paramH) + S.OffsetY);
+    }
     // The tick count at which the event is due, counted from the start.
     event.time = HeldLongEnough(event, S.StartTicks + ScaledTime(event.time, S.Speed));
     if (!S.DelayPending) return 0;
@@ -239,6 +361,7 @@ class EngineProcs final : public IJournalProcs {
       return;
     }
     const TEventMsg& sent = S.EventBuffer[static_cast<std::size_t>(S.EventIndex)];
+    if (IsWindowMessage(sent.message)) return;  // a wait for a window: nothing was sent
     bool down = false;
     if (PressTarget(sent, down) != 0) NoteSent(sent, platform::Hooks().GetTickCount());
     ++S.EventIndex;
@@ -294,6 +417,8 @@ const TJournalState& JournalState() { return S; }
 void ResetJournalState() {
   S = TJournalState{};
   minimumHold = kDefaultMinimumHold;
+  followWindows = false;
+  windowWait = kDefaultWindowWait;
 }
 
 void StartRecording(const std::string& FileName, TMacroNotification ended, TMacroNotification cancelled) {
@@ -304,6 +429,8 @@ void StartRecording(const std::string& FileName, TMacroNotification ended, TMacr
     S.EventBuffer = AllocateEvents(static_cast<std::size_t>(kMaxRecordedEvents) + 1);
     S.EventIndex = 0;
     S.StartKeys.clear();
+    S.FollowWindows = followWindows;
+    S.NotedWindow.reset();
     S.RecordEndedNotify = std::move(ended);
     S.RecordCancelledNotify = std::move(cancelled);
     S.IsRecording = true;
@@ -348,6 +475,17 @@ void CancelPlayback() {
   });
 }
 
+void SetFollowWindows(bool on, std::uint32_t longestWaitMs) {
+  OnInputThread([&] {
+    followWindows = on;
+    windowWait = longestWaitMs;
+  });
+}
+
+std::string WindowNotFound() {
+  return OnInputThread([] { return S.WindowMissing; });
+}
+
 void SetMinimumHold(std::uint32_t ms) {
   OnInputThread([&] { minimumHold = ms; });
 }
@@ -375,7 +513,9 @@ void ResumePlayback() {
   OnInputThread([&] {
     if (!PlaybackPaused()) return;
     auto& hooks = platform::Hooks();
-    S.StartTicks += hooks.GetTickCount() - S.PausedAt;
+    const std::uint32_t paused = hooks.GetTickCount() - S.PausedAt;
+    S.StartTicks += paused;
+    S.WindowWaitSince += paused;  // a wait for a window goes on where it was
     S.Paused = false;
     S.PressAgain.clear();
     for (const auto& held : S.HeldDown)
@@ -432,6 +572,11 @@ bool DropStopClick() {
     };
     if (up >= 0) drop(up);
     drop(down);
+    // The press's window record and its names, just before it.
+    std::int32_t first = down;
+    while (first > 0 && events[first - 1].message == wm::WindowName) --first;
+    if (first > 0 && events[first - 1].message == wm::Window)
+      for (std::int32_t n = down - first + 1; n > 0; --n) drop(first - 1);
     return true;
   });
 }
@@ -447,10 +592,11 @@ void DropStopKeys(const std::vector<std::uint8_t>& keys) {
     std::int32_t i = S.EventIndex - 1;
     for (; i >= 0; --i) {
       const TEventMsg& event = events[i];
-      if (event.message == wm::MouseMove) continue;
+      if (event.message == wm::MouseMove || IsWindowMessage(event.message)) continue;
       if (!IsKeyMessage(event.message) || !isStopKey(VirtualKeyOfRecord(event.paramL))) break;
     }
-    // Everything after i: the stop keys go, the moves among them stay.
+    // Everything after i: the stop keys go, and the windows they were
+    // noted for; the moves among them stay.
     std::int32_t kept = i + 1;
     for (std::int32_t j = i + 1; j < S.EventIndex; ++j)
       if (events[j].message == wm::MouseMove) std::memmove(&events[kept++], &events[j], sizeof(TEventMsg));
@@ -478,6 +624,10 @@ void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacro
     const std::string name = MacroFileName(FileName);
     if (!MacroFileExists(name)) throw ENoSuchMacro(MacroNotFoundText(FileName, name));
     MacroBlock block = ReadMacroFile(name);
+    // Window records at the end govern nothing (the event they came before
+    // was taken out), and the last record handed out must be an event.
+    while (block.count > 0 && IsWindowMessage(block.events[static_cast<std::size_t>(block.count) - 1].message))
+      --block.count;
     // The first event would be handed out before any end test could run.
     if (block.count == 0) throw EEmptyMacro("The macro file holds no events and cannot be played: " + name);
 
@@ -489,6 +639,11 @@ void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacro
     S.DelayPending = false;
     // The speed as given: 0.1234 plays at 0.1234, not at a rounded 0.123.
     S.Speed = std::clamp(speed, 0.001, 1000.0);
+    S.FollowWindows = followWindows;
+    S.WindowWaitLimit = windowWait;
+    S.OffsetX = S.OffsetY = 0;
+    S.WindowWaiting = false;
+    S.WindowMissing.clear();
     S.PlayEndedNotify = std::move(ended);
     S.PlayCancelledNotify = std::move(cancelled);
     S.IsPlaying = true;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,27 @@ std::uint32_t ScaledTime(std::uint32_t stored, double speed);
 inline constexpr std::uint32_t kDefaultMinimumHold = 8;
 void SetMinimumHold(std::uint32_t ms);
 
+// Follow windows (base/window_record.h). On: a recording notes, before
+// each mouse button press and before the first key press after the keyboard
+// focus moved, the top-level window it goes to; a playback at such a record
+// finds a visible window with that identity (the topmost of several),
+// activates it when it is not the active one, and moves the pointer records
+// up to the next window record by as far as that window has moved. When
+// none is there, the playback waits for one, polling every kWindowPollMs,
+// as long as `longestWaitMs` at most; the schedule goes on from a start
+// moved on by the wait, as after a pause, and a pause during the wait does
+// not count towards it. When the wait runs out, the playback ends as
+// cancelled and WindowNotFound() says which window it waited for. Off (and
+// where the system sees no windows), window records are passed over. Takes
+// effect at the next recording or playback.
+inline constexpr std::uint32_t kDefaultWindowWait = 10000;
+inline constexpr std::uint32_t kWindowPollMs = 25;
+void SetFollowWindows(bool on, std::uint32_t longestWaitMs = kDefaultWindowWait);
+// Why the last playback ended, when a window it waited for never came: the
+// message to show ("The window of program ... did not appear within 10
+// s..."). Empty otherwise; a new playback clears it.
+std::string WindowNotFound();
+
 // Pauses a running playback: the playback's journal goes, so whatever it
 // holds pressed is let go as at a cancel, and nothing plays. Resume goes on
 // with the next event. The schedule stays absolute, counted from a start
@@ -190,6 +212,18 @@ struct TJournalState {
   std::vector<std::uint8_t> StartKeys;  // released just after the start: not saved
   HookHandle CancelWatchHook = 0;       // a wait between playbacks watches for the cancel
   TMacroNotification WaitCancelledNotify;
+  // Follow windows: on for the session running (set at its start).
+  bool FollowWindows = false;
+  std::uint32_t WindowWaitLimit = kDefaultWindowWait;
+  // A recording: the window the keys went to when last noted.
+  std::optional<std::uintptr_t> NotedWindow;
+  std::int32_t NotedX = 0, NotedY = 0;
+  // A playback: how far the window of the last window record has moved,
+  // and a wait for a window that is not there (since the tick given).
+  std::int32_t OffsetX = 0, OffsetY = 0;
+  bool WindowWaiting = false;
+  std::uint32_t WindowWaitSince = 0;
+  std::string WindowMissing;
   TMacroNotification RecordEndedNotify, RecordCancelledNotify;
   TMacroNotification PlayEndedNotify, PlayCancelledNotify;
   JournalSession Session = JournalSession::None;

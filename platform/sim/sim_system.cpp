@@ -23,6 +23,7 @@ void SimSystem::InstallAsPlatform() {
   services.registry = &registry;
   services.fileTypes = fileTypes;
   services.hotkeys = &hotkeys;
+  if (windowsSeen) services.windows = &windows;
   services.pathStyle = pathStyle;
   platform::Install(services);
   installed_ = true;
@@ -161,6 +162,7 @@ int SimSystem::RunPlayback(int maxEvents) {
     std::uint32_t wait = getNext();
     for (int guard = 0; wait > 0 && guard < 1000 && StillInstalled(handle); ++guard) {
       clock_ += wait;
+      if (duringWait) duringWait();
       wait = getNext();
     }
     for (int i = 0; i < extraGetNext_ && StillInstalled(handle); ++i) getNext();

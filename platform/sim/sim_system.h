@@ -19,6 +19,7 @@
 // made to fail part way (a full disk) or be stopped at a step.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -66,6 +67,67 @@ class SimHotkeys : public IGlobalHotkeys {
   }
   std::array<THotkey, kHotkeyActionCount> chords{};
   std::vector<THotkey> takenElsewhere;
+};
+
+// The desktop's top-level windows, topmost first, each visible from a tick
+// on; activations logged. Installed as the platform's windows only when a
+// test asks (`SimSystem::windowsSeen`), as where the input system sees none.
+class SimWindows : public IDesktopWindows {
+ public:
+  explicit SimWindows(const std::uint32_t& clock) : clock_(clock) {}
+  struct Window {
+    TDesktopWindow window;
+    std::int32_t width = 200, height = 100;
+    std::uint32_t visibleFrom = 0;  // the tick it appears at
+  };
+  std::optional<TDesktopWindow> WindowAt(std::int32_t x, std::int32_t y) override {
+    for (const TDesktopWindow& w : VisibleWindows())
+      for (const Window& s : windows)
+        if (s.window.handle == w.handle && x >= w.x && y >= w.y && x < w.x + s.width && y < w.y + s.height) return w;
+    return std::nullopt;
+  }
+  std::optional<TDesktopWindow> FocusedWindow() override {
+    for (const TDesktopWindow& w : VisibleWindows())
+      if (w.active) return w;
+    return std::nullopt;
+  }
+  std::vector<TDesktopWindow> VisibleWindows() override {
+    std::vector<TDesktopWindow> visible;
+    for (const Window& s : windows)
+      if (static_cast<std::int32_t>(clock_ - s.visibleFrom) >= 0) {
+        visible.push_back(s.window);
+        visible.back().active = focused == s.window.handle;
+      }
+    return visible;
+  }
+  bool Activate(const TDesktopWindow& window) override {
+    activated.push_back(window.handle);
+    focused = window.handle;
+    // Brought forward: it is the topmost now.
+    auto it = std::find_if(windows.begin(), windows.end(), [&](const Window& s) { return s.window.handle == window.handle; });
+    if (it != windows.end()) std::rotate(windows.begin(), it, it + 1);
+    return true;
+  }
+  // A window of `program` and `className` at (x, y), visible from `from`,
+  // below those already there; its handle is the next number.
+  Window& Add(const std::string& program, const std::string& className, std::int32_t x, std::int32_t y,
+              std::uint32_t from = 0) {
+    Window s;
+    s.window.handle = windows.size() + 1 + std::uintptr_t{0x100};
+    s.window.program = program;
+    s.window.className = className;
+    s.window.x = x;
+    s.window.y = y;
+    s.visibleFrom = from;
+    windows.push_back(s);
+    return windows.back();
+  }
+  std::vector<Window> windows;
+  std::optional<std::uintptr_t> focused;
+  std::vector<std::uintptr_t> activated;
+
+ private:
+  const std::uint32_t& clock_;
 };
 
 // What can be installed.
@@ -129,6 +191,10 @@ class SimSystem : public IInputHooks, public IDesktop, public IEnvironment {
   // over `registry` in most tests).
   IFileTypeBinding* fileTypes = nullptr;
   SimHotkeys hotkeys;
+  // The desktop's windows; the platform has them when `windowsSeen` is set
+  // before InstallAsPlatform.
+  SimWindows windows{clock_};
+  bool windowsSeen = false;
   // Spelling of paths; re-install to take effect.
   PathStyle pathStyle = kNativePathStyle;
 
@@ -181,6 +247,8 @@ class SimSystem : public IInputHooks, public IDesktop, public IEnvironment {
   void SetProcessingCost(std::uint32_t ms) { processingCost_ = ms; }
   // Called after each processed event, with its position in Played().
   std::function<void(std::size_t)> afterEvent;
+  // Called at each wait the playback asks for, after the clock has moved on.
+  std::function<void()> duringWait;
 
   // --- Logs
   const std::vector<Processed>& Played() const { return played_; }

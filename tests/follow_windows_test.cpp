@@ -1,0 +1,264 @@
+// Follow windows: window records made while recording, and playbacks that
+// find their windows where they are now, wait for late ones and stop for
+// missing ones.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/window_record.h"
+#include "test_support.h"
+
+namespace kestrow {
+namespace {
+
+using testing::EngineTest;
+
+constexpr const char* kProgram = "kestrow-calc";
+constexpr const char* kClass = "KestrowCalc";
+
+class FollowWindowsTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    sim.windowsSeen = true;
+    EngineTest::SetUp();
+  }
+  void Play() {
+    StartPlayback(Path("m"), [this] { log.push_back("ended"); }, [this] { log.push_back("cancelled"); });
+  }
+  // A move to (10, 10); the calculator's window at (100, 100) noted at
+  // 100 ms, a click at (150, 120) in it and a move to (160, 130).
+  void WriteCalculatorMacro() {
+    std::vector<TEventMsg> events{{wm::MouseMove, 10, 10, 0, 0}};
+    for (const TEventMsg& r : WindowRecords({WindowIdentity(kProgram, kClass), 100, 100, kProgram, kClass, 100}))
+      events.push_back(r);
+    events.push_back({wm::LButtonDown, 150, 120, 100, 0});
+    events.push_back({wm::LButtonUp, 150, 120, 150, 0});
+    events.push_back({wm::MouseMove, 160, 130, 200, 0});
+    WriteEvents(Path("m.mcr"), events);
+  }
+  struct Sent {
+    std::uint32_t message;
+    std::int32_t x, y;
+    std::uint32_t at;  // ms after the start
+    friend bool operator==(const Sent&, const Sent&) = default;
+    friend void PrintTo(const Sent& s, std::ostream* os) {
+      *os << std::hex << s.message << std::dec << " at " << s.x << "," << s.y << " +" << s.at;
+    }
+  };
+  std::vector<Sent> Played(std::uint32_t start) const {
+    std::vector<Sent> sent;
+    for (const auto& p : sim.Played())
+      sent.push_back({p.event.message, static_cast<std::int32_t>(p.event.paramL),
+                      static_cast<std::int32_t>(p.event.paramH), p.at - start});
+    return sent;
+  }
+
+  std::vector<std::string> log;
+};
+
+
+// The table: where the calculator is when the playback comes to its record.
+struct FollowCase {
+  const char* what;
+  bool follow;
+  std::vector<std::pair<std::int32_t, std::int32_t>> windows;  // topmost first: calculators at these places
+  std::uint32_t appearsAt;           // ms after the start
+  bool active;                       // the topmost calculator has the focus
+  std::int32_t dx, dy;               // how far the click lands from where it was recorded
+  std::uint32_t waited;              // how much later than recorded the click comes
+  bool activated;
+  const char* end;
+};
+
+void PrintTo(const FollowCase& c, std::ostream* os) { *os << c.what; }
+
+class FollowTable : public FollowWindowsTest, public ::testing::WithParamInterface<FollowCase> {};
+
+TEST_P(FollowTable, TheClicksGoWhereTheirWindowIsNow) {
+  const FollowCase& c = GetParam();
+  WriteCalculatorMacro();
+  sim.windows.Add("other.exe", "Other", 100, 100);  // another program's window, topmost
+  for (const auto& [x, y] : c.windows) sim.windows.Add(kProgram, kClass, x, y, sim.Now() + c.appearsAt);
+  if (c.active && !c.windows.empty()) sim.windows.focused = sim.windows.windows[1].window.handle;
+  SetFollowWindows(c.follow, 3000);
+  const std::uint32_t start = sim.Now();
+  Play();
+  sim.RunPlayback();
+  EXPECT_EQ(log, std::vector<std::string>{c.end});
+  const std::vector<Sent> expected{{wm::MouseMove, 10, 10, 0},  // before any window record: as recorded
+                                   {wm::LButtonDown, 150 + c.dx, 120 + c.dy, 100 + c.waited},
+                                   {wm::LButtonUp, 150 + c.dx, 120 + c.dy, 150 + c.waited},
+                                   {wm::MouseMove, 160 + c.dx, 130 + c.dy, 200 + c.waited}};
+  EXPECT_EQ(Played(start), expected);
+  EXPECT_EQ(sim.windows.activated.size(), c.activated ? 1u : 0u);
+  if (c.activated) {
+    EXPECT_EQ(sim.windows.activated[0], sim.windows.windows[0].window.handle);
+  }
+  EXPECT_EQ(WindowNotFound(), "");
+  EXPECT_EQ(sim.InstalledCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FollowTable,
+    ::testing::Values(FollowCase{"at the same place, active", true, {{100, 100}}, 0, true, 0, 0, 0, false, "ended"},
+                      FollowCase{"moved, not active", true, {{400, 300}}, 0, false, 300, 200, 0, true, "ended"},
+                      FollowCase{"moved up and left", true, {{-50, 20}}, 0, false, -150, -80, 0, true, "ended"},
+                      // It appears 1.5 s into the playback: the click comes 1.4 s later than recorded.
+                      FollowCase{"found later", true, {{400, 300}}, 1500, false, 300, 200, 1400, true, "ended"},
+                      FollowCase{"two: the topmost", true, {{700, 100}, {400, 300}}, 0, false, 600, 0, 0, true,
+                                 "ended"},
+                      FollowCase{"not following", false, {{400, 300}}, 0, false, 0, 0, 0, false, "ended"},
+                      FollowCase{"not following, none there", false, {}, 0, false, 0, 0, 0, false, "ended"}));
+
+TEST_F(FollowWindowsTest, AWindowThatNeverComesStopsThePlaybackBeforeItsClick) {
+  WriteCalculatorMacro();
+  sim.windows.Add(kProgram, "OtherClass", 100, 100);  // the same program, another class
+  SetFollowWindows(true, 3000);
+  const std::uint32_t start = sim.Now();
+  Play();
+  sim.RunPlayback();
+  EXPECT_EQ(log, std::vector<std::string>{"cancelled"});
+  EXPECT_EQ(Played(start), (std::vector<Sent>{{wm::MouseMove, 10, 10, 0}}));
+  EXPECT_EQ(sim.Now() - start, 100u + 3000u) << "from the record's time, the longest wait and no more";
+  EXPECT_EQ(WindowNotFound(),
+            "The window of program \"kestrow-calc\", class \"KestrowCalc\" did not appear within 3 s.\r"
+            "The playback was stopped, so that no click went to another window.");
+  EXPECT_EQ(sim.InstalledCount(), 0u);
+  // The next playback starts without the message.
+  sim.windows.Add(kProgram, kClass, 100, 100);
+  Play();
+  EXPECT_EQ(WindowNotFound(), "");
+  sim.RunPlayback();
+}
+
+TEST_F(FollowWindowsTest, TheCancelEndsAWaitForAWindow) {
+  WriteCalculatorMacro();
+  SetFollowWindows(true, 10000);
+  int waits = 0;
+  sim.duringWait = [&] {
+    if (++waits == 10) sim.TapKey(vk::Cancel);
+  };
+  const std::uint32_t start = sim.Now();
+  Play();
+  sim.RunPlayback();
+  EXPECT_EQ(log, std::vector<std::string>{"cancelled"});
+  EXPECT_EQ(Played(start).size(), 1u);
+  EXPECT_LT(sim.Now() - start, 400u);
+  EXPECT_EQ(WindowNotFound(), "") << "the person's cancel, not a missing window";
+}
+
+TEST_F(FollowWindowsTest, APauseDuringTheWaitCountsNeitherForTheWaitNorForTheSchedule) {
+  WriteCalculatorMacro();
+  SetFollowWindows(true, 3000);
+  const std::uint32_t start = sim.Now();
+  Play();
+  sim.RunPlayback(1);  // the first move
+  sim.duringWait = [&] {
+    if (!PlaybackPaused() && sim.Now() - start >= 1100) PausePlayback();  // 1 s into the wait
+  };
+  sim.RunPlayback();
+  ASSERT_TRUE(PlaybackPaused());
+  const std::uint32_t pausedFor = 5000;  // longer than the longest wait
+  sim.Advance(pausedFor);
+  sim.windows.Add(kProgram, kClass, 130, 100, sim.Now() + 500);
+  sim.duringWait = nullptr;
+  ResumePlayback();
+  sim.RunPlayback();
+  EXPECT_EQ(log, std::vector<std::string>{"ended"});
+  ASSERT_EQ(Played(start).size(), 4u);
+  // Waited 1 s, paused 5 s, waited 0.5 s more (and the sim's step of 25 ms).
+  const Sent click = Played(start)[1];
+  EXPECT_EQ(click.x, 180);
+  EXPECT_GE(click.at, 100 + 1000 + pausedFor + 500);
+  EXPECT_LE(click.at, 100 + 1000 + pausedFor + 500 + kWindowPollMs);
+}
+
+TEST_F(FollowWindowsTest, WindowRecordsAloneAreNoMacroAndTrailingOnesAreDropped) {
+  WriteEvents(Path("m.mcr"), WindowRecords({1, 0, 0, "a", "b", 0}));
+  SetFollowWindows(true, 3000);
+  EXPECT_THROW(Play(), EEmptyMacro);
+  std::vector<TEventMsg> events{{wm::MouseMove, 1, 1, 0, 0}};
+  for (const TEventMsg& r : WindowRecords({1, 0, 0, "a", "b", 50})) events.push_back(r);
+  WriteEvents(Path("m.mcr"), events);
+  Play();
+  sim.RunPlayback();
+  EXPECT_EQ(sim.Played().size(), 1u);
+  EXPECT_EQ(log, std::vector<std::string>{"ended"}) << "no wait for a window no event needs";
+}
+
+// ---- Recording
+
+class FollowRecordingTest : public FollowWindowsTest {
+ protected:
+  void Record() { StartRecording(Path("r"), [] {}, [] {}); }
+  std::vector<TEventMsg> Recorded() {
+    StopRecording();
+    return ReadEvents(Path("r.mcr"));
+  }
+  std::vector<std::uint32_t> Messages(const std::vector<TEventMsg>& events) {
+    std::vector<std::uint32_t> messages;
+    for (const TEventMsg& e : events) messages.push_back(e.message);
+    return messages;
+  }
+};
+
+TEST_F(FollowRecordingTest, EachPressNotesItsWindowAndKeysNoteAFocusThatMoved) {
+  auto& calc = sim.windows.Add(kProgram, kClass, 100, 100);
+  calc.width = 300;
+  auto& editor = sim.windows.Add("ed", "Ed", 500, 100);
+  const std::uintptr_t editorHandle = editor.window.handle;
+  sim.windows.focused = calc.window.handle;
+  SetFollowWindows(true);
+  Record();
+  sim.Advance(10);
+  sim.Input(wm::LButtonDown, 150, 120);
+  sim.Input(wm::LButtonUp, 150, 120);
+  sim.Input(wm::KeyDown, 0x37, 1);  // the calculator has the focus: no new note
+  sim.Input(wm::KeyUp, 0x37, 1);
+  sim.windows.focused = editorHandle;  // the person switched with the keyboard
+  sim.Input(wm::KeyDown, 0x41, 1);
+  sim.Input(wm::KeyUp, 0x41, 1);
+  sim.Input(wm::KeyDown, 0x42, 1);  // still the editor
+  sim.Input(wm::LButtonDown, 5, 5);  // the bare desktop: no window to note
+  const auto events = Recorded();
+  const std::uint32_t W = wm::Window, N = wm::WindowName;
+  // "kestrow-calc\nKestrowCalc" is 24 bytes, two name records; "ed\nEd" one.
+  EXPECT_EQ(Messages(events), (std::vector<std::uint32_t>{W, N, N, wm::LButtonDown, wm::LButtonUp, wm::KeyDown,
+                                                          wm::KeyUp, W, N, wm::KeyDown, wm::KeyUp, wm::KeyDown,
+                                                          wm::LButtonDown}));
+  std::size_t next = 0;
+  const TWindowRecord first = ReadWindowRecord(events.data(), events.size(), 0, next);
+  EXPECT_EQ(first.identity, WindowIdentity(kProgram, kClass));
+  EXPECT_EQ(first.x, 100);
+  EXPECT_EQ(first.program, kProgram);
+  EXPECT_EQ(first.className, kClass);
+  EXPECT_EQ(first.time, events[3].time) << "the time of the press it comes before";
+  const TWindowRecord second = ReadWindowRecord(events.data(), events.size(), 7, next);
+  EXPECT_EQ(second.program, "ed");
+  EXPECT_EQ(second.x, 500);
+}
+
+TEST_F(FollowRecordingTest, NotFollowingOrWithoutWindowsNothingIsNoted) {
+  sim.windows.Add(kProgram, kClass, 100, 100);
+  SetFollowWindows(false);
+  Record();
+  sim.Input(wm::LButtonDown, 150, 120);
+  EXPECT_EQ(Messages(Recorded()), std::vector<std::uint32_t>{wm::LButtonDown});
+}
+
+TEST_F(FollowRecordingTest, TheStopButtonsClickGoesWithItsWindow) {
+  sim.windows.Add(kProgram, kClass, 100, 100);
+  SetFollowWindows(true);
+  Record();
+  sim.Input(wm::KeyDown, 0x41, 1);
+  sim.Input(wm::MouseMove, 150, 120);
+  sim.Input(wm::LButtonDown, 150, 120);
+  sim.Input(wm::LButtonUp, 150, 120);
+  EXPECT_TRUE(DropStopClick());
+  EXPECT_EQ(Messages(Recorded()), (std::vector<std::uint32_t>{wm::KeyDown, wm::MouseMove}));
+}
+
+}  // namespace
+}  // namespace kestrow
