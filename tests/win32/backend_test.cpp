@@ -18,6 +18,8 @@
 #include "engine/macro_file.h"
 #include "fileass/file_registration.h"
 #include "llib/long_path.h"
+#include "base/keys.h"
+#include "base/window_record.h"
 #include "platform/platform.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/wide_text.h"
@@ -551,25 +553,34 @@ TEST_F(Win32Test, APlaybacksOwnChordReachesTheTargetAndNeverActsAsTheHotkey) {
 }
 
 
-// Two windows of the test's own class on a thread of their own, which
+// Two windows of classes of the test's own on a thread of their own, which
 // answers their messages the way another program's thread would, while the
-// test asks the desktop about them.
+// test asks the desktop about them; each notes where in its client area
+// the left button went down.
 class TwoWindows {
  public:
-  static constexpr const char* kClass = "KestrowFollowTest";
+  static constexpr const char* kFirstClass = "KestrowFollowTest";
+  static constexpr const char* kSecondClass = "KestrowFollowOther";
+  struct Press {
+    HWND hwnd;
+    POINT at;
+  };
   TwoWindows() {
     HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     thread_ = std::thread([this, ready] {
       WNDCLASSA wc{};
-      wc.lpfnWndProc = DefWindowProcA;
+      wc.lpfnWndProc = Proc;
       wc.hInstance = GetModuleHandleA(nullptr);
       wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-      wc.lpszClassName = kClass;
-      RegisterClassA(&wc);
-      first = CreateWindowExA(0, kClass, "first", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80, 80, 320, 220, nullptr, nullptr,
-                              wc.hInstance, nullptr);
-      second = CreateWindowExA(0, kClass, "second", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 560, 140, 320, 220, nullptr,
+      for (const char* name : {kFirstClass, kSecondClass}) {
+        wc.lpszClassName = name;
+        RegisterClassA(&wc);
+      }
+      first = CreateWindowExA(0, kFirstClass, "first", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80, 80, 320, 220, nullptr,
+                              nullptr, wc.hInstance, nullptr);
+      second = CreateWindowExA(0, kSecondClass, "second", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 560, 140, 320, 220, nullptr,
                                nullptr, wc.hInstance, nullptr);
+      for (HWND hwnd : {first, second}) SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
       threadId_ = GetCurrentThreadId();
       SetEvent(ready);
       MSG msg;
@@ -599,11 +610,26 @@ class TwoWindows {
     ClientToScreen(hwnd, &p);
     return p;
   }
+  const char* ClassOf(HWND hwnd) const { return hwnd == first ? kFirstClass : kSecondClass; }
+  std::vector<Press> Presses() {
+    const std::lock_guard lock(lock_);
+    return presses_;
+  }
 
   HWND first = nullptr, second = nullptr;
 
  private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<TwoWindows*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (self != nullptr && msg == WM_LBUTTONDOWN) {
+      const std::lock_guard lock(self->lock_);
+      self->presses_.push_back({hwnd, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}});
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
   DWORD threadId_ = 0;
+  std::mutex lock_;
+  std::vector<Press> presses_;
   std::thread thread_;
 };
 
@@ -667,7 +693,7 @@ TEST_F(Win32WindowsTest, APressFindsTheTopLevelWindowUnderItWithItsProgramClassA
     ASSERT_TRUE(found.has_value()) << "at " << middle.x << "," << middle.y;
     EXPECT_EQ(HandleOf(*found), hwnd);
     EXPECT_EQ(found->program, program);
-    EXPECT_EQ(found->className, TwoWindows::kClass);
+    EXPECT_EQ(found->className, two.ClassOf(hwnd));
     EXPECT_EQ(found->x, origin.x);
     EXPECT_EQ(found->y, origin.y);
   }
@@ -708,7 +734,7 @@ TEST_F(Win32WindowsTest, TheVisibleWindowsComeTopmostFirstAndTheForegroundOneIsA
     EXPECT_LT(frontAt, backAt) << "the one brought forward is above";
     EXPECT_TRUE(windows[frontAt].active);
     EXPECT_FALSE(windows[backAt].active);
-    EXPECT_EQ(windows[frontAt].className, TwoWindows::kClass);
+    EXPECT_EQ(windows[frontAt].className, two.ClassOf(front));
     EXPECT_EQ(windows[frontAt].program, OwnProgram());
     for (const TDesktopWindow& w : windows) {
       EXPECT_TRUE(IsWindowVisible(HandleOf(w))) << w.className;
@@ -723,7 +749,7 @@ TEST_F(Win32WindowsTest, TheVisibleWindowsComeTopmostFirstAndTheForegroundOneIsA
 
 TEST_F(Win32WindowsTest, HiddenAndEmptyWindowsAreNotAmongTheVisibleOnes) {
   ShowWindow(two.second, SW_HIDE);
-  HWND empty = CreateWindowExA(0, TwoWindows::kClass, "empty", WS_POPUP | WS_VISIBLE, 200, 200, 0, 0, nullptr, nullptr,
+  HWND empty = CreateWindowExA(0, TwoWindows::kFirstClass, "empty", WS_POPUP | WS_VISIBLE, 200, 200, 0, 0, nullptr, nullptr,
                                GetModuleHandleA(nullptr), nullptr);
   Pump(300);
   const auto windows = Desktop().VisibleWindows();
@@ -793,13 +819,118 @@ TEST_F(Win32WindowsTest, ActivateFromTheInputThreadMakesTheWindowTheForegroundOn
 }
 
 TEST_F(Win32WindowsTest, AWindowThatIsGoneIsNotActivated) {
-  HWND gone = CreateWindowExA(0, TwoWindows::kClass, "gone", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300, 200, 150, nullptr,
+  HWND gone = CreateWindowExA(0, TwoWindows::kFirstClass, "gone", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300, 200, 150, nullptr,
                               nullptr, GetModuleHandleA(nullptr), nullptr);
   Pump(200);
   const auto window = DescribeWindow(gone);
   ASSERT_TRUE(window.has_value());
   DestroyWindow(gone);
   EXPECT_FALSE(ActivateOnInputThread(*window));
+}
+
+void SendClick(POINT at) {
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  INPUT in[3]{};
+  for (INPUT& i : in) {
+    i.type = INPUT_MOUSE;
+    i.mi.dx = MulDiv(at.x, 65535, w - 1);
+    i.mi.dy = MulDiv(at.y, 65535, h - 1);
+  }
+  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(3, in, sizeof(INPUT));
+}
+
+// The window records of a macro, each with the index of the event after
+// its names.
+std::vector<std::pair<TWindowRecord, std::size_t>> WindowRecordsOf(const std::vector<TEventMsg>& events) {
+  std::vector<std::pair<TWindowRecord, std::size_t>> found;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (events[i].message != wm::Window) continue;
+    std::size_t next = i + 1;
+    found.emplace_back(ReadWindowRecord(events.data(), events.size(), i, next), next);
+  }
+  return found;
+}
+
+// The engine on the input thread, with the real desktop: a recording that
+// follows windows names the window under each press and the newly focused
+// window before a key.
+TEST_F(Win32WindowsTest, ARecordingNotesTheWindowOfAPressAndOfTheFirstKeyAfterTheFocusMoved) {
+  SetFollowWindows(true);
+  const std::string file = TempDir("kestrow-follow") + "\\rec";
+  StartRecording(file, nullptr, nullptr);
+  Pump(100);
+  const POINT secondAt = TwoWindows::Origin(two.second);
+  SendClick(TwoWindows::Middle(two.second));
+  Pump(1000, [&] { return GetForegroundWindow() == two.second; });
+  SendKey('K', false);
+  SendKey('K', true);
+  Pump(300);
+  ASSERT_TRUE(Forward(two.first));
+  SendKey('L', false);
+  SendKey('L', true);
+  Pump(1000, [&] { return EventsRecorded() >= 8; });
+  Pump(200);
+  StopRecording();
+  SetFollowWindows(false);
+
+  const auto events = ReadMacro(file + ".mcr");
+  const auto windows = WindowRecordsOf(events);
+  ASSERT_EQ(windows.size(), 2u) << events.size() << " events: one before the press, one before L, none before K";
+  const auto& [atPress, pressAt] = windows[0];
+  EXPECT_EQ(atPress.identity, WindowIdentity(OwnProgram(), TwoWindows::kSecondClass));
+  EXPECT_EQ(atPress.program, OwnProgram());
+  EXPECT_EQ(atPress.className, TwoWindows::kSecondClass);
+  EXPECT_EQ(atPress.x, secondAt.x);
+  EXPECT_EQ(atPress.y, secondAt.y);
+  ASSERT_LT(pressAt, events.size());
+  EXPECT_EQ(events[pressAt].message, wm::LButtonDown) << "the record comes just before the press";
+  const auto& [atKey, keyAt] = windows[1];
+  EXPECT_EQ(atKey.identity, WindowIdentity(OwnProgram(), TwoWindows::kFirstClass));
+  ASSERT_LT(keyAt, events.size());
+  EXPECT_EQ(events[keyAt].message, static_cast<std::uint32_t>(WM_KEYDOWN));
+  EXPECT_EQ(events[keyAt].paramL & 0xFF, static_cast<std::uint32_t>('L'));
+}
+
+// A macro recorded with the first window 500 px lower than it is now: a
+// playback that follows windows activates it and clicks into its middle;
+// one that does not clicks the bare desktop below it.
+TEST_F(Win32WindowsTest, APlaybackThatFollowsWindowsClicksWhereTheWindowIsNow) {
+  constexpr int kLower = 500;
+  for (const bool follow : {true, false}) {
+    SCOPED_TRACE(follow ? "following" : "not following");
+    ASSERT_TRUE(Forward(two.second));
+    const POINT origin = TwoWindows::Origin(two.first), middle = TwoWindows::Middle(two.first);
+    std::vector<TEventMsg> events = WindowRecords(TWindowRecord{
+        WindowIdentity(OwnProgram(), TwoWindows::kFirstClass), origin.x, origin.y + kLower, OwnProgram(),
+        TwoWindows::kFirstClass, 50});
+    const auto x = static_cast<std::uint32_t>(middle.x), y = static_cast<std::uint32_t>(middle.y + kLower);
+    events.push_back(TEventMsg{wm::MouseMove, x, y, 50, 0});
+    events.push_back(TEventMsg{wm::LButtonDown, x, y, 60, 0});
+    events.push_back(TEventMsg{wm::LButtonUp, x, y, 90, 0});
+    const std::size_t before = two.Presses().size();
+    SetFollowWindows(follow);
+    Ending ending;
+    ending.Play(WriteMacro("follow", events));
+    Pump(3000, [&] { return ending.Over(); });
+    Pump(300);
+    SetFollowWindows(false);
+    EXPECT_TRUE(ending.ended);
+    const auto presses = two.Presses();
+    if (follow) {
+      ASSERT_EQ(presses.size(), before + 1);
+      EXPECT_EQ(presses.back().hwnd, two.first);
+      POINT client = middle;
+      ScreenToClient(two.first, &client);
+      EXPECT_NEAR(presses.back().at.x, client.x, 1);
+      EXPECT_NEAR(presses.back().at.y, client.y, 1);
+      EXPECT_EQ(GetForegroundWindow(), two.first) << "activated before the click";
+    } else {
+      EXPECT_EQ(presses.size(), before) << "the click went where it was recorded";
+    }
+  }
 }
 
 }  // namespace
