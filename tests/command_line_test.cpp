@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/window_record.h"
 #include "test_support.h"
 #include "ui/command_line_options.h"
 #include "ui/command_line_player.h"
@@ -46,6 +47,7 @@ TEST(CommandLine, OptionsStandBeforeTheFilesAndEverythingElseIsAFile) {
       {{"--repeat", "2", "a"}, Action::Window, 1, 2, {"a"}, "--repeat is for --play"},
       {{"--unregister", "a"}, Action::Unregister, 1, 1, {"a"}, "takes no files"},
       {{"--stop-on-input", "a"}, Action::Window, 1, 1, {"a"}, "--stop-on-input is for --play"},
+      {{"--follow-windows", "a"}, Action::Window, 1, 1, {"a"}, "--follow-windows is for --play and --record"},
   };
   for (const auto& c : cases) {
     std::string args;
@@ -64,6 +66,8 @@ TEST(CommandLine, OptionsStandBeforeTheFilesAndEverythingElseIsAFile) {
   }
   EXPECT_TRUE(ParseCommandLine({"--play", "--stop-on-input", "a"}).stopOnInput);
   EXPECT_FALSE(ParseCommandLine({"--play", "a"}).stopOnInput);
+  EXPECT_TRUE(ParseCommandLine({"--record", "--follow-windows", "a"}).followWindows);
+  EXPECT_FALSE(ParseCommandLine({"--record", "a"}).followWindows);
 }
 
 TEST(CommandLine, SpeedsAsPeopleTypeThem) {
@@ -101,7 +105,7 @@ TEST_F(CommandLineRunTest, HelpVersionUnregisterAndErrorsNeedNoWindow) {
   auto toOut = [&](const std::string& t) { out += t; };
   auto toErr = [&](const std::string& t) { err += t; };
   EXPECT_EQ(RunWithoutWindow(ParseCommandLine({"--help"}), toOut, toErr), 0);
-  EXPECT_NE(out.find("--play [--speed X] [--repeat N] [--stop-on-input] FILE..."), std::string::npos);
+  EXPECT_NE(out.find("--play [--speed X] [--repeat N] [--stop-on-input] [--follow-windows] FILE..."), std::string::npos);
   out.clear();
   EXPECT_EQ(RunWithoutWindow(ParseCommandLine({"--version"}), toOut, toErr), 0);
   EXPECT_EQ(out, "Kestrow 1.00\n");
@@ -175,6 +179,49 @@ TEST_F(CommandLineRunTest, ThePlayerHoldsAPressAsLongAsTheSettingsFileSays) {
   ASSERT_EQ(sim.Played().size(), 2u);
   EXPECT_EQ(sim.Played()[1].at - start, 40u) << "the release waits for the hold";
   EXPECT_EQ(player.ExitCode(), 0);
+}
+
+TEST_F(CommandLineRunTest, AWindowThatNeverCameEndsThePlayerWithExitCode3) {
+  std::vector<TEventMsg> events{{wm::MouseMove, 1, 1, 0, 0}};
+  for (const TEventMsg& r : WindowRecords({WindowIdentity("calc", "Calc"), 10, 10, "calc", "Calc", 100}))
+    events.push_back(r);
+  events.push_back({wm::LButtonDown, 20, 20, 100, 0});
+  WriteEvents(Path("a.mcr"), events);
+  std::filesystem::create_directories(Path("bin"));
+  sim.programFile = Path("bin/kestrow");
+  std::ofstream(Path("bin/kestrow.ini")) << "[Playback]\nWindowWait=2\n";
+  const TSettings settings = TSettings::ReadFromPlaces();
+  EXPECT_EQ(settings.WindowWait, 2u);
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    bool windowsSeen;
+    int exitCode;
+    std::size_t played;
+    std::string err;
+  } cases[] = {
+      {"following", {"--play", "--follow-windows", Path("a"), Path("a")}, true, 3, 1,
+       "kestrow: The window of program \"calc\", class \"Calc\" did not appear within 2 s. The playback was "
+       "stopped, so that no click went to another window.\n"},
+      {"not following", {"--play", Path("a")}, true, 0, 2, ""},
+      {"where no windows are seen", {"--play", "--follow-windows", Path("a")}, false, 0, 2,
+       std::string("kestrow: ") + kNoWindowsNote + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim.windowsSeen = c.windowsSeen;
+    sim.InstallAsPlatform();
+    std::string err;
+    const std::size_t before = sim.Played().size();
+    TCommandLinePlayer player(ParseCommandLine(c.arguments), [&](const std::string& t) { err += t; });
+    player.Start(settings);
+    sim.RunPlayback();
+    sim.PumpMessages();
+    EXPECT_TRUE(player.Done());
+    EXPECT_EQ(player.ExitCode(), c.exitCode);
+    EXPECT_EQ(sim.Played().size() - before, c.played);
+    EXPECT_EQ(err, c.err);
+  }
 }
 
 TEST_F(CommandLineRunTest, ThePlayerPlaysAtTheSpeedAsked) {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/macro_file.h"
+#include "base/window_record.h"
 #include "test_support.h"
 #include "ui/lost_machine.h"
 #include "ui/main_form.h"
@@ -292,6 +293,43 @@ TEST_F(MainFormTest, HandsOffIsOffUntilChosenAndKeptInTheSettings) {
   Start().StopOnInput1Click();
   EXPECT_NE(Ini().find("StopOnInput=0\n"), std::string::npos) << Ini();
   EXPECT_FALSE(sim.stopOnInput);
+}
+
+TEST_F(MainFormTest, FollowWindowsIsOffUntilChosenKeptInTheSettingsAndAMissingWindowEndsTheRun) {
+  sim.windowsSeen = true;
+  sim.InstallAsPlatform();
+  WriteIni("[Stat]\nStart=5\n[Playback]\nWindowWait=4\n");
+  TForm1& f = Start();
+  EXPECT_FALSE(f.FollowWindows);
+  EXPECT_TRUE(f.FollowWindowsAvailable());
+  f.FollowWindows1Click();
+  EXPECT_NE(Ini().find("FollowWindows=1\n"), std::string::npos) << Ini();
+  EXPECT_TRUE(Start().FollowWindows) << "the next start keeps it";
+  // A macro whose window never comes, then one that plays.
+  std::vector<TEventMsg> events;
+  for (const TEventMsg& r : WindowRecords({WindowIdentity("calc", "Calc"), 0, 0, "calc", "Calc", 0}))
+    events.push_back(r);
+  events.push_back({wm::LButtonDown, 5, 5, 0, 0});
+  WriteEvents(Path("w.mcr"), events);
+  Add({Path("w.mcr"), Macro("b.mcr", 0xB)});
+  const std::uint32_t start = sim.Now();
+  form->PlayButtonClick();
+  sim.RunPlayback();
+  sim.PumpMessages();
+  EXPECT_EQ(sim.Now() - start, 4000u) << "the settings' longest wait";
+  EXPECT_TRUE(sim.Played().empty()) << "neither the click nor the next entry";
+  EXPECT_TRUE(form->Visible());
+  ASSERT_EQ(sim.ErrorBox().size(), 1u);
+  EXPECT_EQ(sim.ErrorBox()[0].substr(0, 57), "The window of program \"calc\", class \"Calc\" did not appear");
+  form->FollowWindows1Click();
+  EXPECT_NE(Ini().find("FollowWindows=0\n"), std::string::npos) << Ini();
+  form->PlayButtonClick();
+  sim.RunPlayback();
+  EXPECT_EQ(sim.Played().size(), 2u) << "not following, the macro plays as it was recorded";
+  // Where the input system sees no windows, the menu item cannot be chosen.
+  sim.windowsSeen = false;
+  sim.InstallAsPlatform();
+  EXPECT_FALSE(form->FollowWindowsAvailable());
 }
 
 TEST_F(MainFormTest, AWaylandSessionIsWarnedAboutUntilThePersonSaysNotAgain) {

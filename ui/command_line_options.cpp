@@ -63,7 +63,8 @@ std::string FormatSpeed(double speed) {
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   TCommandLine line;
-  bool options = true, speedGiven = false, repeatGiven = false, stopGiven = false, inputGiven = false;
+  bool options = true, speedGiven = false, repeatGiven = false, stopGiven = false, inputGiven = false,
+       followGiven = false;
   auto fail = [&](const std::string& message) {
     line.error = message;
     return line;
@@ -81,6 +82,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.action = TCommandLine::Action::Play;
     } else if (argument == "--stop-on-input") {
       line.stopOnInput = stopGiven = true;
+    } else if (argument == "--follow-windows") {
+      line.followWindows = followGiven = true;
     } else if (argument == "--record") {
       line.action = TCommandLine::Action::Record;
     } else if (argument == "--doctor") {
@@ -121,6 +124,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   if ((speedGiven || repeatGiven || stopGiven) && line.action != TCommandLine::Action::Play)
     return fail(std::string(speedGiven ? "--speed" : repeatGiven ? "--repeat" : "--stop-on-input") + " is for --play");
+  if (followGiven && line.action != TCommandLine::Action::Play && line.action != TCommandLine::Action::Record)
+    return fail("--follow-windows is for --play and --record");
   if (inputGiven && line.action != TCommandLine::Action::Play && line.action != TCommandLine::Action::Record &&
       line.action != TCommandLine::Action::Doctor)
     return fail(std::string(line.backend.empty() ? "--screen" : "--backend") + " is for --play and --record");
@@ -139,8 +144,8 @@ const TCommandLineHelp& CommandLineHelp() {
     TCommandLineHelp h;
     h.synopsis = {
         "kestrow [FILE...]",
-        "kestrow --play [--speed X] [--repeat N] [--stop-on-input] FILE...",
-        "kestrow --record FILE",
+        "kestrow --play [--speed X] [--repeat N] [--stop-on-input] [--follow-windows] FILE...",
+        "kestrow --record [--follow-windows] FILE",
         "kestrow --dump FILE.mcr | --compile TEXT OUT.mcr",
         "kestrow --edit [EDITS] IN.mcr OUT.mcr",
         "kestrow --doctor",
@@ -152,8 +157,8 @@ const TCommandLineHelp& CommandLineHelp() {
     h.options = {
         {"--play", false, {}, macros,
          "plays the macro files in order without a window, then ends. Exit code: 0 when everything finished, 1 on "
-         "an error, 2 when the playback was cancelled (Ctrl+Break, Ctrl+Esc or the Play/Stop hotkey). The "
-         "Pause/Resume hotkey pauses and resumes it."},
+         "an error, 2 when the playback was cancelled (Ctrl+Break, Ctrl+Esc or the Play/Stop hotkey), 3 when "
+         "it followed windows and one did not appear in time. The Pause/Resume hotkey pauses and resumes it."},
         {"--record", false, {}, macros,
          "records what you do anywhere on the desktop into FILE, without a window, until the Record/Stop hotkey, "
          "Ctrl+Break, Ctrl+C or the end of the session; then writes FILE. The keys that stopped it are not saved. "
@@ -162,6 +167,11 @@ const TCommandLineHelp& CommandLineHelp() {
         {"--repeat N", true, {}, macros, "plays the whole list N times (default 1)"},
         {"--stop-on-input", false, {}, macros,
          "hands off: your own key, click or pointer move cancels the playback (exit code 2)"},
+        {"--follow-windows", false, {}, macros,
+         "clicks follow their windows. Recording notes the window each click and each change of keyboard focus "
+         "goes to; playing finds that window where it is now, activates it and moves the clicks with it, and "
+         "waits for a window that is not there yet, as long as the settings' WindowWait (10 s by default). "
+         "X11 and Windows only: the kernel's input devices see no windows"},
         {"--backend NAME", true, {"x11", "evdev"}, macros,
          "Linux: records and plays through X11 (x11) or through the kernel's input devices (evdev), which every "
          "Wayland desktop reads; by default X11 in an X11 session, evdev otherwise"},

@@ -31,6 +31,7 @@ struct TCommandLine {
   double speed = 1.0;
   int repeat = 1;
   bool stopOnInput = false;  // hands off: the person's own input cancels
+  bool followWindows = false;  // clicks follow their windows (recording and playing)
   // Linux: the input system ("x11", "evdev"; empty: by the session), and
   // the desktop's size in pixels where no display tells it (0: unknown).
   std::string backend;
@@ -38,6 +39,12 @@ struct TCommandLine {
   std::vector<std::string> files;
   std::string error;  // not empty: the arguments were wrong, and this says how
 };
+
+// Said where following windows was asked for and the input system sees no
+// windows (the kernel's input devices).
+inline constexpr const char* kNoWindowsNote =
+    "this input system sees no windows: the recording notes none, and a playback passes over the windows it "
+    "has noted (clicks land where they were recorded)";
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 

@@ -9,7 +9,11 @@
 namespace kestrow {
 
 TCommandLinePlayer::TCommandLinePlayer(const TCommandLine& line, TWriteText err)
-    : files_(line.files), repeat_(line.repeat), stopOnInput_(line.stopOnInput), err_(std::move(err)) {
+    : files_(line.files),
+      repeat_(line.repeat),
+      stopOnInput_(line.stopOnInput),
+      followWindows_(line.followWindows),
+      err_(std::move(err)) {
   gestrel_.SetSpeed(line.speed);
   run_.OnEnd = [this](TRunEnd end, const std::string& message) {
     switch (end) {
@@ -17,6 +21,7 @@ TCommandLinePlayer::TCommandLinePlayer(const TCommandLine& line, TWriteText err)
       case TRunEnd::Stopped:
       case TRunEnd::Cancelled: return Finish(kCancelled, "the playback was cancelled");
       case TRunEnd::Failed: return message.empty() ? void() : Finish(kError, message);
+      case TRunEnd::WindowMissing: return Finish(kWindowMissing, ReplaceAll(message, "\r", " "));
     }
   };
 }
@@ -31,6 +36,8 @@ TCommandLinePlayer::~TCommandLinePlayer() {
 void TCommandLinePlayer::Start(const TSettings& settings) {
   run_.Hotkeys = settings.Hotkeys;
   SetMinimumHold(settings.MinimumHold);
+  SetFollowWindows(followWindows_, settings.WindowWait * 1000);
+  if (followWindows_ && platform::DesktopWindows() == nullptr && err_) err_(std::string("kestrow: ") + kNoWindowsNote + "\n");
   std::string said = kestrow::TakeHotkeys(run_.Hotkeys, [this](THotkeyAction action) { HotkeyPressed(action); });
   if (!said.empty() && err_) err_("kestrow: " + ReplaceAll(said, "\r", "\nkestrow: ") + "\n");
   // A missing file is told before anything plays.

@@ -21,14 +21,16 @@ namespace kestrow {
 
 class TCommandLinePlayer {
  public:
-  static constexpr int kFinished = 0, kError = 1, kCancelled = 2;
+  // kWindowMissing: following windows, one did not appear within the wait.
+  static constexpr int kFinished = 0, kError = 1, kCancelled = 2, kWindowMissing = 3;
 
   // Messages go to `err`.
   TCommandLinePlayer(const TCommandLine& line, TWriteText err);
   ~TCommandLinePlayer();
 
   // Takes the settings' hotkeys (a chord another program holds is told on
-  // `err`, and the run goes on without it) and minimum hold, checks that
+  // `err`, and the run goes on without it), minimum hold and longest wait
+  // for a window, checks that
   // every file is there, then starts the first playback.
   void Start(const TSettings& settings = {});
   // A global hotkey was pressed: Play/Stop ends the run as cancelled,
@@ -47,6 +49,7 @@ class TCommandLinePlayer {
   std::vector<std::string> files_;
   int repeat_;
   bool stopOnInput_;
+  bool followWindows_;
   TWriteText err_;
   TGestrel gestrel_;
   TRun run_{gestrel_};

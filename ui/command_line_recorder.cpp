@@ -10,7 +10,9 @@
 namespace kestrow {
 
 TCommandLineRecorder::TCommandLineRecorder(const TCommandLine& line, TWriteText err)
-    : file_(line.files.empty() ? std::string() : line.files.front()), err_(std::move(err)) {
+    : file_(line.files.empty() ? std::string() : line.files.front()),
+      followWindows_(line.followWindows),
+      err_(std::move(err)) {
   // Ctrl+Break, Ctrl+Esc and the capacity stop end the recording inside the
   // engine, which has written the file by then.
   run_.OnEnd = [this](TRunEnd, const std::string&) { Finish(kWritten); };
@@ -32,6 +34,8 @@ TCommandLineRecorder::~TCommandLineRecorder() {
 
 void TCommandLineRecorder::Start(const TSettings& settings) {
   run_.Hotkeys = settings.Hotkeys;
+  SetFollowWindows(followWindows_, settings.WindowWait * 1000);
+  if (followWindows_ && platform::DesktopWindows() == nullptr && err_) err_(std::string("kestrow: ") + kNoWindowsNote + "\n");
   std::string said = kestrow::TakeHotkeys(run_.Hotkeys, [this](THotkeyAction action) { HotkeyPressed(action); });
   if (!said.empty() && err_) err_("kestrow: " + ReplaceAll(said, "\r", "\nkestrow: ") + "\n");
   try {

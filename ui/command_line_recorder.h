@@ -43,6 +43,7 @@ class TCommandLineRecorder {
   void Finish(int code, const std::string& message = {});
 
   std::string file_;
+  bool followWindows_;
   TWriteText err_;
   TGestrel gestrel_;
   TRun run_{gestrel_};

@@ -39,6 +39,7 @@ inline constexpr const char* kViewMenu = "View";
 inline constexpr const char* kPlaylistItem = "Playlist";
 inline constexpr const char* kSpeedItem = "Speed";
 inline constexpr const char* kStopOnInputItem = "Stop on my input";
+inline constexpr const char* kFollowWindowsItem = "Follow windows";
 
 // The file association dialog: client area 349 x 138, centred.
 inline constexpr int kAssocClientWidth = 349, kAssocClientHeight = 138;

@@ -211,6 +211,7 @@ void TForm1::ReadSpeed() {
   SetSpeed(Settings.Speed);
   SetMinimumHold(Settings.MinimumHold);
   platform::Hooks().SetStopOnInput(StopOnInput);
+  SetFollowWindows(FollowWindows, Settings.WindowWait * 1000);
 }
 
 void TForm1::StopOnInput1Click() {
@@ -220,6 +221,16 @@ void TForm1::StopOnInput1Click() {
   Changed();
   Settings.WriteStopOnInput(on);
 }
+
+void TForm1::FollowWindows1Click() {
+  const bool on = !FollowWindows;
+  FollowWindows = on;
+  SetFollowWindows(on, Settings.WindowWait * 1000);
+  Changed();
+  Settings.WriteFollowWindows(on);
+}
+
+bool TForm1::FollowWindowsAvailable() const { return platform::DesktopWindows() != nullptr; }
 
 void TForm1::Speed1Click() {
   std::string text = FormatSpeed(Speed);

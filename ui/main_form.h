@@ -141,6 +141,7 @@ class TForm1 {
   void ReadSpeed();
   // View, Stop on my input: hands off, on or off, kept in the settings.
   void StopOnInput1Click();
+  void FollowWindows1Click();
   // View, Playlist: shows or hides the playlist grid; hidden, the window is
   // the column of buttons alone. Checked while the grid shows.
   void Playlist1Click();
@@ -178,6 +179,10 @@ class TForm1 {
   // Hands off: the person's own input cancels a playback (the menu item's
   // check).
   bool& StopOnInput = Settings.StopOnInput;
+  // Clicks follow their windows, recording and playing (the menu item's
+  // check); where the input system sees no windows, the item is disabled.
+  bool& FollowWindows = Settings.FollowWindows;
+  bool FollowWindowsAvailable() const;
   TSpinEdit SpinEdit1;
   TStringGrid StringGrid1;
   TPlaylist Playlist{StringGrid1};

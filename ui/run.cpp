@@ -154,7 +154,10 @@ void TRun::PlayCancelled() {
     --abandoned_;
     return;
   }
-  if (state_ == TRunState::Playing || state_ == TRunState::Paused) Finish(TRunEnd::Cancelled);
+  if (state_ != TRunState::Playing && state_ != TRunState::Paused) return;
+  const std::string missing = WindowNotFound();
+  if (!missing.empty()) return Finish(TRunEnd::WindowMissing, missing);
+  Finish(TRunEnd::Cancelled);
 }
 
 void TRun::Finish(TRunEnd end, const std::string& message) {

@@ -30,7 +30,9 @@
 // recording holds none of Kestrow's own chords. "Play" and "Record" in Idle
 // are the owner's to allow (a button that is enabled). A notification that
 // belongs to a playback the run has already left (stopped, cancelled) is
-// passed over.
+// passed over. A playback that follows windows and waits for one acts on
+// these inputs as while playing; when the window never comes the run ends
+// (WindowMissing, with the engine's message).
 //
 // The run holds the entries of the pass (given to Play, read anew at each
 // further pass), the plays of the entry playing and the passes left.
@@ -59,7 +61,9 @@ struct TRunEntry {
 };
 
 // How a run ended.
-enum class TRunEnd { Finished, Stopped, Cancelled, Failed };
+// WindowMissing: a playback that follows windows waited in vain for one
+// (the message names it).
+enum class TRunEnd { Finished, Stopped, Cancelled, Failed, WindowMissing };
 
 // Calls back once after a delay, on the program's thread; the view gives
 // one with its toolkit's timer. Start replaces a pending call.

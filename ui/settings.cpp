@@ -15,6 +15,8 @@ namespace {
 constexpr const char* kSpeedKey = "Speed";
 constexpr const char* kMinimumHoldKey = "MinimumHold";
 constexpr const char* kStopOnInputKey = "StopOnInput";
+constexpr const char* kFollowWindowsKey = "FollowWindows";
+constexpr const char* kWindowWaitKey = "WindowWait";
 
 // The stored number of the last start: a decimal integer, or hexadecimal
 // after "0x"; anything else reads as 0.
@@ -38,6 +40,13 @@ void ReadValues(TSettings& s, const TLookup& find) {
     if (TryStrToInt(*text, ms) && ms >= 0 && ms <= 1000) s.MinimumHold = static_cast<std::uint32_t>(ms);
   }
   s.StopOnInput = find(TSettings::kPlaybackSection, kStopOnInputKey).value_or("0") == "1";
+  s.FollowWindows = find(TSettings::kPlaybackSection, kFollowWindowsKey).value_or("0") == "1";
+  s.WindowWait = TSettings::kDefaultWindowWait;
+  if (const auto text = find(TSettings::kPlaybackSection, kWindowWaitKey)) {
+    std::int32_t seconds = 0;
+    if (TryStrToInt(*text, seconds) && seconds >= 1 && static_cast<std::uint32_t>(seconds) <= TSettings::kMaxWindowWait)
+      s.WindowWait = static_cast<std::uint32_t>(seconds);
+  }
   s.InputBackend = find("Input", "Backend");
   s.InputScreen = find("Input", "Screen");
   s.WarnAboutWayland = find("Wayland", "Warn").value_or("1") != "0";
@@ -113,6 +122,11 @@ void TSettings::WriteSpeed(double speed) {
 void TSettings::WriteStopOnInput(bool on) {
   StopOnInput = on;
   platform::Profile().WriteString(FileName, kPlaybackSection, kStopOnInputKey, on ? "1" : "0");
+}
+
+void TSettings::WriteFollowWindows(bool on) {
+  FollowWindows = on;
+  platform::Profile().WriteString(FileName, kPlaybackSection, kFollowWindowsKey, on ? "1" : "0");
 }
 
 void TSettings::WriteHotkeys(const THotkeys& hotkeys) {

@@ -6,6 +6,8 @@
 //   [Playback]  Speed        how many times as fast as recorded (0.1 to 10)
 //               MinimumHold  how long a played press lasts at least, ms (0 to 1000)
 //               StopOnInput  hands off, 1 or 0
+//               FollowWindows  clicks follow their windows, 1 or 0
+//               WindowWait   how long a playback waits for a window, s (1 to 3600)
 //   [Hotkeys]   Record, Play, Pause (ui/hotkeys.h)
 //   [Input]     Backend, Screen: the Linux program's input system
 //   [Wayland]   Warn         0 once the person asked not to be told again
@@ -35,6 +37,9 @@ struct TSettings {
   double Speed = 1.0;
   std::uint32_t MinimumHold = 8;
   bool StopOnInput = false;
+  bool FollowWindows = false;
+  static constexpr std::uint32_t kDefaultWindowWait = 10, kMaxWindowWait = 3600;
+  std::uint32_t WindowWait = kDefaultWindowWait;  // seconds
   THotkeys Hotkeys = DefaultHotkeys();
   std::optional<std::string> InputBackend, InputScreen;
   bool WarnAboutWayland = true;
@@ -53,6 +58,7 @@ struct TSettings {
   // Each writes its value to the file in use; throws as the settings files do.
   void WriteSpeed(double speed);
   void WriteStopOnInput(bool on);
+  void WriteFollowWindows(bool on);
   void WriteHotkeys(const THotkeys& hotkeys);
   void WriteWaylandWarned();
 };

@@ -90,6 +90,8 @@ MainWindow::MainWindow() : form_(std::make_unique<TForm1>()) {
   speed_ = view->addAction(layout::kSpeedItem, this, [this, &f] { Run([&] { f.Speed1Click(); }); });
   stopOnInput_ = view->addAction(layout::kStopOnInputItem, this, [this, &f] { Run([&] { f.StopOnInput1Click(); }); });
   stopOnInput_->setCheckable(true);
+  followWindows_ = view->addAction(layout::kFollowWindowsItem, this, [this, &f] { Run([&] { f.FollowWindows1Click(); }); });
+  followWindows_->setCheckable(true);
 
   f.RunTimer = &runTimer_;
   f.WatchTimer = &watchTimer_;
@@ -220,6 +222,8 @@ void MainWindow::Sync() {
   speed_->setEnabled(f.Speed1.Enabled);
   speed_->setText(QString::fromUtf8(f.Speed1.Caption.c_str()));
   stopOnInput_->setChecked(f.StopOnInput);
+  followWindows_->setChecked(f.FollowWindows);
+  followWindows_->setEnabled(f.FollowWindowsAvailable());
   playlist_->setChecked(f.PlaylistVisible);
   ShowPlaylist(f.PlaylistVisible);
   tray_->Sync();

@@ -56,6 +56,7 @@ class MainWindow : public QMainWindow {
   GridWidget* grid_ = nullptr;
   QAction* speed_;
   QAction* stopOnInput_;
+  QAction* followWindows_;
   QAction* playlist_;
   QWidget* client_;
   bool playlistShown_ = true;

@@ -25,6 +25,7 @@ enum : int {
 // The timer that looks at the texts being edited (the run's timer has its own).
 constexpr UINT_PTR kWatchTimerId = 0x4B53;
 constexpr int kIdStopOnInput = 120;
+constexpr int kIdFollowWindows = 121;
 
 HWND Button(HWND parent, const layout::ControlSpec& control, int id, HFONT font) {
   const auto& r = control.rect;
@@ -84,6 +85,7 @@ MainWindow::MainWindow(Win32Desktop& desktop, Win32Dialogs& dialogs)
   AppendMenuA(view, MF_STRING | MF_CHECKED, kIdPlaylist, layout::kPlaylistItem);
   AppendMenuA(view, MF_STRING, kIdSpeed, layout::kSpeedItem);
   AppendMenuA(view, MF_STRING, kIdStopOnInput, layout::kStopOnInputItem);
+  AppendMenuA(view, MF_STRING, kIdFollowWindows, layout::kFollowWindowsItem);
   AppendMenuW(view, MF_STRING, kIdHotkeys, Widen(form_->Hotkeys1.Caption).c_str());
   AppendMenuA(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(file), layout::kFileMenu);
   AppendMenuA(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(view), layout::kViewMenu);
@@ -228,6 +230,8 @@ void MainWindow::Sync() {
     ModifyMenuW(menu_, kIdSpeed, MF_BYCOMMAND | MF_STRING, kIdSpeed, caption.c_str());
   }
   CheckMenuItem(menu_, kIdStopOnInput, MF_BYCOMMAND | (f.StopOnInput ? MF_CHECKED : MF_UNCHECKED));
+  CheckMenuItem(menu_, kIdFollowWindows, MF_BYCOMMAND | (f.FollowWindows ? MF_CHECKED : MF_UNCHECKED));
+  EnableMenuItem(menu_, kIdFollowWindows, MF_BYCOMMAND | (f.FollowWindowsAvailable() ? MF_ENABLED : MF_GRAYED));
   ShowPlaylist(f.PlaylistVisible);
   if (tray_) tray_->Sync();
   char text[64];
@@ -273,6 +277,7 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         case kIdEditAsText: Run([&] { f.EditAsText1Click(); }); return 0;
         case kIdTidy: Run([&] { f.Tidy1Click(); }); return 0;
         case kIdStopOnInput: Run([&] { f.StopOnInput1Click(); }); return 0;
+        case kIdFollowWindows: Run([&] { f.FollowWindows1Click(); }); return 0;
         case kIdHotkeys: Run([&] { f.Hotkeys1Click(); }); return 0;
         case kIdSpinEdit:
           if (HIWORD(wParam) == EN_CHANGE && !syncing_) {
