@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/keys.h"
+#include "base/window_record.h"
 
 namespace kestrow {
 namespace {
@@ -48,8 +49,19 @@ TMacro CutSpan(const TMacro& events, std::uint32_t from, std::uint32_t to) {
   const std::uint32_t length = to - from;
   TMacro result;
   result.reserve(events.size());
+  // The name records after a window record go or stay with it, at its time.
+  bool afterWindow = false, windowKept = false;
+  std::uint32_t windowTime = 0;
   for (TEventMsg e : events) {
+    if (e.message == wm::WindowName && afterWindow) {
+      e.time = windowTime;
+      if (windowKept) result.push_back(e);
+      continue;
+    }
     const bool inCut = e.time >= from && e.time < to;
+    afterWindow = e.message == wm::Window;
+    windowKept = !inCut;
+    windowTime = e.time >= to ? e.time - length : e.time;
     bool down = false;
     const int thing = PressedThing(e, down);
     if (thing >= 0) {
@@ -116,13 +128,22 @@ TMacro Trim(const TMacro& events) {
   TMacro result = events;
   const std::uint32_t start = events.front().time;
   for (TEventMsg& e : result) e.time = ClampTime(static_cast<std::int64_t>(e.time) - start);
-  const auto lastAction = std::find_if(result.rbegin(), result.rend(), [](const TEventMsg& e) { return !IsMove(e); });
-  if (lastAction != result.rend() && lastAction != result.rbegin()) {
-    // Only moves follow the last action: keep where the pointer ends up.
-    TEventMsg finalMove = result.back();
-    finalMove.time = lastAction->time;
+  // A window record is no action: one after the last action came before a
+  // press that was not recorded, the click on Stop, and goes with the way
+  // there.
+  const auto lastAction = std::find_if(result.rbegin(), result.rend(),
+                                       [](const TEventMsg& e) { return !IsMove(e) && !IsWindowMessage(e.message); });
+  if (lastAction != result.rend()) {
+    // Only moves (and window records) follow the last action: keep where
+    // the pointer ends up.
+    const auto lastMove = std::find_if(result.rbegin(), lastAction, IsMove);
+    std::optional<TEventMsg> finalMove;
+    if (lastMove != lastAction) {
+      finalMove = *lastMove;
+      finalMove->time = lastAction->time;
+    }
     result.erase(lastAction.base(), result.end());
-    result.push_back(finalMove);
+    if (finalMove) result.push_back(*finalMove);
   }
   return result;
 }
@@ -130,6 +151,10 @@ TMacro Trim(const TMacro& events) {
 TMacro FitToScreen(const TMacro& events, TScreenSize from, TScreenSize to) {
   TMacro result = events;
   for (TEventMsg& e : result) {
+    // From the first window record on, a playback that follows windows
+    // moves the pointer with them: its positions are a window's pixels,
+    // whatever the size of the desktop around it.
+    if (e.message == wm::Window) break;
     if (!IsMouseMessage(e.message)) continue;
     e.paramL = Scale(e.paramL, from.width, to.width);
     e.paramH = Scale(e.paramH, from.height, to.height);

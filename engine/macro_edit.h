@@ -18,7 +18,10 @@ using TMacro = std::vector<TEventMsg>;
 // every later event earlier by to - from, so the span is gone. A key or
 // button pressed before the span and released inside it is released at the
 // cut (its own release record, at time `from`), so nothing is left held; a
-// release after the span whose press was cut is dropped with it.
+// release after the span whose press was cut is dropped with it. The name
+// records after a window record go or stay with it (base/window_record.h);
+// as the recorder gives a window record the time of the press it comes
+// before, the two go or stay together.
 TMacro CutSpan(const TMacro& events, std::uint32_t from, std::uint32_t to);
 
 // Every gap longer than `maxPause` ms (the one before the first event
@@ -34,7 +37,8 @@ TMacro ThinMoves(const TMacro& events, std::uint32_t interval);
 // The first event at time 0, everything else as much earlier; and no pause
 // at the end: the pointer moves after the last key, button or wheel event
 // (the way to the Stop button, say) become the last of them alone, at the
-// time of that event.
+// time of that event. Window records after that event go with them: they
+// came before a press that was not recorded.
 TMacro Trim(const TMacro& events);
 
 struct TScreenSize {
@@ -43,7 +47,10 @@ struct TScreenSize {
 };
 
 // Pointer positions of every mouse record scaled from one screen size to
-// another, pixel centre to pixel centre (a corner stays a corner).
+// another, pixel centre to pixel centre (a corner stays a corner); up to
+// the first window record only. After it, a playback that follows windows
+// moves the pointer with the windows, which keep their size on any
+// desktop; the window records themselves stay as they are too.
 TMacro FitToScreen(const TMacro& events, TScreenSize from, TScreenSize to);
 
 // Edits asked for together.

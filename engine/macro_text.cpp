@@ -9,6 +9,7 @@
 #include "base/key_names.h"
 #include "base/wide_text.h"
 #include "base/keys.h"
+#include "base/window_record.h"
 
 namespace kestrow {
 namespace {
@@ -71,6 +72,67 @@ std::string KeyText(const TEventMsg& e) {
   return text;
 }
 
+// A window's name in quotes. The dump stays plain ASCII, whatever the
+// console's code page or the editor's idea of the text: a quote, a
+// backslash and a newline are written \" \\ \n, any other byte outside
+// printable ASCII \xNN.
+std::string Quoted(std::string_view name) {
+  std::string text = "\"";
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      text += '\\';
+      text += c;
+    } else if (c == '\n') {
+      text += "\\n";
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      text += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      text += hex;
+    }
+  }
+  return text + "\"";
+}
+
+// The window record at events[i] as its line, with the name records after
+// it that are the very ones the recorder writes for their names: as many
+// as make such names, the rest stay records of their own, written by
+// number. `next` is set to the record after the line's.
+std::string WindowText(const TEventMsg* events, std::size_t count, std::size_t i, std::size_t& next) {
+  // No more name records than the longest names fill.
+  constexpr std::size_t kMostNames = (kMaxWindowNameBytes + kWindowNameBytesPerRecord - 1) / kWindowNameBytesPerRecord;
+  std::size_t names = 0;
+  while (names < kMostNames && i + 1 + names < count && events[i + 1 + names].message == wm::WindowName) ++names;
+  TWindowRecord window;
+  std::size_t end = 0;
+  for (; names > 0; --names) {
+    window = ReadWindowRecord(events, i + 1 + names, i, end);
+    const std::vector<TEventMsg> again = WindowRecords(window);
+    if (again.size() == 1 + names && std::equal(again.begin(), again.end(), events + i)) break;
+  }
+  const bool named = names > 0;
+  if (!named) window = ReadWindowRecord(events, i + 1, i, end);
+  next = i + 1 + names;
+  std::string text = "window";
+  if (named) {
+    text += ' ';
+    text += Quoted(window.program);
+    text += ' ';
+    text += Quoted(window.className);
+  }
+  text += ' ';
+  text += std::to_string(window.x);
+  text += ' ';
+  text += std::to_string(window.y);
+  if (!named || window.identity != WindowIdentity(window.program, window.className)) {
+    text += " id=";
+    text += Hex(window.identity, 8);
+  }
+  return text;
+}
+
 // ---- Reading
 
 using Tokens = std::vector<std::string_view>;
@@ -107,14 +169,23 @@ std::string Shown(std::string_view text) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+// The words of a line, up to a # outside quotes. A word that starts with a
+// quote runs to the closing quote (a backslash takes the byte after it
+// along), blanks and # included; the quotes stay part of the word.
 Tokens Split(std::string_view line) {
   Tokens tokens;
   std::size_t i = 0;
   while (i < line.size()) {
     while (i < line.size() && IsBlank(line[i])) ++i;
     const std::size_t start = i;
-    while (i < line.size() && !IsBlank(line[i])) ++i;
+    if (i < line.size() && line[i] == '"') {
+      for (++i; i < line.size() && line[i] != '"'; ++i)
+        if (line[i] == '\\' && i + 1 < line.size()) ++i;
+      if (i < line.size()) ++i;
+    }
+    while (i < line.size() && !IsBlank(line[i]) && line[i] != '#') ++i;
     if (i > start) tokens.push_back(line.substr(start, i - start));
+    if (i < line.size() && line[i] == '#') break;
   }
   return tokens;
 }
@@ -154,6 +225,42 @@ class LineReader {
 
   // A 32-bit field value: unsigned, or negative in two's complement.
   std::uint32_t Value(const char* what) { return ValueOf(Word(what), what); }
+
+  // A name in quotes, with the escapes Quoted writes; any other byte is
+  // taken as it is.
+  std::string Name(const char* what) {
+    const std::string_view word = Word(what);
+    const std::string the = std::string("the ") + what;
+    if (word.front() != '"') Fail(the + " is written in quotes, not " + Shown(word));
+    std::string name;
+    std::size_t i = 1;
+    for (; i < word.size() && word[i] != '"'; ++i) {
+      if (word[i] != '\\') {
+        name += word[i];
+        continue;
+      }
+      const std::string_view escape = word.substr(i, 2);
+      const char escaped = i + 1 < word.size() ? word[++i] : '\0';
+      if (escaped == '"' || escaped == '\\') {
+        name += escaped;
+      } else if (escaped == 'n') {
+        name += '\n';
+      } else if (escaped == 'x') {
+        const std::optional<std::int64_t> byte =
+            i + 2 < word.size() ? Number("0x" + std::string(word.substr(i + 1, 2))) : std::nullopt;
+        if (!byte) Fail("\\x takes two hex digits, in " + the + " " + Shown(word.substr(1)));
+        name += static_cast<char>(*byte);
+        i += 2;
+      } else {
+        Fail("unknown escape " + Shown(escape) + " in " + the + " (\\\" \\\\ \\n or \\xNN)");
+      }
+    }
+    if (i >= word.size()) Fail(the + " has no closing quote");
+    if (i + 1 != word.size())
+      Fail("a blank goes after the closing quote of " + the + ", not " + Shown(word.substr(i + 1)));
+    if (name.find('\0') != std::string::npos) Fail(the + " holds a zero byte");
+    return name;
+  }
 
   std::uint32_t ValueOf(std::string_view text, const std::string& what) const {
     const std::optional<std::int64_t> n = Number(text);
@@ -272,7 +379,38 @@ void ReadFields(LineReader& in, TEventMsg& e, bool isKey) {
   }
 }
 
-TEventMsg ReadEvent(LineReader& in) {
+// window ["PROGRAM" "CLASS"] X Y [id=N]: a window record and its name
+// records. The names imply the identity; without them it is given.
+std::vector<TEventMsg> ReadWindow(LineReader& in, std::uint32_t time) {
+  TWindowRecord window;
+  window.time = time;
+  const bool named = !in.Peek().empty() && in.Peek().front() == '"';
+  if (named) {
+    window.program = in.Name("program name");
+    window.className = in.Name("class name");
+  }
+  window.x = static_cast<std::int32_t>(in.Value("x"));
+  window.y = static_cast<std::int32_t>(in.Value("y"));
+  std::optional<std::uint32_t> identity;
+  while (in.More()) {
+    const std::string_view field = in.Word("field");
+    if (field.substr(0, 3) != "id=")
+      in.Fail("unexpected " + Shown(field) + " (a window line is window \"PROGRAM\" \"CLASS\" X Y, and id=N for "
+              "an identity the names do not give)");
+    if (identity) in.Fail("id is given twice");
+    identity = in.ValueOf(field.substr(3), "id");
+  }
+  if (!identity && !named) in.Fail("a window without names needs its identity: id=N");
+  window.identity = identity ? *identity : WindowIdentity(window.program, window.className);
+  return WindowRecords(window);
+}
+
+// The records of the line after its time: one, or a window's.
+std::vector<TEventMsg> ReadEvents(LineReader& in, std::uint32_t time) {
+  if (in.Peek() == "window") {
+    in.Word("event");
+    return ReadWindow(in, time);
+  }
   TEventMsg e;
   const std::string_view word = in.Word("event");
   bool isKey = false;
@@ -295,10 +433,11 @@ TEventMsg ReadEvent(LineReader& in) {
   } else if (word == "message") {
     e.message = in.Value("message number");
   } else {
-    in.Fail("unknown event " + Shown(word) + " (key, syskey, move, button, wheel, hwheel or message)");
+    in.Fail("unknown event " + Shown(word) + " (key, syskey, move, button, wheel, hwheel, window or message)");
   }
   ReadFields(in, e, isKey);
-  return e;
+  e.time = time;
+  return {e};
 }
 
 }  // namespace
@@ -349,6 +488,10 @@ std::string EventText(const TEventMsg& e) {
     case wm::MouseWheel:
     case wm::MouseHWheel:
       return (e.message == wm::MouseWheel ? "wheel " : "hwheel ") + Signed(e.hwnd) + Position(e);
+    case wm::Window: {
+      std::size_t next = 0;
+      return WindowText(&e, 1, 0, next);
+    }
     default:
       text = "message " + Hex(e.message, 4);
       if (e.paramL != 0) text += " l=" + Hex(e.paramL);
@@ -361,10 +504,14 @@ std::string EventText(const TEventMsg& e) {
 std::string DumpMacro(const std::vector<TEventMsg>& events, std::size_t trailingBytes) {
   std::string text = "# Kestrow macro, " + std::to_string(events.size()) + (events.size() == 1 ? " event" : " events") +
                      ". One a line: the time in ms from the start, then what happened.\n";
-  for (const TEventMsg& e : events) {
+  for (std::size_t i = 0; i < events.size();) {
     char time[16];
-    std::snprintf(time, sizeof time, "%-7u ", static_cast<unsigned>(e.time));
-    text += time + EventText(e) + "\n";
+    std::snprintf(time, sizeof time, "%-7u ", static_cast<unsigned>(events[i].time));
+    std::size_t next = i + 1;
+    text += time + (events[i].message == wm::Window ? WindowText(events.data(), events.size(), i, next)
+                                                    : EventText(events[i])) +
+            "\n";
+    i = next;
   }
   if (trailingBytes != 0)
     text += "# The file has " + std::to_string(trailingBytes) +
@@ -394,16 +541,16 @@ std::vector<TEventMsg> CompileMacro(std::string_view text) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
     Tokens tokens = Split(line);
     if (tokens.empty()) continue;
     LineReader in(lineNumber, std::move(tokens));
     if (events.size() == kMaxMacroEvents)
       in.Fail("more than 100,000 events, the most a macro holds");
-    const std::uint32_t time = Time(in, previous);
-    TEventMsg event = ReadEvent(in);
-    event.time = previous = time;
-    events.push_back(event);
+    const std::uint32_t time = previous = Time(in, previous);
+    const std::vector<TEventMsg> records = ReadEvents(in, time);
+    if (events.size() + records.size() > kMaxMacroEvents)
+      in.Fail("more than 100,000 events, the most a macro holds");
+    events.insert(events.end(), records.begin(), records.end());
   }
   return events;
 }

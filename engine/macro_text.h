@@ -12,6 +12,8 @@
 //   +90    button up left 640 400
 //   2000   wheel -120 640 400      (hwheel for the horizontal wheel)
 //   2100   syskey down F10         (syskey: the system's key messages, Alt held)
+//   2150   window "xcalc" "XCalc" 120 -40   (a window record and its name
+//                                  records, base/window_record.h)
 //   2200   message 0x004B          (any other message, by number)
 //
 // A line is a time in ms from the start of the macro (or +N), a word for
@@ -22,9 +24,16 @@
 //   l=N h=N   the raw paramL or paramH, for bits nothing else describes
 //   hwnd=N    the record's window field, when not 0 (or, for the extra
 //             buttons x1 and x2, 1 and 2)
+//   id=N      a window's identity, when not the one its names give (or
+//             when the line has no names)
 // Numbers are decimal or 0x hexadecimal; positions and distances may be
 // negative. Key names come from base/key_names.h, or 0xNN for a key without
-// a name. Times are taken as written, in any order.
+// a name. Times are taken as written, in any order. A window's names are in
+// quotes, with \" \\ \n and \xNN for a byte; a dump writes every byte
+// outside printable ASCII as \xNN. Name records that are not the ones the
+// recorder would write for their names (a stray byte in the padding, no
+// newline, a name record on its own) are dumped by number, like any
+// message, so that they come back as they were.
 #pragma once
 
 #include <cstddef>
@@ -57,11 +66,12 @@ std::vector<TEventMsg> MacroRecords(std::string_view bytes, std::size_t* trailin
 // The bytes of a macro file.
 std::string MacroBytes(const std::vector<TEventMsg>& events);
 
-// One record as the words of its line, without the time.
+// One record as the words of its line, without the time. A window record
+// alone, without its names.
 std::string EventText(const TEventMsg& event);
 
 // The text of a macro: a heading comment, then one line per event with its
-// time from the start. Bytes after the last record are told in a comment.
+// time from the start (a window record with its name records is one line). Bytes after the last record are told in a comment.
 std::string DumpMacro(const std::vector<TEventMsg>& events, std::size_t trailingBytes = 0);
 
 // The records the text describes. Throws EMacroText for the first line that

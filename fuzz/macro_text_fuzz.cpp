@@ -1,4 +1,5 @@
-// Macro text: the dump of any records compiles back to them; any text
+// Macro text: the dump of any records compiles back to them, window
+// records and their name records among them, well made or not; any text
 // compiles or is refused with its line, never a crash; and --compile of any
 // text writes the whole macro or nothing, leaving an old output file as it
 // was.
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "base/window_record.h"
 #include "engine/macro_text.h"
 #include "platform/linux/posix_files.h"
 #include "platform/platform.h"
@@ -33,6 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The bytes as records.
   const std::vector<TEventMsg> records = MacroRecords(bytes);
   if (CompileMacro(DumpMacro(records, size % kEventSize)) != records) __builtin_trap();
+  // The same records made window and name records by their message's low
+  // bits, so that the names' bytes take every shape: a window record
+  // before name records whose text is fuzzed, name records alone.
+  std::vector<TEventMsg> windows = records;
+  for (TEventMsg& e : windows) {
+    if ((e.message & 3) == 0) e.message = wm::Window;
+    if ((e.message & 3) == 1 || (e.message & 3) == 2) e.message = wm::WindowName;
+  }
+  if (CompileMacro(DumpMacro(windows)) != windows) __builtin_trap();
 
   // The bytes as text.
   std::vector<TEventMsg> compiled;

@@ -109,12 +109,14 @@ else
   results log "kernel input vm" "$logs/vm.log"
 fi
 if [ "$windows" = - ]; then
-  not_run "the Windows build failed" "windows backend" "windows end-to-end" "windows hotkeys end-to-end" "windows tray focus"
+  not_run "the Windows build failed" "windows backend" "windows end-to-end" "windows hotkeys end-to-end" "windows tray focus" \
+    "windows follow windows end-to-end"
 else
   results xml "windows backend" "$logs/windows-backend.xml"
   results log "windows end-to-end" "$logs/windows.log"
   results log "windows hotkeys end-to-end" "$logs/windows-hotkeys.log"
   results log "windows tray focus" "$logs/windows-tray-focus.log"
+  results log "windows follow windows end-to-end" "$logs/windows-follow-windows.log"
 fi
 
 # The packages, built as scripts/package.sh builds them, installed, used and

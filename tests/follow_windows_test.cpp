@@ -262,3 +262,42 @@ TEST_F(FollowRecordingTest, TheStopButtonsClickGoesWithItsWindow) {
 
 }  // namespace
 }  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+// The identity is part of the file format: the same on every system and in
+// every version.
+TEST(WindowRecord, TheIdentityIsTheHashOfProgramZeroClassAndTheNamesComeBack) {
+  EXPECT_EQ(WindowIdentity("notepad.exe", "Notepad"), 0x902DBD15u);
+  EXPECT_EQ(WindowIdentity("", ""), 0x050C5D1Fu);
+  EXPECT_NE(WindowIdentity("ab", "c"), WindowIdentity("a", "bc")) << "the zero byte keeps them apart";
+  const struct {
+    std::string program, className;
+    std::size_t records;
+    std::string programBack, classBack;
+  } cases[] = {
+      {"ed", "Ed", 2, "ed", "Ed"},
+      {"", "", 1, "", ""},                                          // no names: the window record alone
+      {"abcdef", "ghijk", 2, "abcdef", "ghijk"},                    // exactly 12 bytes with the newline
+      {std::string(300, 'p'), "C", 21, std::string(240, 'p'), ""},  // cut at 240 bytes
+      {std::string(239, 'p') + "\xC3\xA9", "C", 21, std::string(239, 'p'), ""},  // never inside a character
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program.substr(0, 12));
+    const auto records = WindowRecords({7, -5, 1200, c.program, c.className, 99});
+    EXPECT_EQ(records.size(), c.records);
+    std::size_t next = 0;
+    const TWindowRecord back = ReadWindowRecord(records.data(), records.size(), 0, next);
+    EXPECT_EQ(next, records.size());
+    EXPECT_EQ(back.identity, 7u);
+    EXPECT_EQ(back.x, -5);
+    EXPECT_EQ(back.y, 1200);
+    EXPECT_EQ(back.program, c.programBack);
+    EXPECT_EQ(back.className, c.classBack);
+    for (const TEventMsg& r : records) EXPECT_EQ(r.time, 99u);
+  }
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -2,15 +2,41 @@
 // wrong text, and the round trip of any records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "base/keys.h"
+#include "base/window_record.h"
 #include "engine/macro_text.h"
 
 namespace kestrow {
 namespace {
 
 constexpr std::uint32_t Neg(std::int32_t v) { return static_cast<std::uint32_t>(v); }
+
+// The lines of a dump without its comments and without the time column.
+std::vector<std::string> Body(const std::string& dump) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < dump.size();) {
+    const std::size_t end = dump.find('\n', at);
+    const std::string line = dump.substr(at, end - at);
+    at = end + 1;
+    if (line.empty() || line[0] == '#') continue;
+    lines.push_back(line.substr(line.find_first_not_of(' ', line.find(' '))));
+  }
+  return lines;
+}
+
+TWindowRecord Named(std::string program, std::string className, std::int32_t x = 120, std::int32_t y = -40) {
+  TWindowRecord w;
+  w.identity = WindowIdentity(program, className);
+  w.x = x;
+  w.y = y;
+  w.program = std::move(program);
+  w.className = std::move(className);
+  w.time = 700;
+  return w;
+}
 
 TEST(MacroText, EveryKindOfRecordIsALineAndBack) {
   const struct {
@@ -53,6 +79,9 @@ TEST(MacroText, EveryKindOfRecordIsALineAndBack) {
       {"message 0x004B", {wm::CancelJournal, 0, 0, 0, 0}},
       {"message 0x0206 l=0x5 h=0x6 hwnd=0x7", {0x206, 5, 6, 0, 7}},
       {"message 0xFFFFFFFF l=0xFFFFFFFF", {0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 0}},
+      // A window record alone, without its names; a name record alone.
+      {"window 120 -40 id=0x1A2B3C4D", {wm::Window, 0x1A2B3C4D, 120, 0, Neg(-40)}},
+      {"message 0xA001 l=0x6C616378 h=0x6358A0A", {wm::WindowName, 0x6C616378, 0x6358A0A, 0, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -61,6 +90,127 @@ TEST(MacroText, EveryKindOfRecordIsALineAndBack) {
     ASSERT_EQ(compiled.size(), 1u);
     EXPECT_EQ(compiled[0], c.record);
   }
+}
+
+TEST(MacroText, AWindowRecordWithItsNamesIsOneLineAndBack) {
+  TWindowRecord mismatched = Named("kestrow-calc", "KestrowCalc");
+  mismatched.identity = 0x1A2B3C4D;
+  TWindowRecord unnamed;
+  unnamed.identity = 0x1A2B3C4D;
+  unnamed.x = -2147483647 - 1;
+  unnamed.y = 2147483647;
+  unnamed.time = 700;
+  // Cut at 240 bytes by the recorder, the identity still that of the whole
+  // names; and a cut that would split a character leaves it out.
+  TWindowRecord cut = Named(std::string(200, 'p'), std::string(100, 'c'));
+  TWindowRecord cutInCharacter = Named(std::string(238, 'p'), "\xC3\xA9");
+  const struct {
+    const char* name;
+    TWindowRecord window;
+    std::string line;
+  } cases[] = {
+      {"names giving the identity", Named("kestrow-calc", "KestrowCalc"),
+       "window \"kestrow-calc\" \"KestrowCalc\" 120 -40"},
+      {"an identity the names do not give", mismatched, "window \"kestrow-calc\" \"KestrowCalc\" 120 -40 id=0x1A2B3C4D"},
+      {"no names", unnamed, "window -2147483648 2147483647 id=0x1A2B3C4D"},
+      {"positions beside the desktop", Named("a", "b", -1920, -1), "window \"a\" \"b\" -1920 -1"},
+      {"quotes, backslashes, a # and blanks", Named("say \"hi\" # \\now", "C:\\\\x"),
+       "window \"say \\\"hi\\\" # \\\\now\" \"C:\\\\\\\\x\" 120 -40"},
+      {"a newline in the class and bytes outside ASCII", Named("caf\xC3\xA9", "a\nb\tc\x7F\xFF"),
+       "window \"caf\\xC3\\xA9\" \"a\\nb\\x09c\\x7F\\xFF\" 120 -40"},
+      {"an empty class", Named("xterm", ""), "window \"xterm\" \"\" 120 -40"},
+      {"names cut at 240 bytes", cut,
+       "window \"" + std::string(200, 'p') + "\" \"" + std::string(39, 'c') + "\" 120 -40 id=" +
+           [&] {
+             char hex[16];
+             std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(cut.identity));
+             return std::string(hex);
+           }()},
+      {"a cut before a character", cutInCharacter,
+       "window \"" + std::string(238, 'p') + "\" \"\" 120 -40 id=" + [&] {
+         char hex[16];
+         std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(cutInCharacter.identity));
+         return std::string(hex);
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TEventMsg> events = {{wm::MouseMove, 5, 6, 690, 0}};
+    const std::vector<TEventMsg> window = WindowRecords(c.window);
+    events.insert(events.end(), window.begin(), window.end());
+    events.push_back({wm::LButtonDown, 130, Neg(-30), 700, 0});
+    const std::string dump = DumpMacro(events);
+    EXPECT_EQ(Body(dump), (std::vector<std::string>{"move 5 6", c.line, "button down left 130 -30"})) << dump;
+    EXPECT_EQ(CompileMacro(dump), events);
+    EXPECT_EQ(CompileMacro("700 " + c.line), window);
+  }
+  EXPECT_EQ(WindowRecords(cut).size(), 1u + 20u);
+}
+
+TEST(MacroText, NameRecordsUnlikeTheRecordersAreDumpedByNumber) {
+  const std::vector<TEventMsg> names = WindowRecords(Named("xcalc", "XCalc"));  // 11 bytes: one name record
+  auto with = [&](auto change) {
+    std::vector<TEventMsg> records = names;
+    change(records);
+    return records;
+  };
+  auto byte = [](TEventMsg& e, std::size_t at, char value) { reinterpret_cast<char*>(&e.paramL)[at] = value; };
+  const std::uint32_t identity = names[0].paramL;
+  const struct {
+    const char* name;
+    std::vector<TEventMsg> records;
+    std::size_t byNumber;  // the name records written as messages
+    bool named = false;    // the window line has the names of the first name records
+  } cases[] = {
+      {"a stray byte in the padding", with([&](auto& r) { byte(r[1], 11, 'Z'); }), 1},
+      {"bytes after the zero byte", with([&](auto& r) { byte(r[1], 5, '\0'); }), 1},
+      {"no newline", with([&](auto& r) { byte(r[1], 5, 'x'); }), 1},
+      {"an empty program and class", with([&](auto& r) { r[1] = {wm::WindowName, '\n', 0, 700, 0}; }), 1},
+      {"a name record of zeros more", with([&](auto& r) { r.push_back({wm::WindowName, 0, 0, 700, 0}); }), 1, true},
+      {"a name record of its own after them", with([&](auto& r) { r.push_back(r[1]); }), 1, true},
+      {"a name record at another time", with([&](auto& r) { r[1].time = 701; }), 1},
+      {"name records on their own", with([&](auto& r) { r.erase(r.begin()); }), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dump = DumpMacro(c.records);
+    const std::vector<std::string> lines = Body(dump);
+    ASSERT_EQ(lines.size(), c.records.size() - (c.named ? 1 : 0)) << dump;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (c.records[i].message == wm::Window) {
+        char line[64];
+        std::snprintf(line, sizeof line, "window 120 -40 id=0x%08X", static_cast<unsigned>(identity));
+        EXPECT_EQ(lines[i], c.named ? "window \"xcalc\" \"XCalc\" 120 -40" : line);
+      } else {
+        EXPECT_EQ(lines[i].rfind("message 0xA001", 0), 0u) << lines[i];
+      }
+    }
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("message", 0) == 0; }),
+              static_cast<std::ptrdiff_t>(c.byNumber));
+    EXPECT_EQ(CompileMacro(dump), c.records);
+  }
+}
+
+TEST(MacroText, HandWrittenWindowLines) {
+  const std::vector<TEventMsg> events = CompileMacro(
+      "100 window \"gimp\" \"Gimp-2.10\" 0x10 -0x10   # the editor\n"
+      "+0 window  \"a b#c\"\t\"\\x41\\x42\" 1 2 id=7\n"
+      "+5 window \"caf\xC3\xA9\" \"\" 3 4\n"
+      "+5 window 5 6 id=-1\n");
+  TWindowRecord spaced = Named("a b#c", "AB", 1, 2), unnamed{0xFFFFFFFF, 5, 6, "", "", 0};
+  spaced.identity = 7;
+  std::vector<TEventMsg> expected;
+  for (auto [window, time] : {std::pair(Named("gimp", "Gimp-2.10", 16, -16), 100), std::pair(spaced, 100),
+                              std::pair(Named("caf\xC3\xA9", "", 3, 4), 105), std::pair(unnamed, 110)}) {
+    window.time = static_cast<std::uint32_t>(time);
+    const std::vector<TEventMsg> records = WindowRecords(window);
+    expected.insert(expected.end(), records.begin(), records.end());
+  }
+  EXPECT_EQ(events, expected);
+  // Names longer than a window record carries are cut as the recorder cuts
+  // them; the identity is that of the names as written.
+  const std::string longName(300, 'n');
+  EXPECT_EQ(CompileMacro("700 window \"" + longName + "\" \"K\" 1 2"), WindowRecords(Named(longName, "K", 1, 2)));
 }
 
 TEST(MacroText, HandWrittenSpellingsTimesAndComments) {
@@ -114,6 +264,19 @@ TEST(MacroText, WrongTextNamesTheLineAndWhatIsWrong) {
       {"4294967295 key down A\n+1 key up A", 2, "past 4294967295"},
       {"10 key down A sc=1 sc=2", 1, "sc is given twice"},
       {"10 key down A ext ext=0", 1, "ext is given twice"},
+      {"10 window 1 2", 1, "needs its identity"},
+      {"10 window \"a\" 1 2", 1, "the class name is written in quotes, not \"1\""},
+      {"10 window a b 1 2", 1, "x must be a number"},
+      {"10 window \"a\" \"b 1 2", 1, "the class name has no closing quote"},
+      {"10 window \"a\" \"b\"c 1 2", 1, "a blank goes after the closing quote of the class name, not \"c\""},
+      {"10 window \"a\\tb\" \"c\" 1 2", 1, "unknown escape \"\\t\" in the program name"},
+      {"10 window \"a\\x4\" \"c\" 1 2", 1, "\\x takes two hex digits"},
+      {"10 window \"a\\xZZ\" \"c\" 1 2", 1, "\\x takes two hex digits"},
+      {"10 window \"a\\x00\" \"c\" 1 2", 1, "the program name holds a zero byte"},
+      {"10 window \"a\" \"b\" 1", 1, "missing y"},
+      {"10 window \"a\" \"b\" 1 2 id=1 id=2", 1, "id is given twice"},
+      {"10 window \"a\" \"b\" 1 2 hwnd=3", 1, "unexpected \"hwnd=3\""},
+      {"10 window 1 2 id=x", 1, "id must be a number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -137,7 +300,7 @@ TEST(MacroText, MessagesShowWhatATerminalCanShowAndNoMore) {
       {"10 key down \x1B[2J\xFF\xC3\xA9", "line 1: unknown key name \"\\x1B[2J\\xFF\xC3\xA9\""},
       {"10 " + std::string(1000000, 'x'),
        "line 1: unknown event \"" + std::string(40, 'x') + "\"\xE2\x80\xA6 (1000000 bytes) (key, syskey, move, button, "
-       "wheel, hwheel or message)"},
+       "wheel, hwheel, window or message)"},
   };
   for (const auto& c : cases) {
     try {
@@ -187,6 +350,16 @@ TEST(MacroText, AMacroHoldsAtMost100000Events) {
     EXPECT_EQ(e.Line, 100003);
     EXPECT_NE(std::string(e.what()).find("more than 100,000 events"), std::string::npos);
   }
+  // A window line is a record and its name records: all of them count.
+  std::string windows;
+  for (std::size_t i = 0; i + 3 < kMaxMacroEvents; ++i) windows += "+1 move 1 2\n";
+  EXPECT_EQ(CompileMacro(windows + "+1 window 1 2 id=3\n+1 window \"a\" \"b\" 1 2\n").size(), kMaxMacroEvents);
+  try {
+    CompileMacro(windows + "+1 move 1 2\n+1 move 1 2\n+1 window \"a\" \"b\" 1 2\n");
+    ADD_FAILURE() << "compiled";
+  } catch (const EMacroText& e) {
+    EXPECT_EQ(e.Line, static_cast<int>(kMaxMacroEvents));
+  }
 }
 
 TEST(MacroText, TheDumpOfAnyRecordsCompilesBackToThem) {
@@ -214,6 +387,32 @@ TEST(MacroText, TheDumpOfAnyRecordsCompilesBackToThem) {
     events.push_back(e);
   }
   EXPECT_EQ(CompileMacro(DumpMacro(events)), events);
+}
+
+TEST(MacroText, TheDumpOfAnyWindowRecordsCompilesBackToThem) {
+  std::mt19937 random(27);
+  auto name = [&] {
+    std::string text(random() % 140, '\0');
+    const char alphabet[] = "aZ9 \"\\\n#\t\x7F\xC3\xA9\xFF";
+    for (char& c : text) c = random() % 4 == 0 ? static_cast<char>(random() % 256) : alphabet[random() % (sizeof alphabet - 1)];
+    return text;
+  };
+  std::vector<TEventMsg> events;
+  for (int i = 0; i < 2000; ++i) {
+    TWindowRecord w{static_cast<std::uint32_t>(random()), static_cast<std::int32_t>(random()),
+                    static_cast<std::int32_t>(random()), name(), name(), static_cast<std::uint32_t>(random() % 100000)};
+    if (random() % 2 == 0) w.identity = WindowIdentity(w.program, w.className);
+    std::vector<TEventMsg> records = WindowRecords(w);
+    // Now and then a byte changed, a record gone, or another record between.
+    if (random() % 4 == 0) reinterpret_cast<std::uint8_t*>(&records[random() % records.size()])[random() % kEventSize] ^= 1 << (random() % 8);
+    if (random() % 8 == 0) records.erase(records.begin() + static_cast<std::ptrdiff_t>(random() % records.size()));
+    if (random() % 8 == 0 && !records.empty())
+      records.insert(records.begin() + static_cast<std::ptrdiff_t>(random() % records.size()), {wm::MouseMove, 1, 2, 3, 4});
+    events.insert(events.end(), records.begin(), records.end());
+  }
+  const std::string dump = DumpMacro(events);
+  EXPECT_EQ(CompileMacro(dump), events);
+  EXPECT_TRUE(std::all_of(dump.begin(), dump.end(), [](char c) { return c == '\n' || (c >= 0x20 && c < 0x7F); }));
 }
 
 TEST(MacroText, BytesAfterTheLastRecordAreToldAndNotPartOfTheMacro) {

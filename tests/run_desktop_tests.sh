@@ -5,8 +5,8 @@
 # usage: run_desktop_tests.sh LINUX_BUILD WINDOWS_BUILD LOG_DIR
 #   (a build given as "-" is left out, with the tests that need it)
 # Results in LOG_DIR: ctest.xml (JUnit) and ctest.log, windows-backend.xml
-# (GoogleTest XML), windows.log, windows-hotkeys.log and windows-tray-focus.log, linux-e2e.log, hotkeys-e2e.log,
-# follow-windows-e2e.log, tray-e2e.log, window-e2e.log, doctor-e2e.log. Each stage's line
+# (GoogleTest XML), windows.log, windows-hotkeys.log, windows-tray-focus.log and windows-follow-windows.log,
+# linux-e2e.log, hotkeys-e2e.log, follow-windows-e2e.log, tray-e2e.log, window-e2e.log, doctor-e2e.log. Each stage's line
 # ("STAGE: N passed, N skipped, N failed") is in its log.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,6 +32,8 @@ if [ "$windows" != - ]; then
   bash "$here/e2e/win32_hotkeys_e2e.sh" "$windows" 2>&1 | tr -d '\r' | tee "$logs/windows-hotkeys.log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
   bash "$here/e2e/win32_tray_focus_e2e.sh" "$windows" 2>&1 | tr -d '\r' | tee "$logs/windows-tray-focus.log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  bash "$here/e2e/win32_follow_windows_e2e.sh" "$windows" 2>&1 | tr -d '\r' | tee "$logs/windows-follow-windows.log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 fi
 if [ "$linux" != - ]; then

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/keys.h"
+#include "base/window_record.h"
 #include "platform/emulated_journal.h"
 #include "test_support.h"
 #include "ui/main_form.h"
@@ -62,7 +63,9 @@ struct ManualTimer : IRunTimer {
   std::function<void()> pending;
 };
 
-enum class From { Idle, Recording, Waiting, WaitPaused, Playing, Paused };
+// WindowWait: playing, following windows, and waiting for one that is not
+// there yet.
+enum class From { Idle, Recording, Waiting, WaitPaused, Playing, Paused, WindowWait };
 enum class Input {
   PlayButton, RecordButton, StopButton,
   PlayHotkey, RecordHotkey, PauseHotkey,
@@ -70,6 +73,7 @@ enum class Input {
   TrayClick, TrayPause,
   HandsOff, PauseHotkeyHandsOff,
   TimeComes, EntryEnds,
+  WindowComes, WindowNeverComes,
 };
 
 struct Case {
@@ -92,17 +96,32 @@ class RunTableTest : public testing::EngineTest {
     EngineTest::TearDown();
   }
 
-  void Begin(bool handsOff) {
+  void Begin(bool handsOff, bool followWindows = false) {
     ResetJournalState();
     desk = FakeDesk{};
     journal = std::make_unique<EmulatedJournal>(desk, desk, nullptr, 0x100);
     platform::Services services = platform::Current();
     services.hooks = journal.get();
+    sim.windows.windows.clear();
+    services.windows = followWindows ? &sim.windows : nullptr;
     platform::Install(services);
     std::ofstream(dir / "bin" / "kestrow.ini") << "[Stat]\nStart=5\n[Playback]\nStopOnInput=" << (handsOff ? 1 : 0) << "\n";
     // A, then B a second later, each pressed and let go.
     WriteEvents(Path("long.mcr"), {{wm::KeyDown, 'A', 1, 0, 0}, {wm::KeyUp, 'A', 1, 100, 0},
                                    {wm::KeyDown, 'B', 1, 1000, 0}, {wm::KeyUp, 'B', 1, 1100, 0}});
+    form = std::make_unique<TForm1>();
+    form->Create();
+    form->RunTimer = &timer;
+    form->Run.LocalClock = [this] { return localNow; };
+    if (followWindows) {
+      // A, the calculator's window at 500 ms, B at 1000 ms.
+      std::vector<TEventMsg> events{{wm::KeyDown, 'A', 1, 0, 0}, {wm::KeyUp, 'A', 1, 100, 0}};
+      for (const TEventMsg& r : WindowRecords({WindowIdentity("calc", "Calc"), 0, 0, "calc", "Calc", 500}))
+        events.push_back(r);
+      events.insert(events.end(), {{wm::KeyDown, 'B', 1, 1000, 0}, {wm::KeyUp, 'B', 1, 1100, 0}});
+      WriteEvents(Path("long.mcr"), events);
+      std::ofstream(dir / "bin" / "kestrow.ini", std::ios::app) << "FollowWindows=1\nWindowWait=3\n";
+    }
     form = std::make_unique<TForm1>();
     form->Create();
     form->RunTimer = &timer;
@@ -148,6 +167,11 @@ class RunTableTest : public testing::EngineTest {
         ASSERT_EQ(desk.sent.size(), 1u);
         if (from == From::Paused) form->PauseResumeClick();
         return;
+      case From::WindowWait:
+        form->PlayButtonClick();
+        Pass(700);  // A down and up, and 200 ms into the wait
+        ASSERT_EQ(desk.sent.size(), 2u);
+        return;
     }
   }
 
@@ -190,6 +214,10 @@ class RunTableTest : public testing::EngineTest {
         localNow = kTime;
         return timer.Fire();
       case Input::EntryEnds: return Pass(5000);
+      case Input::WindowComes:
+        sim.windows.Add("calc", "Calc", 0, 0);
+        return Pass(2000);  // B, 1.2 s later than recorded
+      case Input::WindowNeverComes: return Pass(5000);
     }
   }
 
@@ -269,12 +297,25 @@ TEST_F(RunTableTest, EveryStateAgainstEveryInput) {
       {F::Paused, I::TrayClick, "idle shown", 1},
       {F::Paused, I::TrayPause, "playing hidden"},
       {F::Paused, I::HandsOff, "paused hidden", 1},
+
+      {F::WindowWait, I::CtrlBreak, "idle shown", 2},
+      {F::WindowWait, I::CtrlHeldThenBreak, "idle shown", 2},
+      {F::WindowWait, I::CtrlEsc, "idle shown", 2},
+      {F::WindowWait, I::PlayHotkey, "idle shown", 2},
+      {F::WindowWait, I::PauseHotkey, "paused hidden", 2},
+      {F::WindowWait, I::PauseHotkeyHandsOff, "paused hidden", 2},
+      {F::WindowWait, I::RecordHotkey, "playing hidden", 2},
+      {F::WindowWait, I::TrayClick, "idle shown", 2},
+      {F::WindowWait, I::TrayPause, "paused hidden", 2},
+      {F::WindowWait, I::HandsOff, "idle shown", 2},
+      {F::WindowWait, I::WindowComes, "idle shown", 4},
+      {F::WindowWait, I::WindowNeverComes, "idle shown", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "from state " << static_cast<int>(c.from) << ", input "
                                     << static_cast<int>(c.input));
     const bool handsOff = c.input == Input::HandsOff || c.input == Input::PauseHotkeyHandsOff;
-    Begin(handsOff);
+    Begin(handsOff, c.from == From::WindowWait);
     Reach(c.from);
     Give(c.input);
     EXPECT_EQ(Observed(), c.after);
@@ -287,6 +328,12 @@ TEST_F(RunTableTest, EveryStateAgainstEveryInput) {
     if (form->Run.State() == TRunState::Idle && !desk.sent.empty() && IsKeyDownMessage(desk.sent.back().message)) {
       const unsigned key = VirtualKeyOfRecord(desk.sent.back().paramL);
       EXPECT_NE(std::find(desk.released.begin(), desk.released.end(), key), desk.released.end());
+    }
+    if (c.input == Input::WindowNeverComes) {
+      // Told once, naming the window; nothing else went wrong.
+      ASSERT_EQ(sim.ErrorBox().size(), 1u);
+      EXPECT_EQ(sim.ErrorBox()[0].find("The window of program \"calc\", class \"Calc\" did not appear within 3 s"), 0u);
+      sim.ClearErrorBox();
     }
     if (!sim.ErrorBox().empty()) ADD_FAILURE() << sim.ErrorBox().back();
     form.reset();

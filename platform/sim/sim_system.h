@@ -257,6 +257,7 @@ class SimSystem : public IInputHooks, public IDesktop, public IEnvironment {
   // Messages of errors shown in the standard error box, in order.
   const std::vector<std::string>& ErrorBox() const { return errorBox_; }
   void ShowErrorBox(const std::string& message) { errorBox_.push_back(message); }
+  void ClearErrorBox() { errorBox_.clear(); }
 
  private:
   struct Installed {

@@ -19,6 +19,7 @@ Win32App::Win32App(Mode mode, Options options) : environment_(std::move(options.
     services_.files = &*files_;
     services_.hotkeys = &inputThread_->Hotkeys();
     services_.profile = &*profile_;  // the hotkeys' settings
+    services_.windows = &windows_;
   }
   if (mode == Mode::Window) {
     lookup_.emplace();

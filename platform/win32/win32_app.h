@@ -12,6 +12,7 @@
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_input_thread.h"
 #include "platform/win32/win32_system.h"
+#include "platform/win32/win32_windows.h"
 
 namespace kestrow::win32 {
 
@@ -53,6 +54,7 @@ class Win32App {
   std::optional<Win32PrivateProfile> profile_;
   std::optional<Win32DirectoryLookup> lookup_;
   std::optional<Win32Desktop> desktop_;
+  Win32DesktopWindows windows_;
   platform::Services services_;
 };
 

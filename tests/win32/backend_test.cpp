@@ -18,10 +18,13 @@
 #include "engine/macro_file.h"
 #include "fileass/file_registration.h"
 #include "llib/long_path.h"
+#include "base/keys.h"
+#include "base/window_record.h"
 #include "platform/platform.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_app.h"
+#include "platform/win32/win32_windows.h"
 
 namespace kestrow::win32 {
 namespace {
@@ -547,6 +550,387 @@ TEST_F(Win32Test, APlaybacksOwnChordReachesTheTargetAndNeverActsAsTheHotkey) {
   EXPECT_EQ(pressed, 1);
   hotkeys.UnregisterAll();
   hotkeys.OnHotkey = nullptr;
+}
+
+
+// Two windows of classes of the test's own on a thread of their own, which
+// answers their messages the way another program's thread would, while the
+// test asks the desktop about them; each notes where in its client area
+// the left button went down.
+class TwoWindows {
+ public:
+  static constexpr const char* kFirstClass = "KestrowFollowTest";
+  static constexpr const char* kSecondClass = "KestrowFollowOther";
+  struct Press {
+    HWND hwnd;
+    POINT at;
+  };
+  TwoWindows() {
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    thread_ = std::thread([this, ready] {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = Proc;
+      wc.hInstance = GetModuleHandleA(nullptr);
+      wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+      for (const char* name : {kFirstClass, kSecondClass}) {
+        wc.lpszClassName = name;
+        RegisterClassA(&wc);
+      }
+      first = CreateWindowExA(0, kFirstClass, "first", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80, 80, 320, 220, nullptr,
+                              nullptr, wc.hInstance, nullptr);
+      second = CreateWindowExA(0, kSecondClass, "second", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 560, 140, 320, 220, nullptr,
+                               nullptr, wc.hInstance, nullptr);
+      for (HWND hwnd : {first, second}) SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+      threadId_ = GetCurrentThreadId();
+      SetEvent(ready);
+      MSG msg;
+      while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+      DestroyWindow(second);
+      DestroyWindow(first);
+    });
+    WaitForSingleObject(ready, INFINITE);
+    CloseHandle(ready);
+  }
+  ~TwoWindows() {
+    PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
+    thread_.join();
+  }
+  TwoWindows(const TwoWindows&) = delete;
+  TwoWindows& operator=(const TwoWindows&) = delete;
+
+  static POINT Origin(HWND hwnd) {
+    POINT p{0, 0};
+    ClientToScreen(hwnd, &p);
+    return p;
+  }
+  static POINT Middle(HWND hwnd) {
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    POINT p{r.right / 2, r.bottom / 2};
+    ClientToScreen(hwnd, &p);
+    return p;
+  }
+  const char* ClassOf(HWND hwnd) const { return hwnd == first ? kFirstClass : kSecondClass; }
+  std::vector<Press> Presses() {
+    const std::lock_guard lock(lock_);
+    return presses_;
+  }
+
+  HWND first = nullptr, second = nullptr;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<TwoWindows*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (self != nullptr && msg == WM_LBUTTONDOWN) {
+      const std::lock_guard lock(self->lock_);
+      self->presses_.push_back({hwnd, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}});
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+  DWORD threadId_ = 0;
+  std::mutex lock_;
+  std::vector<Press> presses_;
+  std::thread thread_;
+};
+
+// The test program's file name in lower case, as the desktop names the
+// program of its windows.
+std::string OwnProgram() {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring name(path, length);
+  name = name.substr(name.find_last_of(L"\\/") + 1);
+  CharLowerBuffW(name.data(), static_cast<DWORD>(name.size()));
+  return Narrow(name);
+}
+
+HWND HandleOf(const TDesktopWindow& window) { return reinterpret_cast<HWND>(window.handle); }
+
+// Where each of the two windows is in the desktop's list, topmost first;
+// -1 when it is missing.
+std::pair<int, int> Places(const std::vector<TDesktopWindow>& windows, const TwoWindows& two) {
+  int first = -1, second = -1;
+  for (int i = 0; i < static_cast<int>(windows.size()); ++i) {
+    if (HandleOf(windows[i]) == two.first) first = i;
+    if (HandleOf(windows[i]) == two.second) second = i;
+  }
+  return {first, second};
+}
+
+class Win32WindowsTest : public Win32Test {
+ protected:
+  void SetUp() override {
+    Win32Test::SetUp();
+    ASSERT_NE(platform::DesktopWindows(), nullptr) << "the program's services have the desktop's windows";
+    // The window manager has framed and placed both.
+    Pump(300);
+  }
+  IDesktopWindows& Desktop() { return *platform::DesktopWindows(); }
+  // Brings a window forward the way a person's click does, and waits until
+  // the system says it is the foreground window.
+  bool Forward(HWND hwnd) {
+    SetForegroundWindow(hwnd);
+    BringWindowToTop(hwnd);
+    Pump(2000, [&] { return GetForegroundWindow() == hwnd; });
+    return GetForegroundWindow() == hwnd;
+  }
+  // Activates through the input thread, where the engine calls it.
+  bool ActivateOnInputThread(const TDesktopWindow& window) {
+    bool activated = false;
+    app->InputThread().Call([&] { activated = Desktop().Activate(window); });
+    return activated;
+  }
+
+  TwoWindows two;
+};
+
+TEST_F(Win32WindowsTest, APressFindsTheTopLevelWindowUnderItWithItsProgramClassAndClientCorner) {
+  const std::string program = OwnProgram();
+  ASSERT_FALSE(program.empty());
+  for (HWND hwnd : {two.first, two.second}) {
+    const POINT middle = TwoWindows::Middle(hwnd), origin = TwoWindows::Origin(hwnd);
+    const auto found = Desktop().WindowAt(middle.x, middle.y);
+    ASSERT_TRUE(found.has_value()) << "at " << middle.x << "," << middle.y;
+    EXPECT_EQ(HandleOf(*found), hwnd);
+    EXPECT_EQ(found->program, program);
+    EXPECT_EQ(found->className, two.ClassOf(hwnd));
+    EXPECT_EQ(found->x, origin.x);
+    EXPECT_EQ(found->y, origin.y);
+  }
+  // A child control over the client area is part of its top-level window.
+  HWND child = CreateWindowExA(0, "STATIC", "child", WS_CHILD | WS_VISIBLE, 10, 10, 60, 30, two.first, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  Pump(100);
+  POINT inChild{20, 20};
+  ClientToScreen(two.first, &inChild);
+  ASSERT_EQ(GetAncestor(WindowFromPoint(inChild), GA_ROOT), two.first);
+  const auto viaChild = Desktop().WindowAt(inChild.x, inChild.y);
+  ASSERT_TRUE(viaChild.has_value());
+  EXPECT_EQ(HandleOf(*viaChild), two.first);
+  DestroyWindow(child);
+  // The bare desktop is no window (the screen's corner is left free).
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  const HWND atCorner = WindowFromPoint(POINT{w - 3, h - 3});
+  if (atCorner == nullptr || GetAncestor(atCorner, GA_ROOT) == GetDesktopWindow()) {
+    EXPECT_FALSE(Desktop().WindowAt(w - 3, h - 3).has_value());
+  }
+}
+
+TEST_F(Win32WindowsTest, TheVisibleWindowsComeTopmostFirstAndTheForegroundOneIsActive) {
+  for (HWND front : {two.second, two.first}) {
+    ASSERT_TRUE(Forward(front));
+    // The window's thread raises it as it takes the activation, a moment
+    // after the system names it the foreground window.
+    const auto raised = [&] {
+      const auto [first, second] = Places(Desktop().VisibleWindows(), two);
+      return front == two.first ? first < second : second < first;
+    };
+    Pump(2000, raised);
+    const auto windows = Desktop().VisibleWindows();
+    auto [first, second] = Places(windows, two);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    const int frontAt = front == two.first ? first : second, backAt = front == two.first ? second : first;
+    EXPECT_LT(frontAt, backAt) << "the one brought forward is above";
+    EXPECT_TRUE(windows[frontAt].active);
+    EXPECT_FALSE(windows[backAt].active);
+    EXPECT_EQ(windows[frontAt].className, two.ClassOf(front));
+    EXPECT_EQ(windows[frontAt].program, OwnProgram());
+    for (const TDesktopWindow& w : windows) {
+      EXPECT_TRUE(IsWindowVisible(HandleOf(w))) << w.className;
+      EXPECT_EQ(w.active, HandleOf(w) == front) << w.className;
+    }
+    const auto focused = Desktop().FocusedWindow();
+    ASSERT_TRUE(focused.has_value());
+    EXPECT_EQ(HandleOf(*focused), front);
+    EXPECT_TRUE(focused->active);
+  }
+}
+
+TEST_F(Win32WindowsTest, HiddenAndEmptyWindowsAreNotAmongTheVisibleOnes) {
+  ShowWindow(two.second, SW_HIDE);
+  HWND empty = CreateWindowExA(0, TwoWindows::kFirstClass, "empty", WS_POPUP | WS_VISIBLE, 200, 200, 0, 0, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  Pump(300);
+  const auto windows = Desktop().VisibleWindows();
+  const auto [first, second] = Places(windows, two);
+  EXPECT_GE(first, 0);
+  EXPECT_EQ(second, -1) << "a hidden window";
+  for (const TDesktopWindow& w : windows) EXPECT_NE(HandleOf(w), empty) << "a window with no area";
+  DestroyWindow(empty);
+  ShowWindow(two.second, SW_SHOWNA);
+}
+
+TEST_F(Win32WindowsTest, AMovedWindowIsFoundAtItsNewClientCorner) {
+  const POINT before = TwoWindows::Origin(two.first);
+  RECT frame{};
+  GetWindowRect(two.first, &frame);
+  MoveWindow(two.first, frame.left + 150, frame.top + 90, 420, 300, TRUE);
+  Pump(2000, [&] { return TwoWindows::Origin(two.first).x != before.x; });
+  const POINT after = TwoWindows::Origin(two.first);
+  EXPECT_EQ(after.x - before.x, 150);
+  EXPECT_EQ(after.y - before.y, 90);
+  const auto windows = Desktop().VisibleWindows();
+  const auto [first, second] = Places(windows, two);
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(windows[first].x, after.x);
+  EXPECT_EQ(windows[first].y, after.y);
+  const POINT middle = TwoWindows::Middle(two.first);
+  const auto found = Desktop().WindowAt(middle.x, middle.y);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(HandleOf(*found), two.first);
+  EXPECT_EQ(found->x, after.x);
+  EXPECT_EQ(found->y, after.y);
+  (void)second;
+}
+
+TEST_F(Win32WindowsTest, ActivateFromTheInputThreadMakesTheWindowTheForegroundOne) {
+  ASSERT_TRUE(Forward(two.first));
+  for (HWND hwnd : {two.second, two.first, two.second}) {
+    const auto windows = Desktop().VisibleWindows();
+    const auto [first, second] = Places(windows, two);
+    ASSERT_GE(hwnd == two.first ? first : second, 0);
+    EXPECT_TRUE(ActivateOnInputThread(windows[hwnd == two.first ? first : second]));
+    EXPECT_EQ(GetForegroundWindow(), hwnd);
+    const auto focused = Desktop().FocusedWindow();
+    ASSERT_TRUE(focused.has_value());
+    EXPECT_EQ(HandleOf(*focused), hwnd);
+    const auto [nowFirst, nowSecond] = Places(Desktop().VisibleWindows(), two);
+    EXPECT_TRUE(hwnd == two.first ? nowFirst < nowSecond : nowSecond < nowFirst) << "it is raised above the other";
+  }
+  // A minimised window is still there to be found, at the corner it comes
+  // back to, and activating it restores it.
+  const POINT restoredAt = TwoWindows::Origin(two.first);
+  ShowWindow(two.first, SW_MINIMIZE);
+  Pump(2000, [&] { return IsIconic(two.first) != FALSE; });
+  ASSERT_TRUE(IsIconic(two.first));
+  const auto windows = Desktop().VisibleWindows();
+  const auto [first, second] = Places(windows, two);
+  ASSERT_GE(first, 0) << "a minimised window";
+  EXPECT_EQ(windows[first].x, restoredAt.x);
+  EXPECT_EQ(windows[first].y, restoredAt.y);
+  EXPECT_TRUE(ActivateOnInputThread(windows[first]));
+  Pump(2000, [&] { return !IsIconic(two.first); });
+  EXPECT_FALSE(IsIconic(two.first));
+  EXPECT_EQ(GetForegroundWindow(), two.first);
+  EXPECT_EQ(TwoWindows::Origin(two.first).x, restoredAt.x);
+  EXPECT_EQ(TwoWindows::Origin(two.first).y, restoredAt.y);
+  (void)second;
+}
+
+TEST_F(Win32WindowsTest, AWindowThatIsGoneIsNotActivated) {
+  HWND gone = CreateWindowExA(0, TwoWindows::kFirstClass, "gone", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300, 200, 150, nullptr,
+                              nullptr, GetModuleHandleA(nullptr), nullptr);
+  Pump(200);
+  const auto window = DescribeWindow(gone);
+  ASSERT_TRUE(window.has_value());
+  DestroyWindow(gone);
+  EXPECT_FALSE(ActivateOnInputThread(*window));
+}
+
+void SendClick(POINT at) {
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  INPUT in[3]{};
+  for (INPUT& i : in) {
+    i.type = INPUT_MOUSE;
+    i.mi.dx = MulDiv(at.x, 65535, w - 1);
+    i.mi.dy = MulDiv(at.y, 65535, h - 1);
+  }
+  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(3, in, sizeof(INPUT));
+}
+
+// The window records of a macro, each with the index of the event after
+// its names.
+std::vector<std::pair<TWindowRecord, std::size_t>> WindowRecordsOf(const std::vector<TEventMsg>& events) {
+  std::vector<std::pair<TWindowRecord, std::size_t>> found;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (events[i].message != wm::Window) continue;
+    std::size_t next = i + 1;
+    found.emplace_back(ReadWindowRecord(events.data(), events.size(), i, next), next);
+  }
+  return found;
+}
+
+// The engine on the input thread, with the real desktop: a recording that
+// follows windows names the window under each press and the newly focused
+// window before a key.
+TEST_F(Win32WindowsTest, ARecordingNotesTheWindowOfAPressAndOfTheFirstKeyAfterTheFocusMoved) {
+  SetFollowWindows(true);
+  const std::string file = TempDir("kestrow-follow") + "\\rec";
+  StartRecording(file, nullptr, nullptr);
+  Pump(100);
+  const POINT secondAt = TwoWindows::Origin(two.second);
+  SendClick(TwoWindows::Middle(two.second));
+  Pump(1000, [&] { return GetForegroundWindow() == two.second; });
+  SendKey('K', false);
+  SendKey('K', true);
+  Pump(300);
+  ASSERT_TRUE(Forward(two.first));
+  SendKey('L', false);
+  SendKey('L', true);
+  Pump(1000, [&] { return EventsRecorded() >= 8; });
+  Pump(200);
+  StopRecording();
+  SetFollowWindows(false);
+
+  const auto events = ReadMacro(file + ".mcr");
+  const auto windows = WindowRecordsOf(events);
+  ASSERT_EQ(windows.size(), 2u) << events.size() << " events: one before the press, one before L, none before K";
+  const auto& [atPress, pressAt] = windows[0];
+  EXPECT_EQ(atPress.identity, WindowIdentity(OwnProgram(), TwoWindows::kSecondClass));
+  EXPECT_EQ(atPress.program, OwnProgram());
+  EXPECT_EQ(atPress.className, TwoWindows::kSecondClass);
+  EXPECT_EQ(atPress.x, secondAt.x);
+  EXPECT_EQ(atPress.y, secondAt.y);
+  ASSERT_LT(pressAt, events.size());
+  EXPECT_EQ(events[pressAt].message, wm::LButtonDown) << "the record comes just before the press";
+  const auto& [atKey, keyAt] = windows[1];
+  EXPECT_EQ(atKey.identity, WindowIdentity(OwnProgram(), TwoWindows::kFirstClass));
+  ASSERT_LT(keyAt, events.size());
+  EXPECT_EQ(events[keyAt].message, static_cast<std::uint32_t>(WM_KEYDOWN));
+  EXPECT_EQ(events[keyAt].paramL & 0xFF, static_cast<std::uint32_t>('L'));
+}
+
+// A macro recorded with the first window 500 px lower than it is now: a
+// playback that follows windows activates it and clicks into its middle;
+// one that does not clicks the bare desktop below it.
+TEST_F(Win32WindowsTest, APlaybackThatFollowsWindowsClicksWhereTheWindowIsNow) {
+  constexpr int kLower = 500;
+  for (const bool follow : {true, false}) {
+    SCOPED_TRACE(follow ? "following" : "not following");
+    ASSERT_TRUE(Forward(two.second));
+    const POINT origin = TwoWindows::Origin(two.first), middle = TwoWindows::Middle(two.first);
+    std::vector<TEventMsg> events = WindowRecords(TWindowRecord{
+        WindowIdentity(OwnProgram(), TwoWindows::kFirstClass), origin.x, origin.y + kLower, OwnProgram(),
+        TwoWindows::kFirstClass, 50});
+    const auto x = static_cast<std::uint32_t>(middle.x), y = static_cast<std::uint32_t>(middle.y + kLower);
+    events.push_back(TEventMsg{wm::MouseMove, x, y, 50, 0});
+    events.push_back(TEventMsg{wm::LButtonDown, x, y, 60, 0});
+    events.push_back(TEventMsg{wm::LButtonUp, x, y, 90, 0});
+    const std::size_t before = two.Presses().size();
+    SetFollowWindows(follow);
+    Ending ending;
+    ending.Play(WriteMacro("follow", events));
+    Pump(3000, [&] { return ending.Over(); });
+    Pump(300);
+    SetFollowWindows(false);
+    EXPECT_TRUE(ending.ended);
+    const auto presses = two.Presses();
+    if (follow) {
+      ASSERT_EQ(presses.size(), before + 1);
+      EXPECT_EQ(presses.back().hwnd, two.first);
+      POINT client = middle;
+      ScreenToClient(two.first, &client);
+      EXPECT_NEAR(presses.back().at.x, client.x, 1);
+      EXPECT_NEAR(presses.back().at.y, client.y, 1);
+      EXPECT_EQ(GetForegroundWindow(), two.first) << "activated before the click";
+    } else {
+      EXPECT_EQ(presses.size(), before) << "the click went where it was recorded";
+    }
+  }
 }
 
 }  // namespace
