@@ -21,9 +21,10 @@ settings() { printf '[Stat]\nStart=5\n%s' "${1:-}" >"$work/app/kestrow.ini"; }
 settings
 cd "$work" || exit 1
 pids=()
-cleanup() {
+cleanup() {  # the work folder stays when a check failed, to look at
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   wait 2>/dev/null
+  [ "$failed" -eq 0 ] && rm -rf "$work"
 }
 trap cleanup EXIT
 
