@@ -194,6 +194,11 @@ std::optional<TDesktopWindow> X11DesktopWindows::WindowAt(std::int32_t x, std::i
   int cx = 0, cy = 0;
   Window child = None;
   if (!XTranslateCoordinates(display_, root_, root_, x, y, &cx, &cy, &child) || child == None) return std::nullopt;
+  // A menu or a tooltip (a window no manager handles) carries its program's
+  // WM_CLASS, so it would pass for the program's window; it moves with the
+  // window it was opened from, whose record governs the click.
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display_, child, &attributes) == 0 || attributes.override_redirect) return std::nullopt;
   std::optional<TDesktopWindow> window = DescribeTopLevel(child);
   if (window) window->active = window->handle == FocusedClient();
   return window;
@@ -222,7 +227,9 @@ std::vector<TDesktopWindow> X11DesktopWindows::VisibleWindows() {
   const int screenHeight = DisplayHeight(display_, DefaultScreen(display_));
   for (auto top = stack.rbegin(); top != stack.rend(); ++top) {
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display_, *top, &attributes) == 0 || attributes.map_state != IsViewable) continue;
+    if (XGetWindowAttributes(display_, *top, &attributes) == 0 || attributes.map_state != IsViewable ||
+        attributes.override_redirect)
+      continue;
     // Off the screen: what a manager keeps out of sight (its check window).
     if (attributes.x + attributes.width <= 0 || attributes.y + attributes.height <= 0 ||
         attributes.x >= screenWidth || attributes.y >= screenHeight)

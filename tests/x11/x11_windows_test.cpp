@@ -242,14 +242,16 @@ class X11WindowsTest : public ::testing::TestWithParam<Manager> {
 TEST_P(X11WindowsTest, WindowAtNamesTheClientUnderThePoint) {
   const TestWindow& editor = Make({"editor", "Editor", 100, 100, 300, 200});
   Make({nullptr, nullptr, 600, 100, 100, 100, true});          // a tooltip
-  const TestWindow& menu = Make({"editor", "Editor", 600, 400, 120, 150, true});  // a program's own menu
+  // A program's own menu: it has the program's WM_CLASS, yet it is no window
+  // of its own (the click follows the window it was opened from).
+  Make({"editor", "Editor", 600, 400, 120, 150, true});
   const struct {
     int x, y;
     Window expected;  // 0: none
   } cases[] = {
       {editor.Corner().first + 20, editor.Corner().second + 30, editor.Id()},
       {650, 150, 0},
-      {650, 450, menu.Id()},
+      {650, 450, 0},
       {1200, 1000, 0},
   };
   for (const auto& c : cases) {
@@ -263,8 +265,7 @@ TEST_P(X11WindowsTest, WindowAtNamesTheClientUnderThePoint) {
     EXPECT_EQ(at->handle, c.expected);
     EXPECT_EQ(at->program, "editor");
     EXPECT_EQ(at->className, "Editor");
-    const TestWindow& window = c.expected == editor.Id() ? editor : menu;
-    EXPECT_EQ(std::make_pair(at->x, at->y), window.Corner());
+    EXPECT_EQ(std::make_pair(at->x, at->y), editor.Corner());
   }
 }
 
@@ -274,6 +275,7 @@ TEST_P(X11WindowsTest, VisibleWindowsAreTheMappedOnesTopmostFirstWhereTheyAre) {
   TestWindow& lower = Make({"lower", "Lower", 100, 100, 300, 200});
   Make({"upper", "Upper", 200, 150, 300, 200});
   TestWindow& hidden = Make({"hidden", "Hidden", 500, 500, 100, 100});
+  Make({"upper", "Upper", 220, 170, 80, 120, true});  // upper's menu, open above it: not a window of its own
   XUnmapWindow(display, hidden.Id());
   XSync(display, False);
   EXPECT_TRUE(WaitFor([&] { return VisibleNames() == std::vector<std::string>{"upper", "lower"}; }))
