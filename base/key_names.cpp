@@ -143,6 +143,12 @@ constexpr TKeyName kKeys[] = {
     {"RBracket", Oem6, 0x1B, false},
     {"Quote", Oem7, 0x28, false},
     {"Oem102", Oem102, 0x56, false},
+    // Keys no PC keyboard has, as the kernel's devices record them
+    // (base/keys.h): no virtual key, a scan code of 0x80 and more.
+    {"Linefeed", kNoVirtualKey, 0x80 | 101, false},
+    {"Macro", kNoVirtualKey, 0x80 | 112, false},
+    {"NumPlusMinus", kNoVirtualKey, 0x80 | 118, false},
+    {"Scale", kNoVirtualKey, 0x80 | 120, false},
 };
 
 // Other spellings people write.
@@ -180,7 +186,7 @@ const TKeyName* KeyNameOf(std::uint8_t key, std::uint8_t scanCode, bool extended
     if (entry.scanCode == scanCode && entry.extended == extended) return &entry;
     if (first == nullptr) first = &entry;
   }
-  return first;
+  return key == kNoVirtualKey ? nullptr : first;
 }
 
 }  // namespace kestrow

@@ -13,7 +13,7 @@ namespace kestrow {
 struct TKeyName {
   const char* name;
   std::uint8_t key;       // virtual-key code
-  std::uint8_t scanCode;  // set-1 scan code, 0 when the key has none
+  std::uint8_t scanCode;  // set-1 scan code, 0 when the key has none (0x80 on: a key no PC keyboard has)
   bool extended;          // sent with the E0 prefix
 };
 
@@ -24,7 +24,8 @@ const TKeyName* FindKeyName(std::string_view name);
 
 // The name that describes a key record best: the entry for this key whose
 // scan code and extended flag also match, else the key's first entry.
-// Nothing for a key without a name.
+// Nothing for a key without a name; a key without a virtual key
+// (kNoVirtualKey) is named by its scan code alone.
 const TKeyName* KeyNameOf(std::uint8_t key, std::uint8_t scanCode, bool extended);
 
 }  // namespace kestrow

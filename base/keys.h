@@ -64,6 +64,19 @@ inline constexpr std::uint8_t ScanCodeOfRecord(std::uint32_t paramL) {
   return static_cast<std::uint8_t>((paramL >> 8) & 0xFF);
 }
 
+// A key no PC keyboard has (the kernel's Linefeed, Macro, keypad plus-minus
+// and Scale keys, the brightness keys and other vendors' keys) is kept by a
+// scan code no PC keyboard sends, from 0x80 on (set 1's make codes have
+// seven bits; the eighth marks a release), with no virtual key (0xFF, what
+// Windows' keyboard layouts give a key without one). The kernel's table
+// (platform/linux/evdev_keys.h) gives each such key its code; Windows has
+// none of them and passes them over.
+inline constexpr std::uint8_t kNoVirtualKey = 0xFF;
+inline constexpr std::uint8_t kFirstBeyondPcScanCode = 0x80;
+inline constexpr bool IsBeyondPcKeyboard(std::uint32_t paramL) {
+  return ScanCodeOfRecord(paramL) >= kFirstBeyondPcScanCode;
+}
+
 // Virtual-key codes.
 namespace vk {
 inline constexpr std::uint8_t Cancel = 0x03;  // Ctrl+Break

@@ -90,7 +90,7 @@ if [ "$linux$windows" != "--" ]; then
 fi
 if [ "$linux" = - ]; then
   not_run "the Linux build failed" "linux unit" "linux end-to-end" "hotkeys end-to-end" "follow windows end-to-end" \
-    "tray end-to-end" "doctor end-to-end" "window end-to-end" "ordinary user" "kernel input vm"
+    "tray end-to-end" "doctor end-to-end" "window end-to-end" "ordinary user" "kernel input vm" "held keys"
 else
   results xml "linux unit" "$logs/ctest.xml"
   results log "linux end-to-end" "$logs/linux-e2e.log"
@@ -107,6 +107,13 @@ else
   echo "== kernel input vm"
   bash tests/vm/vm_stage.sh build "$logs" 2>&1 | tee "$logs/vm.log"
   results log "kernel input vm" "$logs/vm.log"
+  # A real 1.5 s hold of a key recorded on each system, played on the
+  # others: the virtual machine played the X11 and Wine recordings; its own
+  # plays here on X11 and under Wine, then the table of them all.
+  echo "== held keys"
+  bash tests/with_display.sh bash tests/e2e/held_keys_e2e.sh build "$windows" "$logs" 2>&1 | tr -d '\r' |
+    tee "$logs/held-keys.log"
+  results log "held keys" "$logs/held-keys.log"
 fi
 if [ "$windows" = - ]; then
   not_run "the Windows build failed" "windows backend" "windows end-to-end" "windows hotkeys end-to-end" "windows tray focus" \

@@ -43,13 +43,20 @@ TEST(EvdevTranslation, KeysOfThePersonBecomeRecords) {
       {"Up arrow", KEY_UP, true, none, {wm::KeyDown, vk::Up | 0x48 << 8, kExt, 7, 0}},
       {"Pause", KEY_PAUSE, true, none, {wm::KeyDown, vk::Pause | 0x45 << 8, 1, 7, 0}},
       {"Ctrl+Pause is Break", KEY_PAUSE, true, ctrl, {wm::KeyDown, vk::Cancel | 0x46 << 8, kExt, 7, 0}},
+      // Keys no PC keyboard has: no virtual key, 0x80 + the code's low bits,
+      // extended from 128 on.
+      {"Macro", KEY_MACRO, true, none, {wm::KeyDown, kNoVirtualKey | 0xF0 << 8, 1, 7, 0}},
+      {"Linefeed up", KEY_LINEFEED, false, none, {wm::KeyUp, kNoVirtualKey | 0xE5 << 8, 1, 7, 0}},
+      {"brightness up", KEY_BRIGHTNESSUP, true, none, {wm::KeyDown, kNoVirtualKey | 0xE1 << 8, kExt, 7, 0}},
+      {"with Alt: a system key too", KEY_SCALE, true, alt, {wm::SysKeyDown, kNoVirtualKey | 0xF8 << 8, 1, 7, 0}},
   };
   for (const auto& c : cases) {
     const std::optional<TEventMsg> record = KeyRecordOf(c.code, c.down, c.held, 7);
     ASSERT_TRUE(record.has_value()) << c.what;
     EXPECT_EQ(*record, c.record) << c.what;
   }
-  EXPECT_FALSE(KeyRecordOf(KEY_MAX - 1, true, none, 0)) << "a key without a scan code makes no record";
+  EXPECT_FALSE(KeyRecordOf(KEY_MAX - 1, true, none, 0)) << "a code from 256 on makes no record";
+  EXPECT_FALSE(KeyRecordOf(84, true, none, 0)) << "nor 84, which names no key";
 }
 
 TEST(EvdevTranslation, RecordsPlayOnKestrowsDevices) {
@@ -130,13 +137,14 @@ TEST(EvdevTranslation, PointerRecordsAndTheKeyboardsKeys) {
 
 // Every scan code the table knows is a key of Kestrow's keyboard, and the
 // key's code gives the scan code back: what the keyboard sends is what a
-// recording reads. Among them the keys a PC keyboard's 1-127 leave out.
+// recording reads. Among them the keys a PC keyboard's 1-127 leave out, and
+// those no PC keyboard has, by the scan codes from 0x80 on.
 TEST(EvdevTranslation, KestrowsKeyboardHasEveryKeyOfTheTable) {
   const std::vector<unsigned> keys = KeyboardKeys();
   const std::set<unsigned> keyboard(keys.begin(), keys.end());
   int known = 0;
   for (const bool extended : {false, true})
-    for (unsigned code = 1; code < 0x80; ++code) {
+    for (unsigned code = 1; code < 0x100; ++code) {
       const posix::ScanCode scan{static_cast<std::uint8_t>(code), extended};
       const std::optional<unsigned> key = posix::EvdevOfScanCode(scan);
       if (!key) continue;
@@ -148,24 +156,35 @@ TEST(EvdevTranslation, KestrowsKeyboardHasEveryKeyOfTheTable) {
   EXPECT_EQ(static_cast<std::size_t>(known - 1), keyboard.size()) << "one key for each scan code (Break and Pause share one)";
   for (unsigned code : {KEY_F13, KEY_F24, KEY_MUTE, KEY_VOLUMEDOWN, KEY_VOLUMEUP, KEY_PLAYPAUSE, KEY_NEXTSONG, KEY_BACK,
                         KEY_HOMEPAGE, KEY_SEARCH, KEY_MAIL, KEY_CALC, KEY_KPEQUAL, KEY_KPCOMMA, KEY_KPJPCOMMA, KEY_RO,
-                        KEY_HENKAN, KEY_MUHENKAN, KEY_KATAKANAHIRAGANA, KEY_HANGEUL, KEY_HANJA, KEY_YEN, KEY_102ND})
+                        KEY_HENKAN, KEY_MUHENKAN, KEY_KATAKANAHIRAGANA, KEY_HANGEUL, KEY_HANJA, KEY_YEN, KEY_102ND,
+                        KEY_LINEFEED, KEY_MACRO, KEY_KPPLUSMINUS, KEY_SCALE, KEY_ZENKAKUHANKAKU, KEY_COPY,
+                        KEY_BRIGHTNESSDOWN, KEY_BRIGHTNESSUP, KEY_MICMUTE})
     EXPECT_EQ(keyboard.count(code), 1u) << code;
+  // Every kernel key code below 256, but 84, which names none.
+  EXPECT_EQ(keyboard.size(), 254u);
+  EXPECT_EQ(keyboard.count(84), 0u);
 }
 
 // Every named key of the text form: the record the name stands for plays a
 // key of Kestrow's keyboard, and that key pressed by the person records the
 // same name again. The sided names of the modifiers come back as the plain
 // ones, as a Windows recording has them; the keypad's digits need Num Lock.
+// The kernel's keys no PC keyboard has (Linefeed, Macro, NumPlusMinus,
+// Scale) come back as themselves too.
 TEST(EvdevTranslation, EveryNamedKeyPlaysAndComesBackAsItself) {
   std::vector<const TKeyName*> names;
   for (unsigned key = 1; key < 256; ++key)
     for (const bool extended : {false, true})
-      for (unsigned scan = 0; scan < 0x80; ++scan) {
+      for (unsigned scan = 0; scan < 0x100; ++scan) {
         const TKeyName* name = KeyNameOf(static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(scan), extended);
         if (name != nullptr && name->key == key && name->scanCode == scan && name->extended == extended)
           names.push_back(name);
       }
   ASSERT_GT(names.size(), 120u);
+  for (const char* beyond : {"Linefeed", "Macro", "NumPlusMinus", "Scale"})
+    EXPECT_NE(std::find_if(names.begin(), names.end(), [&](const TKeyName* n) { return std::string(n->name) == beyond; }),
+              names.end())
+        << beyond;
   const std::set<std::string> sided = {"LShift", "RShift", "LCtrl", "RCtrl", "LAlt", "RAlt"};
   for (const TKeyName* name : names) {
     const TEventMsg played{wm::KeyDown, name->key | static_cast<std::uint32_t>(name->scanCode) << 8,

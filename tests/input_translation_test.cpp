@@ -74,6 +74,11 @@ TEST(InputTranslation, KeysKeepScanCodeAndExtendedFlagBothWays) {
   EXPECT_EQ(in.ki.dwFlags, keyeventf::ExtendedKey);
   ASSERT_TRUE(ToInput(TEventMsg{wm::SysKeyUp, vk::Menu | 0x38 << 8, 1, 0, 0}, kScreen, in));
   EXPECT_EQ(in.ki.dwFlags, keyeventf::KeyUp);
+  // A key no PC keyboard has (the kernel's KEY_MACRO, recorded on Linux) is
+  // passed over, pressed or released.
+  const TEventMsg macroKey{wm::KeyDown, kNoVirtualKey | 0xF0 << 8, 1, 0, 0};
+  EXPECT_FALSE(ToInput(macroKey, kScreen, in));
+  EXPECT_FALSE(ReleaseInput(macroKey, in));
 }
 
 TEST(InputTranslation, TheHookReportsModifiersByTheirSide) {

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Every test that needs a desktop, on the current display: the unit and
 # backend tests (CTest), the Windows program under Wine, then the Linux
-# program end to end (replaying a macro the Windows program recorded).
+# program end to end (replaying a macro the Windows program recorded, and
+# its 1.5 s hold of a key). The holds both record are left in LOG_DIR
+# (x11-held.mcr, win32-held.mcr, noted in held-keys.txt) for the kernel-input
+# stage and the held keys stage.
 # usage: run_desktop_tests.sh LINUX_BUILD WINDOWS_BUILD LOG_DIR
 #   (a build given as "-" is left out, with the tests that need it)
 # Results in LOG_DIR: ctest.xml (JUnit) and ctest.log, windows-backend.xml
@@ -15,7 +18,7 @@ mkdir -p "$3"
 logs=$(cd "$3" && pwd)
 export KESTROW_SHARE=$logs SHOTS=$logs/screenshots
 mkdir -p "$SHOTS"
-rm -f "$logs/win32-recorded.mcr" "$logs/ctest.xml" "$logs/windows-backend.xml"
+rm -f "$logs/win32-recorded.mcr" "$logs/ctest.xml" "$logs/windows-backend.xml" "$logs"/*-held.mcr "$logs/held-keys.txt"
 status=0
 if [ "$linux" != - ]; then
   (

@@ -107,6 +107,10 @@ TEST(X11InputTranslation, RecordsBecomeXTestRequestsAndReleasesLetGoOfTheSameKey
       {"no scan code: the virtual key's keysym", {wm::KeyUp, 'A', 1, 0, 0}, true, {{K::Key, 38, false}},
        {{K::Key, 38, false}}},
       {"a key this display does not have", {wm::KeyDown, 'B', 1, 0, 0}, false, {}, {}},
+      {"a key no PC keyboard has: by its kernel code, KEY_MACRO", {wm::KeyDown, kNoVirtualKey | 0xF0 << 8, 1, 0, 0},
+       true, {{K::Key, 112 + 8, true}}, {{K::Key, 112 + 8, false}}},
+      {"... past X's key codes (KEY_MICMUTE, 248)", {wm::KeyDown, kNoVirtualKey | 0xF8 << 8, 1u | kExtendedKeyFlag, 0, 0},
+       false, {}, {}},
       {"a click moves first", {wm::RButtonDown, 5, 6, 0, 0}, true, {{K::Motion, 0, false, 5, 6}, {K::Button, 3, true}},
        {{K::Button, 3, false}}},
       {"X button 1 is X's 8", {wm::XButtonUp, 5, 6, 0, 1}, true, {{K::Motion, 0, false, 5, 6}, {K::Button, 8, false}},
@@ -131,14 +135,16 @@ TEST(X11InputTranslation, RecordsBecomeXTestRequestsAndReleasesLetGoOfTheSameKey
 }
 
 // Recorded and played back, a key stays the key it was: also one with no
-// PC scan code, which is played by its virtual key alone.
+// PC scan code, which is played by its virtual key alone, and the kernel's
+// keys no PC keyboard has (Linefeed, Macro, keypad plus-minus, Scale), by
+// the scan codes they are kept by.
 TEST(X11InputTranslation, AKeyWithoutAScanCodeComesBackAsItself) {
   const auto keycodeOf = [](unsigned long keysym) -> unsigned {
     for (unsigned keycode = 8; keycode < 256; ++keycode)
       if (UsKeysym(keycode) == keysym && keysym != 0) return keycode;
     return 0;
   };
-  for (const unsigned keycode : {92u, 64u, 108u, 105u, 38u}) {
+  for (const unsigned keycode : {92u, 64u, 108u, 105u, 38u, 101u + 8, 112u + 8, 118u + 8, 120u + 8}) {
     SCOPED_TRACE(keycode);
     TEventMsg record{};
     ASSERT_TRUE(RecordOf(DeviceEvent{KeyPress, keycode, 1, 7, 0, 0, 0}, UsKeysym, record));

@@ -447,6 +447,7 @@ bool EvdevInput::SetCapture(Capture what) {
   pauseStart_ = started;
   pauseEnd_ = RawMilliseconds();
   paused_ += pauseEnd_ - started;
+  firstEventDue_ = made > 0 && (what == Capture::Keys || what == Capture::KeysAndPointer);
   return done;
 }
 
@@ -480,6 +481,19 @@ bool EvdevInput::ChangeCapture(Capture what) {
 }
 
 std::optional<unsigned> EvdevInput::Inject(const TEventMsg& event) {
+  if (firstEventDue_) {
+    // The playback's first event goes now. What ran since its devices were
+    // made (the loop's first turn, the first run of the playback's code,
+    // which an emulated machine reading the program over its share takes
+    // milliseconds for) is not counted either: the next events keep their
+    // distance from this one.
+    firstEventDue_ = false;
+    const std::int64_t now = RawMilliseconds();
+    if (now > pauseEnd_) {
+      paused_ += now - pauseEnd_;
+      pauseEnd_ = now;
+    }
+  }
   Playing playing;
   if (!PlayingOf(event, extent_, wheel_, playing)) return std::nullopt;
   Write(keyboard_, playing.keyboard);

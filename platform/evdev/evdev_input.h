@@ -162,6 +162,7 @@ class EvdevInput : public posix::IInputSystem, private IInjector, private IClock
   int kestrowRefused_ = 0;  // Kestrow's devices libinput was kept from
   std::int64_t paused_ = 0;     // ms the clock did not count (making devices)
   std::int64_t pausedBefore_ = 0, pauseStart_ = 0, pauseEnd_ = 0;  // the last pause (CLOCK_MONOTONIC ms)
+  bool firstEventDue_ = false;  // a playback's devices were just made: the pause lasts until its first event
   std::int64_t lastWrite_ = 0;  // when Kestrow's devices last sent (CLOCK_MONOTONIC ms)
   static constexpr std::int64_t kLastReadTime = 300;
   std::set<unsigned> held_;  // the seat's keys down, for the modifiers and the repeats

@@ -114,16 +114,33 @@ constexpr std::pair<std::uint8_t, std::uint8_t> kExtendedVirtualKeys[] = {
     {0x68, 0xA9},   {0x65, 0xAA},    {0x66, 0xAB},   {0x32, 0xAC},
 };
 
-}  // namespace
-
-std::optional<ScanCode> ScanCodeOfEvdev(unsigned evdev) {
+std::optional<ScanCode> PcScanCodeOf(unsigned evdev) {
   for (const Special& s : kSpecial)
     if (s.evdev == evdev) return s.scan;
   if (SameAsScanCode(evdev)) return ScanCode{static_cast<std::uint8_t>(evdev), false};
   return std::nullopt;
 }
 
+// The kernel's key codes that are no key of a PC keyboard: every code
+// below 256 without a PC scan code, but 84, which names no key (X's
+// layouts put ISO_Level3_Shift there, which keeps a virtual key of its own).
+bool BeyondPcKeyboard(unsigned evdev) { return evdev >= 1 && evdev < 256 && evdev != 84 && !PcScanCodeOf(evdev); }
+
+}  // namespace
+
+std::optional<ScanCode> ScanCodeOfEvdev(unsigned evdev) {
+  if (std::optional<ScanCode> scan = PcScanCodeOf(evdev)) return scan;
+  if (BeyondPcKeyboard(evdev))
+    return ScanCode{static_cast<std::uint8_t>(kFirstBeyondPcScanCode | (evdev & 0x7F)), evdev >= 0x80};
+  return std::nullopt;
+}
+
 std::optional<unsigned> EvdevOfScanCode(ScanCode scan) {
+  if (scan.code >= kFirstBeyondPcScanCode) {
+    const unsigned evdev = (scan.code & 0x7Fu) | (scan.extended ? 0x80u : 0u);
+    if (BeyondPcKeyboard(evdev)) return evdev;
+    return std::nullopt;
+  }
   if (scan.code == 0x46 && scan.extended) return kEvdevPause;  // Ctrl+Break is the Pause key
   for (const Special& s : kSpecial)
     if (s.scan == scan) return s.evdev;
@@ -132,6 +149,7 @@ std::optional<unsigned> EvdevOfScanCode(ScanCode scan) {
 }
 
 std::uint8_t UsVirtualKeyOf(ScanCode scan) {
+  if (scan.code >= kFirstBeyondPcScanCode) return EvdevOfScanCode(scan) ? kNoVirtualKey : 0;
   if (scan.extended) {
     for (const auto& [code, key] : kExtendedVirtualKeys)
       if (code == scan.code) return key;

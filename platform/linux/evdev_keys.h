@@ -18,14 +18,18 @@ struct ScanCode {
   friend bool operator==(const ScanCode&, const ScanCode&) = default;
 };
 
-// PC scan code of an evdev key code; nothing for keys without one.
+// PC scan code of an evdev key code; nothing for codes from 256 on (and 0
+// and 84, which name no key). A key no PC keyboard has (KEY_LINEFEED,
+// KEY_MACRO, KEY_KPPLUSMINUS, KEY_SCALE, the brightness keys...) gets one
+// no PC keyboard sends (base/keys.h): 0x80 + the code's low seven bits,
+// extended for the codes from 128 on.
 std::optional<ScanCode> ScanCodeOfEvdev(unsigned evdev);
 // evdev key code of a PC scan code; nothing when unknown. Ctrl+Break is the
 // Pause key.
 std::optional<unsigned> EvdevOfScanCode(ScanCode scan);
 
 // The virtual-key code of the key at a scan code's place on a US keyboard;
-// 0 when there is none.
+// 0 when there is none, kNoVirtualKey for a key no PC keyboard has.
 std::uint8_t UsVirtualKeyOf(ScanCode scan);
 // The same with Num Lock on: the keypad's keys are its digits and point.
 std::uint8_t NumLockVirtualKeyOf(ScanCode scan);

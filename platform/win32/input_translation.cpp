@@ -58,6 +58,7 @@ TEventMsg MouseEvent(std::uint32_t message, const LowLevelMouse& mouse, std::uin
 bool ToInput(const TEventMsg& event, const VirtualScreen& screen, InputRecord& input) {
   input = InputRecord{};
   if (IsKeyMessage(event.message)) {
+    if (IsBeyondPcKeyboard(event.paramL)) return false;  // a key Windows has not
     KeyInput(event, !IsKeyDownMessage(event.message), input);
     return true;
   }
@@ -107,6 +108,7 @@ std::uint8_t SidedKey(const LowLevelKey& key) {
 bool ReleaseInput(const TEventMsg& pressed, InputRecord& input) {
   input = InputRecord{};
   if (IsKeyDownMessage(pressed.message)) {
+    if (IsBeyondPcKeyboard(pressed.paramL)) return false;
     KeyInput(pressed, true, input);
     return true;
   }

@@ -79,7 +79,8 @@ TEventMsg KeyboardEvent(std::uint32_t message, const LowLevelKey& key, std::uint
 TEventMsg MouseEvent(std::uint32_t message, const LowLevelMouse& mouse, std::uint32_t time, std::uint32_t window);
 
 // The SendInput record for a macro record; false for a record that is not
-// keyboard or mouse input (double clicks and the like included).
+// keyboard or mouse input (double clicks and the like included), and for a
+// key no PC keyboard has (base/keys.h), which Windows cannot send.
 bool ToInput(const TEventMsg& event, const VirtualScreen& screen, InputRecord& input);
 // The key code the low-level keyboard hook reports for a key SendInput
 // sends: the system names Shift, Ctrl and Alt by their side.

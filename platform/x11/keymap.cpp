@@ -40,7 +40,7 @@ std::optional<ScanCode> ScanCodeOfKeycode(unsigned keycode) {
 
 std::optional<unsigned> KeycodeOfScanCode(ScanCode scan) {
   const std::optional<unsigned> evdev = posix::EvdevOfScanCode(scan);
-  if (!evdev) return std::nullopt;
+  if (!evdev || *evdev + kEvdevOffset > 255) return std::nullopt;  // X's key codes end at 255
   return *evdev + kEvdevOffset;
 }
 

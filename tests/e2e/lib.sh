@@ -136,6 +136,24 @@ stopped_soon_after_break() {  # stopped_soon_after_break TYPED_FILE
   [ "${#after}" -le 6 ] && [ "${#typed}" -lt 140 ]
 }
 
+# Held keys across the systems: a 1.5 s hold of the letter a, recorded on
+# one system and played on the others. The key-downs of A in a macro (the
+# press and its repeats):
+a_presses() {  # a_presses FILE
+  PYTHONPATH="$e2e/../tools" python3 -c '
+import sys, mcr
+print(sum(1 for e in mcr.read(sys.argv[1]) if e.message == mcr.KEY_DOWN and (e.low >> 8) & 0xFF == 0x1E))' "$1"
+}
+# A line of the table the held keys stage shows, in $KESTROW_SHARE/held-keys.txt:
+# the system that recorded, the one that played (the same: what the person's
+# hold typed while it was recorded), the macro's presses and the a's typed.
+note_held() {  # note_held RECORDED_ON PLAYED_ON PRESSES TYPED
+  [ -n "${KESTROW_SHARE:-}" ] && echo "$1 $2 $3 $4" >>"$KESTROW_SHARE/held-keys.txt"
+  return 0
+}
+# The server's auto-repeat, as the recordings of a hold count on (xset q).
+show_autorepeat() { xset q | grep -E '^ *auto repeat(:| delay:)' | tr -s ' ' | sed 's/^ */   /'; }
+
 # Wine: a Linux path as the Windows programs take it, on drive Z:.
 winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
 # The default value of a registry key, read whole: "reg query" prints in the

@@ -227,8 +227,12 @@ kill -INT "$recorder"
 wait "$recorder"
 held_typed=$(typed_as)
 held_downs=$("$app" --dump "$work/held.mcr" | grep -c 'key down A')
-echo "holding a for 1.5 s typed $held_typed a's and recorded $held_downs key downs"
+echo "holding a for 1.5 s typed $held_typed a's and recorded $held_downs key downs, the server's auto-repeat:"
+show_autorepeat
 check "holding a key records its repeats" bash -c "[ $held_downs -gt 5 ] && [ $held_downs -eq $held_typed ]"
+# For the other systems (the Windows program, the kernel's devices).
+note_held x11 x11 "$held_downs" "$held_typed"
+[ -n "${KESTROW_SHARE:-}" ] && cp "$work/held.mcr" "$KESTROW_SHARE/x11-held.mcr"
 for how in "1" "2" "0.5" "1 repeat-off" "1 repeat-fast"; do
   set -- $how
   case "${2:-}" in
@@ -250,6 +254,19 @@ done
 code=$?
 check "with hands off, the playback's own repeats do not cancel it (exit $code)" \
   bash -c "[ $code -eq 0 ] && [ \$(tr -cd a <'$work/typed.txt' | wc -c) -eq $held_downs ]"
+
+echo "== a held key recorded by the Windows program"
+if [ -n "${KESTROW_SHARE:-}" ] && [ -f "$KESTROW_SHARE/win32-held.mcr" ]; then
+  : >"$work/typed.txt"
+  "$app" --play "$KESTROW_SHARE/win32-held.mcr"
+  sleep 0.3
+  played=$(typed_as) presses=$(a_presses "$KESTROW_SHARE/win32-held.mcr")
+  note_held win32 x11 "$presses" "$played"
+  check "a 1.5 s hold recorded on Windows types its $presses a's here (typed $played)" \
+    bash -c "[ $presses -gt 5 ] && [ $played -eq $presses ]"
+else
+  skip "a 1.5 s hold recorded on Windows types as many a's here" "no hold from the Windows program's tests"
+fi
 
 echo "== a key without a PC scan code plays back as itself"
 keys_of() { "$app" --dump "$1" | grep -o 'key [a-z]* .*'; }

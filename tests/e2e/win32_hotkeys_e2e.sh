@@ -109,6 +109,28 @@ check "--record ends with exit 0 at Ctrl+Break (exit $CODE)" test "$CODE" = 0
 check "... and writes what was typed" has_typed "$work/break.mcr" q
 check "... without the chord" bash -c "! grep -q 'down 3$' <<<'$(keys_of "$work/break.mcr")'"
 
+# A real hold of a for 1.5 s with the server's auto-repeat on, as the other
+# systems play it (tests/e2e/held_keys_e2e.sh, the virtual machine).
+echo "== a held key"
+focus_target
+: >"$work/typed.txt"
+start_cli "$work/record-held.out" --record "$(winpath "$work/held.mcr")"
+rec=$PID
+sleep 2
+xdotool keydown a
+sleep 1.5
+xdotool keyup a
+sleep 0.5
+hold_ctrl_break
+wait_exit "$rec" 15
+held_typed=$(typed | tr -cd a | wc -c) held_downs=$(a_presses "$work/held.mcr" 2>/dev/null || echo 0)
+echo "holding a for 1.5 s typed $held_typed a's and recorded $held_downs key downs, the server's auto-repeat:"
+show_autorepeat
+check "holding a key records its repeats as key downs, as many as it typed ($held_downs)" \
+  bash -c "[ $CODE = 0 ] && [ $held_downs -gt 5 ] && [ $held_downs -eq $held_typed ]"
+note_held win32 win32 "$held_downs" "$held_typed"
+[ -n "${KESTROW_SHARE:-}" ] && cp "$work/held.mcr" "$KESTROW_SHARE/win32-held.mcr"
+
 scenario_play_hotkeys
 scenario_played_chords
 scenario_pause_hands_off

@@ -12,9 +12,11 @@ play MACRO WATCH_LOG LIBINPUT_LOG
                            what Kestrow's devices sent for the macro, as
                            read from them and as libinput saw it
 held WATCH_LOG             Kestrow's keyboard had nothing down when it went
-seat MACRO KEYS_LOG        two keyboards holding Shift record as one, keys
+seat MACRO KEYS_LOG [TABLE]
+                           two keyboards holding Shift record as one, keys
                            past 127 are recorded, a held key's repeats are
-                           the repeated presses
+                           the repeated presses (noted in TABLE, the held
+                           keys' table: "RECORDED_ON PLAYED_ON PRESSES TYPED")
 keyboard DEVICES           Kestrow's keyboard (in /proc/bus/input/devices)
                            has every key of the table
 typed FILE TEXT [LABEL]    what a Wayland program got, without the control
@@ -23,8 +25,9 @@ typed FILE TEXT [LABEL]    what a Wayland program got, without the control
 clicks WAYLAND_LOG MACRO [LABEL]
                            the program's protocol log has a left press at
                            each of the macro's left-down positions
-count FILE CHAR MACRO LABEL
-                           FILE holds CHAR as often as MACRO presses A
+count FILE CHAR MACRO LABEL [TABLE RECORDED_ON [SKIP]]
+                           FILE, after its first SKIP bytes, holds CHAR as
+                           often as MACRO presses A (noted in TABLE)
 timing-macro OUT [COUNT]   400 (COUNT) absolute moves, gaps of 1 to 20 ms
 timing MACRO KESTROW_LOG LOOP_LOG [LABEL]
                            prints how late the moves came by the kernel's
@@ -46,7 +49,10 @@ SCREEN = (1024, 768)
 # evdev code: (scan code, extended) for the keys the person uses.
 SCAN = {1: (0x01, False), 29: (0x1D, False), 30: (0x1E, False), 42: (0x2A, False), 48: (0x30, False),
         54: (0x36, False), 97: (0x1D, True), 100: (0x38, True), 103: (0x48, True), 105: (0x4B, True),
-        106: (0x4D, True), 108: (0x50, True), 119: (0x45, False)}
+        106: (0x4D, True), 108: (0x50, True), 119: (0x45, False),
+        # Keys no PC keyboard has (Linefeed, Macro, keypad plus-minus, Scale):
+        # 0x80 + the code's low seven bits.
+        101: (0xE5, False), 112: (0xF0, False), 118: (0xF6, False), 120: (0xF8, False)}
 EVDEV_OF_SCAN = {v: k for k, v in SCAN.items()}
 BUTTONS = {272: "left", 273: "right", 274: "middle", 275: "x1", 276: "x2"}
 MESSAGES = {0x201: "down left", 0x202: "up left", 0x204: "down right", 0x205: "up right", 0x207: "down middle",
@@ -287,7 +293,14 @@ def timing(macro, kestrow_log, loop_log, label="side by side"):
 KEY_MESSAGES = (mcr.KEY_DOWN, mcr.KEY_UP, mcr.SYS_KEY_DOWN, mcr.SYS_KEY_UP)
 
 
-def seat(macro, keys_log):
+def note_held(table, recorded, played, presses, typed):
+    """A line of the held keys' table (tests/e2e/held_keys_e2e.sh)."""
+    if table:
+        with open(table, "a") as f:
+            f.write(f"{recorded} {played} {presses} {typed}\n")
+
+
+def seat(macro, keys_log, table=None):
     got = [describe(e) for e in mcr.read(macro) if e.message in KEY_MESSAGES]
     repeats = 0
     for line in open(keys_log):
@@ -300,15 +313,19 @@ def seat(macro, keys_log):
     check("record: the keys past 127 are recorded (F13, F24, Volume Up, Hangul, keypad =, Ro, Calculator)",
           got[4:4 + 2 * len(wide)] == [f"{d} {k}" for k in wide for d in ("down", "up")], f"{got[4:4 + 2 * len(wide)]}")
     held = got[4 + 2 * len(wide):]
-    check(f"record: a 1.5 s hold is its press and the kernel's {repeats} repeats, then the release",
-          repeats >= 20 and held == ["down 1e"] * (1 + repeats) + ["up 1e"],
+    # The keyboard repeats at 660 ms, then every 40 ms: 21 times before the
+    # release at 1500 ms (vm_tool's hold).
+    check(f"record: a 1.5 s hold is its press and the keyboard's {repeats} repeats, then the release",
+          repeats == 21 and held == ["down 1e"] * (1 + repeats) + ["up 1e"],
           f"{len(held)} records: {held[:3]}...{held[-2:]}")
+    # What the kernel's device sent is what the hold typed.
+    note_held(table, "kernel", "kernel", held.count("down 1e"), 1 + repeats)
 
 
-# The key codes of the evdev table (platform/linux/evdev_keys.cpp).
-TABLE = (set(range(1, 84)) | {86, 87, 88} | set(range(89, 101)) | set(range(102, 112)) | set(range(113, 118)) |
-         {119} | set(range(121, 129)) | {140, 142, 143, 155, 156, 157, 158, 159, 163, 164, 165, 166, 172, 173} |
-         set(range(183, 195)) | {217, 226})
+# The key codes of the evdev table (platform/linux/evdev_keys.cpp): every
+# code below 256 but 84, which names no key; those no PC keyboard has
+# (KEY_LINEFEED, KEY_MACRO, the brightness keys...) among them.
+TABLE = set(range(1, 256)) - {84}
 
 
 def keyboard(devices):
@@ -325,7 +342,7 @@ def keyboard(devices):
         return
     has = {code for code in range(1, 256) if bits >> code & 1}
     check(f"play: Kestrow's keyboard has every key of the table ({len(TABLE)}: F13-F24, media, browser, keypad, "
-          "language keys)", TABLE <= has, f"missing {sorted(TABLE - has)}")
+          "language keys, those no PC keyboard has)", TABLE <= has, f"missing {sorted(TABLE - has)}")
 
 
 def printable(data):
@@ -370,10 +387,13 @@ def clicks(log, macro, label="wayland"):
     check(f"{label}: the clicks land at the recorded positions {want}", bool(want) and got == want, f"the program got {got}")
 
 
-def count(path, char, macro, label):
+def count(path, char, macro, label, table=None, recorded=None, skip=0):
+    """The characters after the first SKIP bytes of FILE."""
     want = sum(1 for e in mcr.read(macro) if e.message == mcr.KEY_DOWN and (e.low >> 8) & 0xFF == 0x1E)
-    got = open(path, "rb").read().count(char.encode()) if os.path.exists(path) else -1
+    got = open(path, "rb").read()[int(skip):].count(char.encode()) if os.path.exists(path) else -1
     check(f"{label}: {want} presses of A type {want} characters", got == want and want > 20, f"typed {got}")
+    if recorded:
+        note_held(table, recorded, "kernel", want, got)
 
 
 if __name__ == "__main__":

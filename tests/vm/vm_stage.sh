@@ -4,7 +4,9 @@
 # lines and the stage's line "kernel input vm: N passed, N skipped, N failed".
 #   vm_stage.sh LINUX_BUILD LOG_DIR
 # What the machine runs is copied into its results share first, so that it
-# runs wherever the checkout is (the machine has its own /tmp and /run).
+# runs wherever the checkout is (the machine has its own /tmp and /run); so
+# are the held keys the desktop's stages recorded in LOG_DIR (x11-held.mcr,
+# win32-held.mcr), which it plays.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
@@ -20,6 +22,12 @@ cp "$build/kestrow" "$build/kestrow_evdev_tests" "$build/kestrow_vm_tool" "$resu
   exit 1
 }
 cp "$here/vm_tests.sh" "$here/vm_wayland.sh" "$here/vm_checks.py" "$results/tests/vm/"
+# Held keys recorded on X11 and under Wine by the desktop's stages, when
+# they ran before: played here too.
+mkdir -p "$results/inputs"
+for held in x11-held.mcr win32-held.mcr; do
+  [ -f "$logs/$held" ] && cp "$logs/$held" "$results/inputs/"
+done
 cp "$here/../tools/mcr.py" "$results/tests/tools/"
 printf 'sh /run/kestrow-vm/tests/vm/vm_tests.sh /run/kestrow-vm/bin\n' >"$results/start.sh"
 started=$(date +%s)

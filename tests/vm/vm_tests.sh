@@ -96,6 +96,22 @@ key 106 1
 sleep 20
 key 106 0
 sleep 20
+key 101 1
+sleep 20
+key 101 0
+sleep 20
+key 112 1
+sleep 20
+key 112 0
+sleep 20
+key 118 1
+sleep 20
+key 118 0
+sleep 20
+key 120 1
+sleep 20
+key 120 0
+sleep 20
 move 10 5
 sleep 20
 move -3 7
@@ -155,7 +171,12 @@ PLAN
 
   phase "kestrow --record: two keyboards, the keys past 127, a held key"
   # Shift held on both keyboards, A typed on the second; then keys a PC
-  # keyboard's first 127 codes do not have; then A held for 1.5 s.
+  # keyboard's first 127 codes do not have; then A held for 1.5 s, the
+  # keyboard repeating it as the X server does by default (after 660 ms,
+  # every 40 ms), so that the hold is recorded as on X11 and under Wine.
+  # The keyboard repeats it itself: the kernel's repeat timer, re-armed
+  # from each late tick of the emulated machine, repeats every 44 ms or so
+  # (19 repeats in 1.5 s rather than 21 or 22).
   cat >"$work/seat-plan" <<PLAN
 waitevent Kestrow pointer
 sleep 300
@@ -199,9 +220,7 @@ key 140 1
 sleep 20
 key 140 0
 sleep 20
-key 30 1
-sleep 1500
-key 30 0
+hold 30 1500 660 40
 sleep 300
 PLAN
   watch "Test person keyboard" "$work/seat-keys.log"
@@ -214,7 +233,15 @@ PLAN
   kill -TERM $recorder
   wait $recorder
   unwatch
-  $checks seat "$work/seat.mcr" "$work/seat-keys.log"
+  $checks seat "$work/seat.mcr" "$work/seat-keys.log" "$work/held-keys.txt"
+  # The hold alone, for the other systems (vm-files/held-kernel.mcr).
+  python3 -c "
+import sys; sys.path.insert(0, '$here/../tools'); import mcr
+seat = mcr.read('$work/seat.mcr')
+last = max(i for i, e in enumerate(seat) if e.message == 0x101 and (e.low >> 8) & 0xFF == 0x21)
+held = [e for e in seat[last + 1:] if e.message in (0x100, 0x101)]
+mcr.write('$work/held-kernel.mcr', [(e.message, e.low, e.high, e.time - held[0].time + 300) for e in held])
+"
   $checks keyboard "$work/devices.txt"
 
   phase "signals during start-up"

@@ -11,7 +11,15 @@
 //                             button CODE 0|1 | wheel N | hwheel N |
 //                             wait FILE (until it exists) |
 //                             waitname NAME (until such a device is there) |
-//                             waitevent NAME (until it sends)
+//                             waitevent NAME (until it sends) |
+//                             hold CODE MS DELAY PERIOD (CODE held
+//                             MS ms on the first keyboard, which
+//                             repeats it itself, as a PS/2
+//                             keyboard's typematic does: after DELAY
+//                             ms, then every PERIOD ms, on deadlines
+//                             from the press; the kernel's own
+//                             repeat, whose timer runs late in an
+//                             emulated machine, is off meanwhile)
 //                           Prints "MS what" for each, MS the monotonic
 //                           clock just after it was sent.
 //   vm_tool watch PREFIX OUT
@@ -113,6 +121,42 @@ void Send(libevdev_uinput* ui, unsigned type, unsigned code, int value) {
   libevdev_uinput_write_event(ui, EV_SYN, SYN_REPORT, 0);
 }
 
+void SleepUntil(const timespec& start, int ms) {
+  timespec due = start;
+  due.tv_sec += ms / 1000;
+  due.tv_nsec += static_cast<long>(ms % 1000) * 1000000;
+  if (due.tv_nsec >= 1000000000) {
+    due.tv_sec += 1;
+    due.tv_nsec -= 1000000000;
+  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
+  }
+}
+
+// A key held `ms` ms and repeated by the keyboard itself. The kernel takes
+// a device's EV_REP events as its repeat settings: a period of 0 turns its
+// own repeat off, and the defaults (250 and 33 ms) come back after.
+void Hold(libevdev_uinput* keyboard, unsigned code, int ms, int delay, int period, const std::string& line) {
+  libevdev_uinput_write_event(keyboard, EV_REP, REP_PERIOD, 0);
+  libevdev_uinput_write_event(keyboard, EV_SYN, SYN_REPORT, 0);
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  Send(keyboard, EV_KEY, code, 1);
+  std::printf("%.3f %s: key %u 1\n", NowMs(), line.c_str(), code);
+  int repeats = 0;
+  for (int at = delay; at < ms; at += period, ++repeats) {
+    SleepUntil(start, at);
+    Send(keyboard, EV_KEY, code, 2);
+  }
+  SleepUntil(start, ms);
+  Send(keyboard, EV_KEY, code, 0);
+  std::printf("%.3f %s: key %u 0 after %d repeats\n", NowMs(), line.c_str(), code, repeats);
+  std::fflush(stdout);
+  libevdev_uinput_write_event(keyboard, EV_REP, REP_DELAY, 250);
+  libevdev_uinput_write_event(keyboard, EV_REP, REP_PERIOD, 33);
+  libevdev_uinput_write_event(keyboard, EV_SYN, SYN_REPORT, 0);
+}
+
 int Person(const char* plan) {
   libevdev* k = libevdev_new();
   libevdev_set_name(k, "Test person keyboard");
@@ -164,6 +208,12 @@ int Person(const char* plan) {
     }
     if (what == "key" || what == "key2") {
       Send(what == "key" ? keyboard : keyboard2, EV_KEY, static_cast<unsigned>(a), b);
+    } else if (what == "hold") {
+      int delay = 0, period = 0;
+      words >> delay >> period;
+      if (period <= 0) continue;
+      Hold(keyboard, static_cast<unsigned>(a), b, delay, period, line);
+      continue;
     } else if (what == "button") {
       Send(mouse, EV_KEY, static_cast<unsigned>(a), b);
     } else if (what == "move") {

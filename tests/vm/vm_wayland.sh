@@ -9,7 +9,8 @@
 # Ctrl+Break ends a playback at once. Checked from what the terminals got:
 # the bytes `cat` wrote in raw mode and their protocol log (WAYLAND_DEBUG).
 # Then kestrow --play without --screen (the desktop's size from the
-# compositor) plays held keys recorded here and elsewhere. A screenshot of
+# compositor) plays held keys recorded here, on X11 and under Wine (files
+# the stage brought in, /run/kestrow-vm/inputs). A screenshot of
 # the desktop with Kestrow's window is kept with the logs.
 
 export XDG_RUNTIME_DIR=/run/kestrow-xdg WAYLAND_DISPLAY=wayland-1 QT_QPA_PLATFORM=wayland
@@ -74,9 +75,13 @@ printf 'sleep 900000\n' >"$work/idle-plan"
 timeout 900 "$tool" person "$work/idle-plan" >/dev/null 2>&1 &
 idle=$!
 sleep 1
-# Its own keys' repeat after 700 ms: a playback's held key is pressed again
-# within that, as Windows and X repeat (500 and 660 ms by default).
-printf '[keyboard]\nrepeat-delay=700\nrepeat-rate=40\n' >"$work/weston.ini"
+# Its own keys' repeat after 3 s: a playback's held key is pressed again
+# within that. Windows and X repeat after 500 and 660 ms by default, but a
+# playback sends a macro's first event at once (as on Windows), so a hold
+# that begins a macro has its first repeat its recorded time after the
+# start: 2.5 s for the hold recorded under Wine, whose --record is slow to
+# start.
+printf '[keyboard]\nrepeat-delay=3000\nrepeat-rate=40\n' >"$work/weston.ini"
 weston --config="$work/weston.ini" --backend=drm-backend.so --use-pixman --shell=kiosk-shell.so --tty=1 --continue-without-input --debug \
   --socket=wayland-1 --log="$work/weston.log" >/dev/null 2>&1 &
 weston=$!
@@ -171,31 +176,46 @@ mcr.write('$work/window.mcr', ev)
   fi
 
   # kestrow --play without --screen: the compositor's output gives the
-  # desktop. A click, then A held 1.5 s as Windows and X record it (the
-  # first repeat after 500 ms, then every 33 ms), then as the kernel's
-  # devices recorded it above.
+  # desktop. A click, then A held 1.5 s as Windows records it (the first
+  # repeat after 500 ms, then every 33 ms), then as the kernel's devices
+  # recorded it (held-kernel.mcr, from the seat's recording).
   python3 -c "
 import sys; sys.path.insert(0, '$here/../tools'); import mcr
 a = 0x41 | 0x1E << 8
 ev = [(0x200, 300, 200, 0), (0x201, 300, 200, 100), (0x202, 300, 200, 160)]
 ev += [(0x100, a, 1, 500 + (0 if i == 0 else 500 + 33 * (i - 1))) for i in range(31)] + [(0x101, a, 1, 2000)]
 mcr.write('$work/held-elsewhere.mcr', ev)
-seat = mcr.read('$work/seat.mcr')
-last = max(i for i, e in enumerate(seat) if e.message == 0x101 and (e.low >> 8) & 0xFF == 0x21)
-held = [e for e in seat[last + 1:] if e.message in (0x100, 0x101)]
-mcr.write('$work/held-kernel.mcr', [(e.message, e.low, e.high, e.time - held[0].time + 300) for e in held])
 "
-  for held in elsewhere kernel; do
-    terminal "typed-$held" || continue
-    "$work/app/kestrow" --play --backend evdev "$work/held-$held.mcr" >"$work/held-$held.out" 2>&1
-    code=$?
-    sleep 0.5
-    stop_terminal
-    [ $code = 0 ] && ok "wayland: kestrow --play held-$held.mcr without --screen (exit 0)" ||
-      { failed "wayland: kestrow --play held-$held.mcr: exit $code"; cat "$work/held-$held.out"; }
-    $checks count "$work/typed-$held.txt" a "$work/held-$held.mcr" "wayland: a held key recorded ${held}"
+  # Then the holds recorded on X11 and under Wine (the desktop's stages, when
+  # they ran before), one after the other into the same terminal.
+  for held in x11 win32; do
+    [ -f "$out/inputs/$held-held.mcr" ] && cp "$out/inputs/$held-held.mcr" "$work/held-$held.mcr"
   done
-  $checks clicks "$work/typed-elsewhere-wayland.log" "$work/held-elsewhere.mcr" "wayland: kestrow --play, the desktop from the compositor"
+  if terminal typed-held; then
+    for held in elsewhere kernel x11 win32; do
+      if [ ! -f "$work/held-$held.mcr" ]; then
+        echo "skipped: wayland: a held key recorded by $held (no recording from the desktop's stages)"
+        continue
+      fi
+      before=$(wc -c <"$work/typed-held.txt")
+      "$work/app/kestrow" --play --backend evdev "$work/held-$held.mcr" >"$work/held-$held.out" 2>&1
+      code=$?
+      sleep 0.5
+      [ $code = 0 ] && ok "wayland: kestrow --play held-$held.mcr without --screen (exit 0)" ||
+        { failed "wayland: kestrow --play held-$held.mcr: exit $code"; cat "$work/held-$held.out"; }
+      # The table of the held keys notes the other systems' holds played here.
+      case $held in
+        elsewhere) how="as Windows and X record it" recorded= ;;
+        kernel) how="here" recorded= ;;
+        x11) how="on X11" recorded=x11 ;;
+        win32) how="under Wine" recorded=win32 ;;
+      esac
+      $checks count "$work/typed-held.txt" a "$work/held-$held.mcr" "wayland: a held key recorded $how" \
+        "$work/held-keys.txt" "$recorded" "$before"
+    done
+    stop_terminal
+  fi
+  $checks clicks "$work/typed-held-wayland.log" "$work/held-elsewhere.mcr" "wayland: kestrow --play, the desktop from the compositor"
   unwatch
   kill $wayland_pids 2>/dev/null
 fi
