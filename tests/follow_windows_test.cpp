@@ -205,11 +205,10 @@ class FollowRecordingTest : public FollowWindowsTest {
 };
 
 TEST_F(FollowRecordingTest, EachPressNotesItsWindowAndKeysNoteAFocusThatMoved) {
-  auto& calc = sim.windows.Add(kProgram, kClass, 100, 100);
-  calc.width = 300;
-  auto& editor = sim.windows.Add("ed", "Ed", 500, 100);
-  const std::uintptr_t editorHandle = editor.window.handle;
-  sim.windows.focused = calc.window.handle;
+  sim.windows.Add(kProgram, kClass, 100, 100).width = 300;
+  const std::uintptr_t calcHandle = sim.windows.windows.back().window.handle;
+  const std::uintptr_t editorHandle = sim.windows.Add("ed", "Ed", 500, 100).window.handle;
+  sim.windows.focused = calcHandle;
   SetFollowWindows(true);
   Record();
   sim.Advance(10);

@@ -109,7 +109,8 @@ class SimWindows : public IDesktopWindows {
     return true;
   }
   // A window of `program` and `className` at (x, y), visible from `from`,
-  // below those already there; its handle is the next number.
+  // below those already there; its handle is the next number. The reference
+  // lasts until the next window is added.
   Window& Add(const std::string& program, const std::string& className, std::int32_t x, std::int32_t y,
               std::uint32_t from = 0) {
     Window s;
