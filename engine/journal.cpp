@@ -327,7 +327,7 @@ class EngineProcs final : public IJournalProcs {
       // Waiting for a window: asked again when the wait is over.
       std::memcpy(&event, &S.EventBuffer[static_cast<std::size_t>(S.EventIndex)], sizeof event);
       event.time = platform::Hooks().GetTickCount() + wait;
-      return S.IsPlaying ? wait : 0;
+      return wait;
     }
     std::memcpy(&event, &S.EventBuffer[static_cast<std::size_t>(S.EventIndex)], sizeof event);
     if (IsMouseMessage(event.message)) {

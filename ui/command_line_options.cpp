@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <exception>
 
+#include "engine/journal.h"
 #include "fileass/file_registration.h"
+#include "platform/platform.h"
 
 namespace kestrow {
 namespace {
@@ -136,6 +138,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return fail("--unregister takes no files");
   if (line.action == TCommandLine::Action::Doctor && !line.files.empty()) return fail("--doctor takes no files");
   return line;
+}
+
+void FollowWindowsAsAsked(bool on, std::uint32_t waitSeconds, const TWriteText& err) {
+  SetFollowWindows(on, waitSeconds * 1000);
+  if (on && platform::DesktopWindows() == nullptr && err) err(std::string("kestrow: ") + kNoWindowsNote + "\n");
 }
 
 const TCommandLineHelp& CommandLineHelp() {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -77,6 +78,11 @@ std::string CommandLineUsage();
 
 // Where a program without a window writes: its standard output and error.
 using TWriteText = std::function<void(const std::string& text)>;
+
+// For --play and --record: follows windows or not (`on`, as asked), waiting
+// for one `waitSeconds` at most; says kNoWindowsNote on `err` where it was
+// asked for and the input system sees no windows.
+void FollowWindowsAsAsked(bool on, std::uint32_t waitSeconds, const TWriteText& err);
 
 // Carries out what needs no window and no input (wrong arguments, --help,
 // --version, --unregister) and returns the exit code: 0 done, 1 an error

@@ -34,8 +34,7 @@ TCommandLineRecorder::~TCommandLineRecorder() {
 
 void TCommandLineRecorder::Start(const TSettings& settings) {
   run_.Hotkeys = settings.Hotkeys;
-  SetFollowWindows(followWindows_, settings.WindowWait * 1000);
-  if (followWindows_ && platform::DesktopWindows() == nullptr && err_) err_(std::string("kestrow: ") + kNoWindowsNote + "\n");
+  FollowWindowsAsAsked(followWindows_, settings.WindowWait, err_);
   std::string said = kestrow::TakeHotkeys(run_.Hotkeys, [this](THotkeyAction action) { HotkeyPressed(action); });
   if (!said.empty() && err_) err_("kestrow: " + ReplaceAll(said, "\r", "\nkestrow: ") + "\n");
   try {
