@@ -70,11 +70,12 @@ inline constexpr std::uint8_t ScanCodeOfRecord(std::uint32_t paramL) {
 // seven bits; the eighth marks a release), with no virtual key (0xFF, what
 // Windows' keyboard layouts give a key without one). The kernel's table
 // (platform/linux/evdev_keys.h) gives each such key its code; Windows has
-// none of them and passes them over.
+// none of them and passes them over. A key with a virtual key is no such
+// key, whatever its scan code.
 inline constexpr std::uint8_t kNoVirtualKey = 0xFF;
 inline constexpr std::uint8_t kFirstBeyondPcScanCode = 0x80;
 inline constexpr bool IsBeyondPcKeyboard(std::uint32_t paramL) {
-  return ScanCodeOfRecord(paramL) >= kFirstBeyondPcScanCode;
+  return VirtualKeyOfRecord(paramL) == kNoVirtualKey && ScanCodeOfRecord(paramL) >= kFirstBeyondPcScanCode;
 }
 
 // Virtual-key codes.

@@ -175,6 +175,10 @@ void CheckRecord(const TEventMsg& rec, const VirtualScreen& screen) {
   std::memset(&in, 0xA5, sizeof in);  // nothing left over from before
   const bool converted = ToInput(rec, screen, in);
   if (IsKeyMessage(rec.message)) {
+    if (IsBeyondPcKeyboard(rec.paramL)) {  // a key Windows has not: passed over
+      CHECK(!converted);
+      return;
+    }
     CHECK(converted);
     CheckKeyRecord(rec, in);
     return;
@@ -203,6 +207,10 @@ void FromHook(Bytes& b) {
     const TEventMsg rec = KeyboardEvent(message, key, time, window);
     CHECK(rec.message == message && rec.time == time);
     InputRecord in;
+    if (IsBeyondPcKeyboard(rec.paramL)) {  // no virtual key, a scan code no PC keyboard sends
+      CHECK(!ToInput(rec, VirtualScreen{}, in));
+      return;
+    }
     CHECK(ToInput(rec, VirtualScreen{}, in));
     CHECK(in.type == InputRecord::Keyboard);
     CHECK(in.ki.wVk == (key.vkCode & 0xFF) && in.ki.wScan == (key.scanCode & 0xFF));

@@ -79,6 +79,9 @@ TEST(InputTranslation, KeysKeepScanCodeAndExtendedFlagBothWays) {
   const TEventMsg macroKey{wm::KeyDown, kNoVirtualKey | 0xF0 << 8, 1, 0, 0};
   EXPECT_FALSE(ToInput(macroKey, kScreen, in));
   EXPECT_FALSE(ReleaseInput(macroKey, in));
+  // A key with a virtual key plays by it, whatever its scan code says.
+  ASSERT_TRUE(ToInput(TEventMsg{wm::KeyDown, 'A' | 0x9E << 8, 1, 0, 0}, kScreen, in));
+  EXPECT_EQ(in.ki.wVk, 'A');
 }
 
 TEST(InputTranslation, TheHookReportsModifiersByTheirSide) {
