@@ -28,15 +28,6 @@ cleanup() {  # the work folder stays when a check failed, to look at
 }
 trap cleanup EXIT
 
-wait_exit() {  # wait_exit PID SECONDS: sets CODE, false when it did not end
-  for _ in $(seq $(($2 * 10))); do
-    if ! kill -0 "$1" 2>/dev/null; then wait "$1"; CODE=$?; return 0; fi
-    sleep 0.1
-  done
-  CODE=-1
-  return 1
-}
-
 # The calculator, its display's text in $work/calc.txt; $calc is its PID.
 calc=""
 start_calc() {  # start_calc [OPTION...]

@@ -64,14 +64,6 @@ wait_typed() {  # wait_typed TEXT SECONDS: until the target was typed TEXT
   return 1
 }
 said() { text_of "$1" | grep -qx "$2"; }  # said FILE LINE: the output has LINE
-wait_exit() {  # wait_exit PID SECONDS: sets CODE, false when it did not end
-  for _ in $(seq $(($2 * 10))); do
-    if ! kill -0 "$1" 2>/dev/null; then wait "$1"; CODE=$?; return 0; fi
-    sleep 0.1
-  done
-  CODE=-1
-  return 1
-}
 # Starts the program that holds Ctrl+Alt+Shift+P and waits until it does.
 grab_play_hotkey() {
   start_grab

@@ -39,6 +39,17 @@ wait_gone() {
   return 1
 }
 
+# Waits up to $2 seconds for the process $1 (a child of the shell) to end:
+# sets CODE to its exit status, or -1 and false when it did not end.
+wait_exit() {
+  for _ in $(seq $(($2 * 10))); do
+    if ! kill -0 "$1" 2>/dev/null; then wait "$1"; CODE=$?; return 0; fi
+    sleep 0.1
+  done
+  CODE=-1
+  return 1
+}
+
 # Waits for a file to exist.
 wait_file() {
   local file=$1 timeout=${2:-20}

@@ -56,14 +56,6 @@ play() {
   pids+=("$PID")
   wait_exit "$PID" "${PLAY_WAIT:-40}"
 }
-wait_exit() {  # wait_exit PID SECONDS: sets CODE (-1 when it did not end)
-  for _ in $(seq $(($2 * 10))); do
-    if ! kill -0 "$1" 2>/dev/null; then wait "$1"; CODE=$?; return 0; fi
-    sleep 0.1
-  done
-  CODE=-1
-  return 1
-}
 # The macro's window records: "X Y PROGRAM CLASS" a line, and the message
 # of the record after each one's names.
 window_records() {

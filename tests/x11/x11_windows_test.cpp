@@ -137,7 +137,7 @@ class PrivateDisplay {
 };
 
 // A window of another program, on a connection of its own.
-struct TestWindowSpec {
+struct TestWindowPlan {
   const char* program;  // nullptr: no WM_CLASS
   const char* className;
   int x, y, width, height;
@@ -146,22 +146,22 @@ struct TestWindowSpec {
 
 class TestWindow {
  public:
-  TestWindow(Display* display, const TestWindowSpec& spec) : display_(display) {
+  TestWindow(Display* display, const TestWindowPlan& plan) : display_(display) {
     XSetWindowAttributes attributes{};
-    attributes.override_redirect = spec.overrideRedirect ? True : False;
+    attributes.override_redirect = plan.overrideRedirect ? True : False;
     attributes.background_pixel = WhitePixel(display, DefaultScreen(display));
-    window_ = XCreateWindow(display, DefaultRootWindow(display), spec.x, spec.y, static_cast<unsigned>(spec.width),
-                            static_cast<unsigned>(spec.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+    window_ = XCreateWindow(display, DefaultRootWindow(display), plan.x, plan.y, static_cast<unsigned>(plan.width),
+                            static_cast<unsigned>(plan.height), 0, CopyFromParent, InputOutput, CopyFromParent,
                             CWOverrideRedirect | CWBackPixel, &attributes);
-    if (spec.program != nullptr) {
-      std::string program = spec.program, className = spec.className;
+    if (plan.program != nullptr) {
+      std::string program = plan.program, className = plan.className;
       XClassHint hint{program.data(), className.data()};
       XSetClassHint(display, window_, &hint);
     }
     XSizeHints hints{};
     hints.flags = PPosition | USPosition;
-    hints.x = spec.x;
-    hints.y = spec.y;
+    hints.x = plan.x;
+    hints.y = plan.y;
     XSetWMNormalHints(display, window_, &hints);
     XMapWindow(display, window_);
     XSync(display, False);
@@ -215,8 +215,8 @@ class X11WindowsTest : public ::testing::TestWithParam<Manager> {
     server.reset();
   }
 
-  TestWindow& Make(const TestWindowSpec& spec) {
-    made.push_back(std::make_unique<TestWindow>(display, spec));
+  TestWindow& Make(const TestWindowPlan& plan) {
+    made.push_back(std::make_unique<TestWindow>(display, plan));
     return *made.back();
   }
   std::vector<std::string> VisibleNames() {
