@@ -16,6 +16,12 @@
 # takes a free display, each Wine run has a prefix (and a wineserver) of its
 # own, scratch files come from mktemp, and what is machine-wide (apt and dpkg,
 # the installed package, the test user) is taken in turn under a lock.
+#
+# Every scratch file of the run is in one folder (TMPDIR for the stages),
+# removed at the end whatever happened; a stage removes its own Wine prefix
+# (some 700 MB) when it ends. The run needs about 4 GB of free disk: the
+# builds take some 1.2 GB beside the checkout, the scratch folder up to
+# about 2 GB at a time. The free disk is shown at the start and the end.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 top=$(pwd)
@@ -24,6 +30,15 @@ rm -rf "$logs"
 mkdir -p "$logs"
 stages=$logs/stages.txt
 : >"$stages"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestrow-test.XXXXXX") || exit 1
+chmod 1777 "$scratch"  # the ordinary user's stage has its files in here too
+export TMPDIR=$scratch
+trap 'rm -rf "$scratch"' EXIT
+free_disk() {  # free_disk WHEN: the free disk where the builds and the scratch files are
+  df -h --output=avail,target "$top" "$scratch" | tail -n +2 | sort -u |
+    while read -r avail target; do echo "free disk $1: $avail on $target"; done
+}
+free_disk "at the start"
 # The lock around apt and dpkg, shared with tests/package/run_package_tests.sh.
 export KESTROW_APT_LOCK=${KESTROW_APT_LOCK:-/run/lock/kestrow-apt.lock}
 
@@ -158,5 +173,6 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-10} bash scripts/fuzz.sh 2>&1 | tee "$logs/fuzz.log
 results log fuzzing "$logs/fuzz.log"
 
 echo
+free_disk "at the end"
 echo "== every stage"
 python3 tests/tools/results.py all "$stages"

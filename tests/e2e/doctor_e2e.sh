@@ -14,16 +14,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 linux=${1:--} windows=${2:--}
 [ "$linux" != - ] && linux=$(cd "$linux" && pwd)
 [ "$windows" != - ] && windows=$(cd "$windows" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/kestrow-doctor.XXXXXX")
+new_work doctor
 chmod 755 "$work"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  [ "$windows" != - ] && WINEPREFIX=$work/prefix wineserver -k 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 # says FILE TEXT: the report says TEXT, however its lines are wrapped.
 says() { tr '\n' ' ' <"$1" | tr -s ' ' | grep -qF -- "$2"; }

@@ -10,7 +10,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 build=$(cd "$1" && pwd)
-work=$(mktemp -d /tmp/kestrow-follow-e2e.XXXXXX)
+new_work follow-e2e
 export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 mkdir -p "$work/app"
@@ -20,13 +20,6 @@ cp "$build/kestrow" "$app"
 settings() { printf '[Stat]\nStart=5\n%s' "${1:-}" >"$work/app/kestrow.ini"; }
 settings
 cd "$work" || exit 1
-pids=()
-cleanup() {  # the work folder stays when a check failed, to look at
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  [ "$failed" -eq 0 ] && rm -rf "$work"
-}
-trap cleanup EXIT
 
 # The calculator, its display's text in $work/calc.txt; $calc is its PID.
 calc=""

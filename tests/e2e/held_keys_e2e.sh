@@ -24,12 +24,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 linux=$1 windows=$2
 logs=$(cd "$3" && pwd)
 export KESTROW_SHARE=$logs
-work=$(mktemp -d "${TMPDIR:-/tmp}/kestrow-held.XXXXXX")
+new_work held
 # How far apart two systems' recordings of the same hold may be, in
 # characters (see above).
 tolerance=1
 x11_held=$logs/x11-held.mcr win32_held=$logs/win32-held.mcr kernel_held=$logs/vm-files/held-kernel.mcr
-pids=()
 
 where() {  # where SYSTEM: the system in words
   case $1 in

@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 . "$here/hotkey_scenarios.sh"
 build=$(cd "$1" && pwd)
-work=$(mktemp -d /tmp/kestrow-hotkeys-e2e.XXXXXX)
+new_work hotkeys-e2e
 export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 mkdir -p "$work/app"
@@ -17,15 +17,8 @@ app="$work/app/kestrow"
 cp "$build/kestrow" "$app"
 printf '[Stat]\nStart=5\n' >"$work/app/kestrow.ini"  # no first start
 cd "$work" || exit 1
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  sleep 1
-  # A window with a message open does not end at SIGTERM.
-  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-}
-trap cleanup EXIT
+# A window with a message open does not end at SIGTERM.
+at_end+=('sleep 1; for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done')
 
 START_WAIT=20 CLI_SETTLE=1.5 EXIT_WAIT=10 FIRST_KEY_WAIT=5 CANCEL_WAIT=5 GRAB_WAIT=5 WARNING_WAIT=20
 start_kestrow() { "$app" "$@" >>"$work/kestrow.log" 2>&1 & pids+=($!); }

@@ -199,10 +199,46 @@ summary() {  # summary STAGE: the closing line the test command adds up
   [ "$failed" -eq 0 ]
 }
 
+# The test's scratch folder: new_work NAME makes $work in $TMPDIR (else
+# /tmp) and empties pids. At the script's end, end_work ends every process in
+# pids, runs the commands in at_end and ends Wine; then the folder goes. A
+# Wine prefix takes some 700 MB, so it always goes; the rest stays to be
+# looked at when a check failed (or KESTROW_KEEP=1), and the path is shown.
+at_end=()
+new_work() {  # new_work NAME
+  work=$(mktemp -d "${TMPDIR:-/tmp}/kestrow-$1.XXXXXX") || exit 1
+  pids=()
+  trap end_work EXIT
+}
+end_work() {
+  local pid command left
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for command in "${at_end[@]}"; do eval "$command"; done
+  for _ in $(seq 50); do  # up to 5 s to end, then killed
+    left=0
+    for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && left=1; done
+    [ $left -eq 0 ] && break
+    sleep 0.1
+  done
+  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+  [ ${#pids[@]} -gt 0 ] && wait "${pids[@]}" 2>/dev/null
+  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
+    wineserver -k 2>/dev/null
+    wineserver -w 2>/dev/null
+  fi
+  cd / || return
+  case ${WINEPREFIX:-} in "$work"/*) rm -rf "$WINEPREFIX" ;; esac
+  if [ "${failed:-0}" -eq 0 ] && [ "${KESTROW_KEEP:-}" != 1 ]; then
+    rm -rf "$work"
+  else
+    echo "kept: $work"
+  fi
+}
+
 # The Windows program in a Wine prefix of the test's own ($work/prefix, so a
 # wineserver of its own): kestrow.exe in $work/app with its settings past the
-# first start, and the build's FILEs beside the work. Sets app and pids; at
-# the script's end every process in pids and Wine are ended.
+# first start, and the build's FILEs beside the work. Sets app; at the
+# script's end (end_work) its processes and Wine are ended.
 wine_program() {  # wine_program BUILD_DIR FILE...
   local build=$1 file
   shift
@@ -214,11 +250,4 @@ wine_program() {  # wine_program BUILD_DIR FILE...
   printf '[Stat]\nStart=5\n' >"$app/kestrow.ini"  # no first start
   cd "$work" || exit 1
   wine wineboot -i >/dev/null 2>&1
-  pids=()
-  trap end_wine_program EXIT
-}
-end_wine_program() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wineserver -k 2>/dev/null
-  wait 2>/dev/null
 }

@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../xvfb.sh"
 build=$(cd "$1" && pwd)
 windowsMacro=${2:-}
-work=$(mktemp -d "${TMPDIR:-/tmp}/kestrow-linux-e2e.XXXXXX")
+new_work linux-e2e
 export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 SHOTS=${SHOTS:-$work/shots}
@@ -19,7 +19,6 @@ mkdir -p "$SHOTS" "$work/Kestrow App" "$work/My Macros"
 app="$work/Kestrow App/kestrow"
 cp "$build/kestrow" "$app"
 cd "$work" || exit 1
-pids=()
 
 # ---- the adapter
 PROGRAM=linux

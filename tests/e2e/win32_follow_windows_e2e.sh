@@ -15,7 +15,7 @@ if [ -z "${KESTROW_FOLLOW_DISPLAY:-}" ]; then
 fi
 . "$here/lib.sh"
 build=$(cd "$1" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/kestrow-win-follow.XXXXXX")
+new_work win-follow
 wine_program "$build" calc_window.exe
 out=$work/calc.txt  # the calculator's display
 display_is() { [ "$(cat "$out" 2>/dev/null)" = "$1" ]; }

@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 . "$here/hotkey_scenarios.sh"
 build=$(cd "$1" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/kestrow-win-hotkeys.XXXXXX")
+new_work win-hotkeys
 wine_program "$build" kestrow_target.exe grab_hotkey.exe tray_menu.exe
 
 # Wine starts slowly; a program it runs ends a while after its work.

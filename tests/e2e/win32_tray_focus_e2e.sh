@@ -17,7 +17,7 @@ if [ "${KESTROW_OPENBOX_PLAIN:-}" != 1 ]; then
 fi
 . "$here/lib.sh"
 build=$(cd "$1" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/kestrow-win-tray-focus.XXXXXX")
+new_work win-tray-focus
 wine_program "$build" kestrow_target.exe
 typed() { tr -d '\r' <"$work/typed.txt" 2>/dev/null; }
 stand_in="Wine System Tray"

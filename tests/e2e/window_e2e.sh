@@ -17,7 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 linux=$1 windows=$2
 [ "$linux" != - ] && linux=$(cd "$linux" && pwd)
 [ "$windows" != - ] && windows=$(cd "$windows" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/kestrow-window-e2e.XXXXXX")
+new_work window-e2e
 export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME" && chmod 700 "$XDG_RUNTIME_DIR"
 SHOTS=${SHOTS:-$work/shots}

@@ -34,13 +34,12 @@ aptLock=${KESTROW_APT_LOCK:-/run/lock/kestrow-apt.lock}
 flock "$aptLock" bash "$top/scripts/deps.sh" xdotool x11-utils imagemagick wine wine64 python3 unzip icoutils \
   util-linux passwd shared-mime-info desktop-file-utils hicolor-icon-theme lintian appstream man-db >/dev/null || exit 1
 
-work=$(mktemp -d /tmp/kestrow-package.XXXXXX)
+new_work package
 chmod 755 "$work"  # the test user's home is in here
 SHOTS=${SHOTS:-$work/shots}
 mkdir -p "$SHOTS"
 echo "logs: $work"
 version=$(sed -nE 's/^project\(Kestrow VERSION ([0-9.]+).*/\1/p' "$top/CMakeLists.txt" | head -1)
-pids=()
 
 apt_get() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get -y -qq "$@"; }
 logged() {  # logged LOG COMMAND...: runs the command with its output into LOG
