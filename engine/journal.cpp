@@ -265,6 +265,7 @@ bool PassWindowRecords(std::uint32_t& wait) {
         if (!S.WindowWaiting) {
           S.WindowWaiting = true;
           S.WindowWaitSince = now;
+          S.WindowAwaited = WindowDescription(window);
         }
         const std::uint32_t waited = now - S.WindowWaitSince;
         if (waited >= S.WindowWaitLimit) {
@@ -484,6 +485,10 @@ void SetFollowWindows(bool on, std::uint32_t longestWaitMs) {
 
 std::string WindowNotFound() {
   return OnInputThread([] { return S.WindowMissing; });
+}
+
+std::string WindowAwaited() {
+  return OnInputThread([] { return S.IsPlaying && S.WindowWaiting ? S.WindowAwaited : std::string(); });
 }
 
 void SetMinimumHold(std::uint32_t ms) {

@@ -139,6 +139,9 @@ void SetFollowWindows(bool on, std::uint32_t longestWaitMs = kDefaultWindowWait)
 // message to show ("The window of program ... did not appear within 10
 // s..."). Empty otherwise; a new playback clears it.
 std::string WindowNotFound();
+// The window a playback waits for, in words ("program P, class C"), while it
+// waits; empty otherwise.
+std::string WindowAwaited();
 
 // Pauses a running playback: the playback's journal goes, so whatever it
 // holds pressed is let go as at a cancel, and nothing plays. Resume goes on
@@ -223,6 +226,7 @@ struct TJournalState {
   std::int32_t OffsetX = 0, OffsetY = 0;
   bool WindowWaiting = false;
   std::uint32_t WindowWaitSince = 0;
+  std::string WindowAwaited;  // while waiting: the window, in words
   std::string WindowMissing;
   TMacroNotification RecordEndedNotify, RecordCancelledNotify;
   TMacroNotification PlayEndedNotify, PlayCancelledNotify;

@@ -2,6 +2,7 @@
 // crash; records read back equal the bytes.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -20,7 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)installed;
-  static const std::string file = "/tmp/kestrow-fuzz-" + std::to_string(getpid()) + ".mcr";
+  // One scratch file, in TMPDIR, removed when the run ends.
+  static const std::string file = [] {
+    const char* dir = std::getenv("TMPDIR");
+    std::string name = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/kestrow-fuzz-" +
+                       std::to_string(getpid()) + ".mcr";
+    static std::string removed = name;
+    std::atexit([] { std::remove(removed.c_str()); });
+    return name;
+  }();
   if (FILE* f = std::fopen(file.c_str(), "wb")) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);

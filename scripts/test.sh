@@ -19,9 +19,9 @@
 #
 # Every scratch file of the run is in one folder (TMPDIR for the stages),
 # removed at the end whatever happened; a stage removes its own Wine prefix
-# (some 700 MB) when it ends. The run needs about 4 GB of free disk: the
-# builds take some 1.2 GB beside the checkout, the scratch folder up to
-# about 2 GB at a time. The free disk is shown at the start and the end.
+# (some 700 MB) when it ends. The run needs about 3 GB of free disk: the
+# builds take some 1.4 GB beside the checkout, the scratch folder up to
+# about 0.8 GB at a time. The free disk is shown at the start and the end.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 top=$(pwd)

@@ -341,6 +341,26 @@ TEST_F(RunTableTest, EveryStateAgainstEveryInput) {
   }
 }
 
+// The notification area's line tells a wait for a window from playing, and
+// a pause during the wait from the wait.
+TEST_F(RunTableTest, TheTrayLineSaysWhichWindowTheRunWaitsFor) {
+  Begin(false, true);
+  Reach(From::WindowWait);
+  EXPECT_EQ(form->RunStatusText(), "Waiting for the window of program \"calc\", class \"Calc\" to play entry 1 of 1 "
+                                   "(long.mcr), repeat 1 of 1, loop 1 of 1");
+  form->PauseResumeClick();
+  EXPECT_EQ(form->RunStatusText(), "Paused at entry 1 of 1 (long.mcr), repeat 1 of 1, loop 1 of 1");
+  form->PauseResumeClick();
+  Pass(100);
+  EXPECT_EQ(form->RunStatusText().find("Waiting for the window of program \"calc\""), 0u);
+  sim.windows.Add("calc", "Calc", 0, 0);
+  Pass(100);
+  EXPECT_EQ(form->RunStatusText(), "Playing entry 1 of 1 (long.mcr), repeat 1 of 1, loop 1 of 1");
+  form->StopRunClick();
+  EXPECT_EQ(form->RunStatusText(), "");
+  form.reset();
+}
+
 // What a recording keeps when a chord or the person's cancel acts during it.
 TEST_F(RunTableTest, ARecordingKeepsNoneOfKestrowsOwnChords) {
   for (const Input input : {Input::PlayHotkey, Input::PauseHotkey, Input::RecordHotkey, Input::CtrlBreak, Input::CtrlEsc}) {

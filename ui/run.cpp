@@ -321,7 +321,11 @@ std::string TRun::StatusText() const {
     default: {
       const std::string repeat =
           "repeat " + std::to_string(repeat_) + " of " + std::to_string(entries_[index_].plays);
-      return std::string(state_ == TRunState::Paused ? "Paused at " : "Playing ") + entry + ", " + repeat + ", " + loop;
+      if (state_ == TRunState::Paused) return "Paused at " + entry + ", " + repeat + ", " + loop;
+      const std::string awaited = WindowAwaited();
+      if (!awaited.empty())
+        return "Waiting for the window of " + awaited + " to play " + entry + ", " + repeat + ", " + loop;
+      return "Playing " + entry + ", " + repeat + ", " + loop;
     }
   }
 }

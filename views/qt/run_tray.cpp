@@ -48,7 +48,10 @@ void RunTray::Sync() {
     });
   }
   pause_->setChecked(form_.Paused());
-  icon_->setToolTip(QString::fromUtf8(("Kestrow: " + form_.RunStatusText()).c_str()));
+  // Synced at each of the playback's ticks: the line is given anew only when
+  // it changed (a wait for a window begins or ends between them).
+  const QString tip = QString::fromUtf8(("Kestrow: " + form_.RunStatusText()).c_str());
+  if (icon_->toolTip() != tip) icon_->setToolTip(tip);
   icon_->show();
 }
 

@@ -19,6 +19,10 @@ constexpr UINT kMenuWatchMs = 25;
 constexpr UINT_PTR kFocusWatchTimer = 0x4B55;
 constexpr UINT kFocusWatchMs = 10;
 constexpr DWORD kFocusWatchFor = 1000;
+// The playback runs on its own thread, which tells the window nothing when a
+// wait for a window begins or ends: the icon's line is read again this often.
+constexpr UINT_PTR kTipTimer = 0x4B56;
+constexpr UINT kTipMs = 500;
 
 // The notification area's own windows, which take the foreground for a
 // click on an icon; never where a run types.
@@ -177,6 +181,7 @@ void RunTray::WatchFocus() {
 
 RunTray::~RunTray() {
   if (watching_) KillTimer(window_, kFocusWatchTimer);
+  if (tipTimer_) KillTimer(window_, kTipTimer);
   if (shown_ || probing_) Notify(NIM_DELETE);
 }
 
@@ -198,6 +203,8 @@ void RunTray::Sync() {
   if (!(form_.Running() && !form_.Visible())) {
     if (shown_) Notify(NIM_DELETE);
     shown_ = false;
+    if (tipTimer_) KillTimer(window_, kTipTimer);
+    tipTimer_ = false;
     return;
   }
   tip_ = Widen("Kestrow: " + form_.RunStatusText());
@@ -206,6 +213,15 @@ void RunTray::Sync() {
     Notify(NIM_MODIFY);
   else
     shown_ = Add();
+  if (shown_ && !tipTimer_) tipTimer_ = SetTimer(window_, kTipTimer, kTipMs, nullptr) != 0;
+}
+
+void RunTray::RefreshTip() {
+  if (!shown_ || probing_) return;
+  std::wstring tip = Widen("Kestrow: " + form_.RunStatusText());
+  if (tip == tip_) return;
+  tip_ = std::move(tip);
+  Notify(NIM_MODIFY);
 }
 
 void RunTray::ShowMenu() {
@@ -266,6 +282,10 @@ bool RunTray::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   if (msg == WM_TIMER && wParam == kMenuWatchTimer) {
     if (menuOpen_) WatchMenu();
+    return true;
+  }
+  if (msg == WM_TIMER && wParam == kTipTimer) {
+    RefreshTip();
     return true;
   }
   if (msg != kIconMessage) return false;

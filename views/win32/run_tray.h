@@ -57,6 +57,8 @@ class RunTray {
   // Showing the icon took the focus: it goes, and is not shown again.
   void Refuse();
   void WatchFocus();
+  // The icon's line, read again while it is shown.
+  void RefreshTip();
   void EndWatch();
   static bool IsShellWindow(HWND window);
   void ShowMenu();
@@ -73,6 +75,7 @@ class RunTray {
   DWORD watchUntil_ = 0;
   HWND giveBack_ = nullptr;  // where the foreground goes back if the shell takes it
   std::wstring tip_;
+  bool tipTimer_ = false;
   bool menuOpen_ = false;
   bool buttonsDown_ = false;
   HWND target_ = nullptr;  // the window the run types into
