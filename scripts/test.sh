@@ -39,6 +39,9 @@ free_disk() {  # free_disk WHEN: the free disk where the builds and the scratch 
     while read -r avail target; do echo "free disk $1: $avail on $target"; done
 }
 free_disk "at the start"
+df -Pk "$top" "$scratch" | awk 'NR > 1 && $4 < 3 * 1024 * 1024 { print $6 }' | sort -u | while read -r target; do
+  echo "warning: less than the 3 GB of free disk a run needs on $target: stages may fail for want of space"
+done
 # The lock around apt and dpkg, shared with tests/package/run_package_tests.sh.
 export KESTROW_APT_LOCK=${KESTROW_APT_LOCK:-/run/lock/kestrow-apt.lock}
 
