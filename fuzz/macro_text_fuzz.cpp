@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -68,7 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   (void)installed;
   static const fs::path dir = fs::temp_directory_path() / ("kestrow-text-fuzz-" + std::to_string(getpid()));
-  static const bool made = fs::create_directories(dir) || fs::is_directory(dir);
+  static const bool made = [] {
+    // The scratch folder goes when the run ends.
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(dir, ignored);
+    });
+    return fs::create_directories(dir) || fs::is_directory(dir);
+  }();
   (void)made;
   const fs::path text = dir / "in.txt", out = dir / "out.mcr";
   std::ofstream(text, std::ios::binary) << bytes;
