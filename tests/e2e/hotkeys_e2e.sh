@@ -17,8 +17,6 @@ app="$work/app/kestrow"
 cp "$build/kestrow" "$app"
 printf '[Stat]\nStart=5\n' >"$work/app/kestrow.ini"  # no first start
 cd "$work" || exit 1
-# A window with a message open does not end at SIGTERM.
-at_end+=('sleep 1; for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done')
 
 START_WAIT=20 CLI_SETTLE=1.5 EXIT_WAIT=10 FIRST_KEY_WAIT=5 CANCEL_WAIT=5 GRAB_WAIT=5 WARNING_WAIT=20
 start_kestrow() { "$app" "$@" >>"$work/kestrow.log" 2>&1 & pids+=($!); }

@@ -201,19 +201,18 @@ summary() {  # summary STAGE: the closing line the test command adds up
 
 # The test's scratch folder: new_work NAME makes $work in $TMPDIR (else
 # /tmp) and empties pids. At the script's end, end_work ends every process in
-# pids, runs the commands in at_end and ends Wine; then the folder goes. A
-# Wine prefix takes some 700 MB, so it always goes; the rest stays to be
-# looked at when a check failed (or KESTROW_KEEP=1), and the path is shown.
-at_end=()
+# pids (killed after 5 s: a window with a message open does not end at
+# SIGTERM) and Wine; then the folder goes. A Wine prefix takes some 700 MB,
+# so it always goes; the rest stays to be looked at when a check failed (or
+# KESTROW_KEEP=1), and the path is shown.
 new_work() {  # new_work NAME
   work=$(mktemp -d "${TMPDIR:-/tmp}/kestrow-$1.XXXXXX") || exit 1
   pids=()
   trap end_work EXIT
 }
 end_work() {
-  local pid command left
+  local pid left
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for command in "${at_end[@]}"; do eval "$command"; done
   for _ in $(seq 50); do  # up to 5 s to end, then killed
     left=0
     for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && left=1; done
