@@ -459,22 +459,32 @@ bool EvdevInput::ChangeCapture(Capture what) {
     UpdateContext();
     return true;
   }
+  const Capture before = capture_;
+  // A recording opens the person's devices before it makes its own (which
+  // under Wayland takes half a second): what the person does meanwhile is
+  // read then and recorded at the recording's start, not lost.
+  if (what == Capture::All) {
+    capture_ = what;
+    UpdateContext();
+    if (libinput_ == nullptr) {
+      capture_ = before;
+      UpdateContext();
+      if (capture_ == Capture::None) DestroyDevices();
+      if (onError)
+        onError(RecordAccessProblem().empty() ? "Kestrow cannot read the input devices." : RecordAccessProblem());
+      return false;
+    }
+  }
   const bool devices = CreateDevices();
   if (what == Capture::All && (!devices || pointer_ == nullptr)) {
     if (onError) onError(CannotRecord().empty() ? "Kestrow's virtual devices could not be made." : CannotRecord());
-    if (capture_ == Capture::None) DestroyDevices();
-    return false;
-  }
-  const Capture before = capture_;
-  capture_ = what;
-  UpdateContext();
-  if (what == Capture::All && libinput_ == nullptr) {
     capture_ = before;
     UpdateContext();
     if (capture_ == Capture::None) DestroyDevices();
-    if (onError) onError(RecordAccessProblem().empty() ? "Kestrow cannot read the input devices." : RecordAccessProblem());
     return false;
   }
+  capture_ = what;
+  UpdateContext();
   // A recording starts with the pointer at a known place.
   if (what == Capture::All && before != Capture::All) PlacePointer(Centre());
   return true;

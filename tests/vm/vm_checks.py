@@ -322,6 +322,15 @@ def seat(macro, keys_log, table=None):
     note_held(table, "kernel", "kernel", held.count("down 1e"), 1 + repeats)
 
 
+def made(macro, plan_log):
+    """A key typed while Kestrow's devices are being made, then one after."""
+    found = any("waitname Kestrow keyboard" in line and "not found" not in line for line in open(plan_log))
+    got = [describe(e) for e in mcr.read(macro) if e.message in KEY_MESSAGES]
+    check("record: a key typed while Kestrow's devices are being made is recorded, before the next",
+          found and got == ["down 1e", "up 1e", "down 30", "up 30"],
+          f"{got}" if found else "Kestrow's keyboard never came")
+
+
 # The key codes of the evdev table (platform/linux/evdev_keys.cpp): every
 # code below 256 but 84, which names no key; those no PC keyboard has
 # (KEY_LINEFEED, KEY_MACRO, the brightness keys...) among them.
@@ -400,4 +409,4 @@ if __name__ == "__main__":
     command, args = sys.argv[1], sys.argv[2:]
     {"gtest": gtest, "record": record, "play": play, "held": held, "timing-macro": timing_macro,
      "timing": timing, "seat": seat, "keyboard": keyboard, "typed": typed, "clicks": clicks,
-     "count": count}[command](*args)
+     "count": count, "made": made}[command](*args)

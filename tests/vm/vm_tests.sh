@@ -169,6 +169,18 @@ PLAN
     ok "record: libinput puts Kestrow's pointer at 50.00/50.00, the centre" ||
     failed "record: libinput did not see the pointer at the centre"
 
+  phase "kestrow --record: a key typed while its devices are being made"
+  printf 'waitname Kestrow keyboard\nkey 30 1\nsleep 20\nkey 30 0\nwaitevent Kestrow pointer\nsleep 300\nkey 48 1\nsleep 20\nkey 48 0\nsleep 300\n' \
+    >"$work/made-plan"
+  timeout 60 "$tool" person "$work/made-plan" >"$work/made-plan.log" &
+  person=$!
+  timeout 60 "$build/kestrow" --record --backend evdev --screen $screen "$work/made.mcr" >"$work/made.out" 2>&1 &
+  recorder=$!
+  wait $person
+  kill -TERM $recorder
+  wait $recorder
+  $checks made "$work/made.mcr" "$work/made-plan.log"
+
   phase "kestrow --record: two keyboards, the keys past 127, a held key"
   # Shift held on both keyboards, A typed on the second; then keys a PC
   # keyboard's first 127 codes do not have; then A held for 1.5 s, the
