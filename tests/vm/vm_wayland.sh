@@ -119,11 +119,7 @@ if [ -S "$XDG_RUNTIME_DIR/wayland-1" ]; then
   text='Hi, Kestrow!\x7f?\rwayland 1.5'
   {
     chord 19
-    # The recording takes the person's keys once its devices are made and
-    # it has opened the person's own: in the emulated machine that was once
-    # more than a second after its pointer came, and the first keys went to
-    # the terminal only.
-    printf 'waitname Kestrow pointer\nsleep 3000\n'
+    printf 'waitname Kestrow pointer\nsleep 1000\n'
     tap 35 S; tap 23; tap 51; tap 57; tap 37 S; for c in 18 31 20 19 24 17; do tap $c; done; tap 2 S
     tap 14; tap 53 S; tap 28
     for c in 17 30 21 38 30 49 32 57 2 52 6; do tap $c; done
