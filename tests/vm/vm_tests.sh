@@ -37,6 +37,23 @@ unview() {
   kill -TERM "$viewer" 2>/dev/null
   wait "$viewer" 2>/dev/null
 }
+# record_during PLAN MACRO OUT [COMMAND...]: kestrow --record into MACRO (its
+# output in OUT) while the person does PLAN (its log in PLAN.log); COMMAND
+# runs once the plan is done, while Kestrow still records; then SIGTERM ends
+# the recording. Sets code to its exit status.
+record_during() {
+  local plan=$1 macro=$2 out=$3 person recorder
+  shift 3
+  timeout 60 "$tool" person "$plan" >"$plan.log" &
+  person=$!
+  timeout 60 "$build/kestrow" --record --backend evdev --screen $screen "$macro" >"$out" 2>&1 &
+  recorder=$!
+  wait $person
+  [ $# -gt 0 ] && "$@"
+  kill -TERM $recorder
+  wait $recorder
+  code=$?
+}
 
 {
   t0=$(date +%s)
@@ -151,14 +168,7 @@ PLAN
   watch Kestrow "$work/record-watch.log"
   keys_watcher=$watcher
   watch "Test person keyboard" "$work/record-keys.log"
-  timeout 60 "$tool" person "$work/plan" >"$work/plan.log" &
-  person=$!
-  timeout 60 "$build/kestrow" --record --backend evdev --screen $screen "$work/rec.mcr" >"$work/record.out" 2>&1 &
-  recorder=$!
-  wait $person
-  kill -TERM $recorder
-  wait $recorder
-  code=$?
+  record_during "$work/plan" "$work/rec.mcr" "$work/record.out"
   unwatch
   watcher=$keys_watcher
   unwatch
@@ -172,13 +182,7 @@ PLAN
   phase "kestrow --record: a key typed while its devices are being made"
   printf 'waitname Kestrow keyboard\nkey 30 1\nsleep 20\nkey 30 0\nwaitevent Kestrow pointer\nsleep 300\nkey 48 1\nsleep 20\nkey 48 0\nsleep 300\n' \
     >"$work/made-plan"
-  timeout 60 "$tool" person "$work/made-plan" >"$work/made-plan.log" &
-  person=$!
-  timeout 60 "$build/kestrow" --record --backend evdev --screen $screen "$work/made.mcr" >"$work/made.out" 2>&1 &
-  recorder=$!
-  wait $person
-  kill -TERM $recorder
-  wait $recorder
+  record_during "$work/made-plan" "$work/made.mcr" "$work/made.out"
   $checks made "$work/made.mcr" "$work/made-plan.log"
 
   phase "kestrow --record: two keyboards, the keys past 127, a held key"
@@ -236,14 +240,9 @@ hold 30 1500 660 40
 sleep 300
 PLAN
   watch "Test person keyboard" "$work/seat-keys.log"
-  timeout 60 "$tool" person "$work/seat-plan" >"$work/seat-plan.log" &
-  person=$!
-  timeout 60 "$build/kestrow" --record --backend evdev --screen $screen "$work/seat.mcr" >"$work/seat.out" 2>&1 &
-  recorder=$!
-  wait $person
-  cat /proc/bus/input/devices >"$work/devices.txt"  # Kestrow's devices are there while it records
-  kill -TERM $recorder
-  wait $recorder
+  # Kestrow's devices are in the kernel's list while it records.
+  kernel_devices() { cat /proc/bus/input/devices >"$work/devices.txt"; }
+  record_during "$work/seat-plan" "$work/seat.mcr" "$work/seat.out" kernel_devices
   unwatch
   $checks seat "$work/seat.mcr" "$work/seat-keys.log" "$work/held-keys.txt"
   # The hold alone, for the other systems (vm-files/held-kernel.mcr).
