@@ -15,6 +15,7 @@
 
 #include "base/keys.h"
 #include "engine/journal.h"
+#include "engine/macro_file.h"
 #include "llib/long_path.h"
 #include "platform/platform.h"
 #include "platform/linux/linux_app.h"
@@ -202,6 +203,41 @@ TEST_F(X11Test, TheCapacityStopWritesTheFileAndWarnsOutsideTheXLibrary) {
   EXPECT_EQ(warnings.size(), 1u);
   EXPECT_EQ(fs::file_size(file.string() + ".mcr"), 2000000u);
   EXPECT_NE(JournalState().Session, JournalSession::Recording);
+}
+
+// A program sends keys and moves as fast as XTEST takes them while the
+// loop is busy elsewhere (here: sending them): the server writes each event
+// to the RECORD connection on its own, so that connection fills within a
+// few hundred events, and whatever the server holds back for a client that
+// fell behind it may drop. Every event is recorded, in order.
+TEST_F(X11Test, ABurstOfKeysAndMovesIsRecordedWholeWhileTheLoopIsBusy) {
+  const fs::path file = Scratch("burst") / "burst.mcr";
+  bool ended = false;
+  StartRecording(file.string(), [&] { ended = true; }, nullptr);
+  Pump(100);
+  Display* sender = XOpenDisplay(nullptr);
+  const KeyCode shift = XKeysymToKeycode(sender, XK_Shift_L);
+  constexpr int kMoves = 4000;  // and a press and a release after each: 12,000 events
+  for (int i = 0; i < kMoves; ++i) {
+    XTestFakeMotionEvent(sender, -1, 100 + i % 400, 100 + i / 400, CurrentTime);
+    XTestFakeKeyEvent(sender, shift, True, CurrentTime);
+    XTestFakeKeyEvent(sender, shift, False, CurrentTime);
+  }
+  XSync(sender, False);
+  XCloseDisplay(sender);
+  Pump(3000, [&] { return JournalState().EventIndex >= 3 * kMoves; });
+  StopRecording();
+  EXPECT_FALSE(ended);
+  const MacroBlock macro = ReadMacroFile(file.string());
+  ASSERT_EQ(macro.count, 3 * kMoves) << "events lost on the way";
+  int wrong = 0;
+  for (int i = 0; i < kMoves; ++i) {
+    const TEventMsg* e = &macro.events[3 * i];
+    const bool inOrder = e[0].message == wm::MouseMove && e[0].paramL == static_cast<std::uint32_t>(100 + i % 400) &&
+                         e[0].paramH == static_cast<std::uint32_t>(100 + i / 400) && e[1].message == wm::KeyDown &&
+                         e[2].message == wm::KeyUp;
+    if (!inOrder && wrong++ == 0) ADD_FAILURE() << "the events from the " << 3 * i << "th on are out of order";
+  }
 }
 
 // The X11 input system comes with the desktop's windows, on its display.
