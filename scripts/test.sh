@@ -72,7 +72,7 @@ step dependencies flock "$KESTROW_APT_LOCK" env INITRD=No bash scripts/deps.sh c
   libbenchmark-dev python3 clang libclang-rt-14-dev qt6-base-dev libx11-dev libxtst-dev libxi-dev \
   pkg-config libinput-dev libevdev-dev libudev-dev \
   qemu-system-x86 linux-image-amd64 busybox-static udev libinput-tools cpio \
-  shared-mime-info g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox trayer util-linux weston qt6-wayland \
+  shared-mime-info g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox trayer util-linux weston qt6-wayland stress-ng \
   passwd dpkg-dev file nsis zip unzip icoutils desktop-file-utils hicolor-icon-theme xdg-utils lintian appstream man-db
 
 echo "== tools"
@@ -107,11 +107,12 @@ if [ "$linux$windows" != "--" ]; then
   bash tests/with_display.sh bash tests/run_desktop_tests.sh "$linux" "$windows" "$logs"
 fi
 if [ "$linux" = - ]; then
-  not_run "the Linux build failed" "linux unit" "linux end-to-end" "hotkeys end-to-end" "follow windows end-to-end" \
+  not_run "the Linux build failed" "linux unit" "linux end-to-end" "burst end-to-end" "hotkeys end-to-end" "follow windows end-to-end" \
     "tray end-to-end" "doctor end-to-end" "window end-to-end" "ordinary user" "kernel input vm" "held keys"
 else
   results xml "linux unit" "$logs/ctest.xml"
   results log "linux end-to-end" "$logs/linux-e2e.log"
+  results log "burst end-to-end" "$logs/burst-e2e.log"
   results log "hotkeys end-to-end" "$logs/hotkeys-e2e.log"
   results log "follow windows end-to-end" "$logs/follow-windows-e2e.log"
   results log "tray end-to-end" "$logs/tray-e2e.log"
