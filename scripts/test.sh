@@ -4,7 +4,8 @@
 # test on private X displays: unit and backend tests, the Windows
 # program under Wine, both programs end to end, the tests that depend on
 # permissions as an ordinary user, the packages installed and removed; then
-# the unit tests with sanitizers and a short run of each fuzz target.
+# the unit tests and the ways a recording ends with sanitizers, and a short
+# run of each fuzz target.
 #
 # Every stage ends with one line, "STAGE: N passed, N skipped, N failed"; a
 # build that fails is a failed stage, and the stages that needed it count as
@@ -157,20 +158,25 @@ else
 fi
 
 # The unit tests once more with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and a short run of every fuzz target.
+# the ways a recording ends with the Linux program built so, and a short run
+# of every fuzz target. The build makes only what these need: the unit tests
+# and the program (the backend's own test programs run on the desktop stage).
 asan_build() {
   cmake -S . -B build-asan -DKESTROW_WERROR=ON -DKESTROW_SANITIZE=ON -DKESTROW_BUILD_BENCH=OFF \
-    -DKESTROW_BUILD_LINUX_PROGRAM=OFF &&
-    cmake --build build-asan -j"$(nproc)"
+    -DKESTROW_BUILD_LINUX_PROGRAM=ON &&
+    cmake --build build-asan -j"$(nproc)" --target kestrow_tests kestrow
 }
 if step "asan build" asan_build; then
   echo "== linux unit asan"
   rm -f "$logs/ctest-asan.xml"
-  ctest --test-dir build-asan --output-on-failure --output-junit "$logs/ctest-asan.xml" -j"$(nproc)" 2>&1 |
-    tee "$logs/ctest-asan.log"
+  ctest --test-dir build-asan --output-on-failure --output-junit "$logs/ctest-asan.xml" -j"$(nproc)" \
+    -E '^kestrow_x11(_windows)?_tests_NOT_BUILT$' 2>&1 | tee "$logs/ctest-asan.log"
   results xml "linux unit asan" "$logs/ctest-asan.xml"
+  echo "== recording end-to-end asan"
+  bash tests/with_display.sh bash tests/e2e/asan_recording_e2e.sh build-asan 2>&1 | tee "$logs/asan-recording-e2e.log"
+  results log "recording end-to-end asan" "$logs/asan-recording-e2e.log"
 else
-  not_run "the sanitizer build failed" "linux unit asan"
+  not_run "the sanitizer build failed" "linux unit asan" "recording end-to-end asan"
 fi
 echo "== fuzzing"
 FUZZ_SECONDS=${FUZZ_SECONDS:-10} bash scripts/fuzz.sh 2>&1 | tee "$logs/fuzz.log"

@@ -23,6 +23,7 @@
 #include "platform/x11/keymap.h"
 #include "platform/x11/x11_input.h"
 #include "platform/hotkeys.h"
+#include "ui/lost_machine.h"
 
 // Last: Xlib's macros (None, ...) clash with names above.
 #include <X11/Xlib.h>
@@ -325,6 +326,27 @@ void PersonChord(Display* person, std::initializer_list<KeySym> keys) {
   for (auto k = std::rbegin(keys); k != std::rend(keys); ++k)
     XTestFakeKeyEvent(person, XKeysymToKeycode(person, *k), False, CurrentTime);
   XSync(person, False);
+}
+
+// The program ends while a recording runs and the machine is there (the
+// toolkit ends it when its own connection breaks): the recording is saved.
+// Once the machine has gone, its end has nothing left to do, and nothing
+// left to reach.
+TEST_F(X11Test, TheProgramsEndSavesARunningRecordingOnlyWhileTheMachineIsThere) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a child of its own, with connections of its own
+  const fs::path file = Scratch("at-exit") / "running.mcr";
+  auto record = [&] {
+    app->WatchSessionEnd(EndWithLostMachine, SaveRecordingAtExit);
+    StartRecording(file.string(), nullptr, nullptr);
+    Display* person = XOpenDisplay(nullptr);
+    PersonChord(person, {XK_a});
+    XCloseDisplay(person);
+    Pump(1000, [] { return JournalState().EventIndex >= 2; });
+  };
+  EXPECT_EXIT((record(), std::exit(0)), ::testing::ExitedWithCode(1),
+              "the program is ending during a recording.*the 2 events recorded so far were saved to .*running.mcr");
+  EXPECT_EXIT((record(), app.reset(), std::fputs("gone\n", stderr), std::exit(0)), ::testing::ExitedWithCode(0),
+              "^gone\n$");
 }
 
 class X11HotkeysTest : public X11Test {
