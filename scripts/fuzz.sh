@@ -40,7 +40,7 @@ for target in macro_file text_conv long_path ini keymap win32_input x11_input ev
       "coverage $(grep -Eo 'cov: [0-9]+' "build-fuzz/$target.log" | tail -1 | grep -Eo '[0-9]+')"
     if [ "${FUZZ_KEEP:-}" = 1 ]; then
       before=$(find "fuzz/corpus/$target" -type f | wc -l)
-      build-fuzz/${target}_fuzz -merge=1 "fuzz/corpus/$target" "build-fuzz/corpus/$target" >>"build-fuzz/$target.log" 2>&1
+      build-fuzz/${target}_fuzz -set_cover_merge=1 -max_len=4096 "fuzz/corpus/$target" "build-fuzz/corpus/$target" >>"build-fuzz/$target.log" 2>&1
       echo "   kept $(($(find "fuzz/corpus/$target" -type f | wc -l) - before)) new seeds in fuzz/corpus/$target"
     fi
   else
