@@ -160,7 +160,8 @@ fi
 # The unit tests once more with AddressSanitizer and UndefinedBehaviorSanitizer,
 # the ways a recording ends with the Linux program built so, and a short run
 # of every fuzz target. The build makes only what these need: the unit tests
-# and the program (the backend's own test programs run on the desktop stage).
+# and the program (the backend's own test programs and the checks of the
+# manual page run in the desktop stage's unit tests).
 asan_build() {
   cmake -S . -B build-asan -DKESTROW_WERROR=ON -DKESTROW_SANITIZE=ON -DKESTROW_BUILD_BENCH=OFF \
     -DKESTROW_BUILD_LINUX_PROGRAM=ON &&
@@ -170,7 +171,7 @@ if step "asan build" asan_build; then
   echo "== linux unit asan"
   rm -f "$logs/ctest-asan.xml"
   ctest --test-dir build-asan --output-on-failure --output-junit "$logs/ctest-asan.xml" -j"$(nproc)" \
-    -E '^kestrow_x11(_windows)?_tests_NOT_BUILT$' 2>&1 | tee "$logs/ctest-asan.log"
+    -E '^(kestrow_x11(_windows)?_tests_NOT_BUILT|DocsAgreeWithHelp|BashCompletion)$' 2>&1 | tee "$logs/ctest-asan.log"
   results xml "linux unit asan" "$logs/ctest-asan.xml"
   echo "== recording end-to-end asan"
   bash tests/with_display.sh bash tests/e2e/asan_recording_e2e.sh build-asan 2>&1 | tee "$logs/asan-recording-e2e.log"
