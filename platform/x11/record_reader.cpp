@@ -34,14 +34,19 @@ RecordReader::RecordReader(Display* data, unsigned long context, int notifyFd) :
 
 RecordReader::~RecordReader() {
   if (thread_.joinable()) {
-    {
-      const std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
+    std::unique_lock lock(mutex_);
+    stop_ = true;
     Wake();
-    thread_.join();
+    changed_.wait(lock, [&] { return finished_ || lost_; });
+    lock.unlock();
+    // A reader that lost the connection stays where it stopped, inside the
+    // X library, until the program ends.
+    if (lost_)
+      thread_.detach();
+    else
+      thread_.join();
   }
-  if (wakeFd_ >= 0) close(wakeFd_);
+  if (wakeFd_ >= 0 && !lost_) close(wakeFd_);
 }
 
 RecordReader* RecordReader::OnThisThread() { return readingHere; }
@@ -56,6 +61,14 @@ void RecordReader::Intercepted(int category, const unsigned char* bytes, std::si
 
 void RecordReader::Run() {
   readingHere = this;
+  struct Finished {
+    RecordReader& reader;
+    ~Finished() {
+      const std::lock_guard lock(reader.mutex_);
+      reader.finished_ = true;
+      reader.changed_.notify_all();
+    }
+  } finished{*this};
   // Ahead of the programs beside it where the system grants it (an
   // ordinary user needs a real-time limit for it): on a busy machine a
   // reader that waits a few milliseconds for a processor is behind a burst.
@@ -131,12 +144,13 @@ bool RecordReader::Lost() const {
 }
 
 void RecordReader::Lose() {
+  Notify();
   {
+    // Once it is seen, the reader may go: nothing here is touched after.
     const std::lock_guard lock(mutex_);
     lost_ = true;
+    changed_.notify_all();
   }
-  changed_.notify_all();
-  Notify();
   for (;;) pause();
 }
 

@@ -36,7 +36,8 @@ class RecordReader {
   // Enables `context` on `data`, a connection that carries nothing else,
   // and starts reading it. Enabled() tells whether the server took it.
   RecordReader(Display* data, unsigned long context, int notifyFd);
-  // Stops reading; the connection stays open.
+  // Stops reading; the connection stays open (held by the reading thread,
+  // where it was lost).
   ~RecordReader();
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
@@ -84,6 +85,7 @@ class RecordReader {
   std::vector<DeviceEvent> events_;  // read, not taken
   std::uint64_t drainsAsked_ = 0, drainsDone_ = 0;
   bool stop_ = false, ended_ = false, lost_ = false;
+  bool finished_ = false;  // the reading thread has returned
 
   // The reading thread's own, filled inside the X library's calls.
   std::vector<DeviceEvent> batch_;

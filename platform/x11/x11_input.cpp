@@ -125,7 +125,7 @@ X11Input::~X11Input() {
   StopRecordContext();
   if (timerFd_ >= 0) close(timerFd_);
   if (recordedFd_ >= 0) close(recordedFd_);
-  if (data_ != nullptr) XCloseDisplay(data_);
+  if (data_ != nullptr && !dataLost_) XCloseDisplay(data_);  // a lost one stays held by the reader that lost it
   if (control_ != nullptr) XCloseDisplay(control_);
 }
 
@@ -174,7 +174,10 @@ void X11Input::StopRecordContext() {
   XSync(control_, False);
   // The data connection is free for the next recording once the context's
   // end has come through. What came before it is no longer the recording's.
-  if (reader_) reader_->AwaitEnd(std::chrono::seconds(2));
+  if (reader_) {
+    reader_->AwaitEnd(std::chrono::seconds(2));
+    dataLost_ = reader_->Lost();
+  }
   reader_.reset();
   XRecordFreeContext(control_, recordContext_);
   XSync(control_, False);
@@ -221,10 +224,9 @@ void X11Input::Beep(unsigned) {
   XFlush(control_);
 }
 
-// RECORD's replies are read here and their events handed to the journal
-// afterwards, outside the X library's own call: the engine may end the
-// recording on one of them (the capacity stop), which needs the data
-// connection and shows a dialog.
+// What the reader has read goes to the journal here, on the loop's thread:
+// the engine may end the recording on any of it (the capacity stop), which
+// stops the reader and shows a dialog.
 void X11Input::TakeRecorded(bool drain) {
   if (!reader_) return;
   if (reader_->Lost()) {

@@ -99,6 +99,7 @@ class X11Input : public posix::IInputSystem, private IInjector, private IClock, 
   unsigned long recordContext_ = 0;
   std::optional<RecordReader> reader_;  // while a context is enabled
   int recordedFd_ = -1;                 // the reader tells the loop there
+  bool dataLost_ = false;               // the data connection failed under the reader
   int xiOpcode_ = 0;
   std::set<int> xtestDevices_;
   // The person's pointer devices that report absolute positions (tablets,
