@@ -3,7 +3,9 @@
 # keys and moves as fast as the X server takes them while `kestrow --record`
 # or the window's Record records, on a quiet machine and on a busy one (a
 # CPU hog on every core beside it). Every event the program sent must be in
-# the macro, in order (check_burst.py).
+# the macro, in order (check_burst.py). On the busy machine the program's
+# reader of the RECORD connection runs at the real-time priority the test's
+# user (root) is granted; see docs/linux.md for a user who is not.
 # usage: burst_e2e.sh BUILD_DIR   (DISPLAY set)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
