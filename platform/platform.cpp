@@ -6,6 +6,9 @@
 namespace kestrow::platform {
 namespace {
 Services installed;
+// Made before the program starts, so that it outlives whatever runs at its
+// end.
+constinit SameThread sameThread;
 
 template <typename T>
 T& Require(T* service, const char* what) {
@@ -26,9 +29,6 @@ IRegistry& Registry() { return Require(installed.registry, "registry"); }
 IFileTypeBinding& FileTypes() { return Require(installed.fileTypes, "file type binding"); }
 IGlobalHotkeys* GlobalHotkeys() { return installed.hotkeys; }
 IDesktopWindows* DesktopWindows() { return installed.windows; }
-IInputThread& InputThread() {
-  static SameThread sameThread;
-  return installed.inputThread != nullptr ? *installed.inputThread : sameThread;
-}
+IInputThread& InputThread() { return installed.inputThread != nullptr ? *installed.inputThread : sameThread; }
 
 }  // namespace kestrow::platform

@@ -4,7 +4,8 @@
 # test on private X displays: unit and backend tests, the Windows
 # program under Wine, both programs end to end, the tests that depend on
 # permissions as an ordinary user, the packages installed and removed; then
-# the unit tests with sanitizers and a short run of each fuzz target.
+# the unit tests and the ways a recording ends with sanitizers, and a short
+# run of each fuzz target.
 #
 # Every stage ends with one line, "STAGE: N passed, N skipped, N failed"; a
 # build that fails is a failed stage, and the stages that needed it count as
@@ -72,7 +73,7 @@ step dependencies flock "$KESTROW_APT_LOCK" env INITRD=No bash scripts/deps.sh c
   libbenchmark-dev python3 clang libclang-rt-14-dev qt6-base-dev libx11-dev libxtst-dev libxi-dev \
   pkg-config libinput-dev libevdev-dev libudev-dev \
   qemu-system-x86 linux-image-amd64 busybox-static udev libinput-tools cpio \
-  shared-mime-info g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox trayer util-linux weston qt6-wayland \
+  shared-mime-info g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox trayer util-linux weston qt6-wayland stress-ng \
   passwd dpkg-dev file nsis zip unzip icoutils desktop-file-utils hicolor-icon-theme xdg-utils lintian appstream man-db
 
 echo "== tools"
@@ -107,11 +108,12 @@ if [ "$linux$windows" != "--" ]; then
   bash tests/with_display.sh bash tests/run_desktop_tests.sh "$linux" "$windows" "$logs"
 fi
 if [ "$linux" = - ]; then
-  not_run "the Linux build failed" "linux unit" "linux end-to-end" "hotkeys end-to-end" "follow windows end-to-end" \
+  not_run "the Linux build failed" "linux unit" "linux end-to-end" "burst end-to-end" "hotkeys end-to-end" "follow windows end-to-end" \
     "tray end-to-end" "doctor end-to-end" "window end-to-end" "ordinary user" "kernel input vm" "held keys"
 else
   results xml "linux unit" "$logs/ctest.xml"
   results log "linux end-to-end" "$logs/linux-e2e.log"
+  results log "burst end-to-end" "$logs/burst-e2e.log"
   results log "hotkeys end-to-end" "$logs/hotkeys-e2e.log"
   results log "follow windows end-to-end" "$logs/follow-windows-e2e.log"
   results log "tray end-to-end" "$logs/tray-e2e.log"
@@ -156,20 +158,26 @@ else
 fi
 
 # The unit tests once more with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and a short run of every fuzz target.
+# the ways a recording ends with the Linux program built so, and a short run
+# of every fuzz target. The build makes only what these need: the unit tests
+# and the program (the backend's own test programs and the checks of the
+# manual page run in the desktop stage's unit tests).
 asan_build() {
   cmake -S . -B build-asan -DKESTROW_WERROR=ON -DKESTROW_SANITIZE=ON -DKESTROW_BUILD_BENCH=OFF \
-    -DKESTROW_BUILD_LINUX_PROGRAM=OFF &&
-    cmake --build build-asan -j"$(nproc)"
+    -DKESTROW_BUILD_LINUX_PROGRAM=ON &&
+    cmake --build build-asan -j"$(nproc)" --target kestrow_tests kestrow
 }
 if step "asan build" asan_build; then
   echo "== linux unit asan"
   rm -f "$logs/ctest-asan.xml"
-  ctest --test-dir build-asan --output-on-failure --output-junit "$logs/ctest-asan.xml" -j"$(nproc)" 2>&1 |
-    tee "$logs/ctest-asan.log"
+  ctest --test-dir build-asan --output-on-failure --output-junit "$logs/ctest-asan.xml" -j"$(nproc)" \
+    -E '^(kestrow_x11(_windows)?_tests_NOT_BUILT|DocsAgreeWithHelp|BashCompletion)$' 2>&1 | tee "$logs/ctest-asan.log"
   results xml "linux unit asan" "$logs/ctest-asan.xml"
+  echo "== recording end-to-end asan"
+  bash tests/with_display.sh bash tests/e2e/asan_recording_e2e.sh build-asan 2>&1 | tee "$logs/asan-recording-e2e.log"
+  results log "recording end-to-end asan" "$logs/asan-recording-e2e.log"
 else
-  not_run "the sanitizer build failed" "linux unit asan"
+  not_run "the sanitizer build failed" "linux unit asan" "recording end-to-end asan"
 fi
 echo "== fuzzing"
 FUZZ_SECONDS=${FUZZ_SECONDS:-10} bash scripts/fuzz.sh 2>&1 | tee "$logs/fuzz.log"

@@ -9,7 +9,7 @@
 #   (a build given as "-" is left out, with the tests that need it)
 # Results in LOG_DIR: ctest.xml (JUnit) and ctest.log, windows-backend.xml
 # (GoogleTest XML), windows.log, windows-hotkeys.log, windows-tray-focus.log and windows-follow-windows.log,
-# linux-e2e.log, hotkeys-e2e.log, follow-windows-e2e.log, tray-e2e.log, window-e2e.log, doctor-e2e.log. Each stage's line
+# linux-e2e.log, burst-e2e.log, hotkeys-e2e.log, follow-windows-e2e.log, tray-e2e.log, window-e2e.log, doctor-e2e.log. Each stage's line
 # ("STAGE: N passed, N skipped, N failed") is in its log.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -41,6 +41,8 @@ if [ "$windows" != - ]; then
 fi
 if [ "$linux" != - ]; then
   bash "$here/e2e/linux_e2e.sh" "$linux" "$logs/win32-recorded.mcr" 2>&1 | tee "$logs/linux-e2e.log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  bash "$here/e2e/burst_e2e.sh" "$linux" 2>&1 | tee "$logs/burst-e2e.log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
   bash "$here/e2e/hotkeys_e2e.sh" "$linux" 2>&1 | tee "$logs/hotkeys-e2e.log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1

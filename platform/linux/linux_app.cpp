@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 
 namespace kestrow::posix {
 namespace {
@@ -16,6 +17,17 @@ int sessionEndPipe[2] = {-1, -1};
 constexpr int kSessionEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
 struct sigaction before[std::size(kSessionEndSignals)];
 volatile std::sig_atomic_t caught = 0;  // the last signal taken, 0 for none
+
+// What the program's end must still do while the machine is there (a
+// toolkit ends the program itself when its connection breaks, in the
+// middle of a run). Once the machine has gone there is nothing left for it
+// to reach, and nothing left to do: the run ended with it.
+void (*atExitWork)() = nullptr;
+const LinuxApp* atExitOwner = nullptr;
+
+void AtExit() {
+  if (void (*work)() = std::exchange(atExitWork, nullptr)) work();
+}
 
 void OnSessionEnd(int signal) {
   caught = signal;
@@ -86,13 +98,20 @@ LinuxApp::LinuxApp(Mode mode, const InputOptions& options) {
 }
 
 LinuxApp::~LinuxApp() {
+  if (atExitOwner == this) {
+    atExitWork = nullptr;
+    atExitOwner = nullptr;
+  }
   if (installed_) platform::Install({});
 }
 
 void LinuxApp::WatchSessionEnd(IInputSystem::LostHandler lost, void (*atExit)()) {
   CatchSessionEndSignals();
   if (input_) input_->OnLost(lost);
-  if (atExit != nullptr) std::atexit(atExit);
+  static const bool registered = std::atexit(AtExit) == 0;
+  if (!registered) return;
+  atExitWork = atExit;
+  atExitOwner = atExit != nullptr ? this : nullptr;
 }
 
 int LinuxApp::SessionEndDescriptor() const { return sessionEndPipe[0]; }

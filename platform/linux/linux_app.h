@@ -80,8 +80,10 @@ class LinuxApp {
 
   // The session ends (SIGTERM, SIGHUP, SIGINT) or the machine goes away
   // under the program: `lost` is called when the input system is lost and
-  // `atExit` when the program ends; the end of the session makes
-  // SessionEndDescriptor() readable.
+  // `atExit` when the program ends while this machine is still there (a
+  // toolkit that ends the program when its connection breaks), never once
+  // it has gone; the end of the session makes SessionEndDescriptor()
+  // readable.
   void WatchSessionEnd(IInputSystem::LostHandler lost, void (*atExit)());
   int SessionEndDescriptor() const;
   // Whether the session's end was signalled since the last call.

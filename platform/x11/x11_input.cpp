@@ -7,11 +7,13 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/record.h>
+#include <sys/eventfd.h>
 #include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,26 +21,25 @@
 #include "base/keys.h"
 #include "platform/x11/input_translation.h"
 #include "platform/x11/keymap.h"
+#include "platform/x11/record_reader.h"
 
 namespace kestrow::x11 {
 namespace {
 
 constexpr HookHandle kJournalBase = 0x100;
-void RecordCallback(XPointer closure, XRecordInterceptData* data) {
-  auto* self = reinterpret_cast<X11Input*>(closure);
-  if (data->category == XRecordFromServer) self->OnRecorded(data->data, data->data_len * 4u);
-  if (data->category == XRecordEndOfData) self->OnRecordEnded();
-  XRecordFreeData(data);
-}
+constexpr const char* kDisplayLost = "the connection to the X display was lost";
 
 posix::IInputSystem::LostHandler displayLost = nullptr;
 std::vector<X11Input*> liveHooks;  // those whose connections are open
 
 int OnIoError(Display* display) {
+  // The RECORD connection, read on a thread of its own: that thread stops
+  // there and the loop's thread ends the program (Process()).
+  if (RecordReader* reader = RecordReader::OnThisThread()) reader->Lose();
   std::vector<TEventMsg> unread;
   for (X11Input* hooks : liveHooks)
     if (hooks->Owns(display)) unread = hooks->TakeUnread();
-  if (displayLost != nullptr) displayLost("the connection to the X display was lost", unread);
+  if (displayLost != nullptr) displayLost(kDisplayLost, unread);
   std::_Exit(1);
 }
 
@@ -52,6 +53,9 @@ void X11Input::OnLost(LostHandler handler) {
 }
 
 X11Input::X11Input(const char* displayName) : journal_(*this, *this, this, kJournalBase) {
+  // The RECORD connection is read on a thread of its own (the toolkit has
+  // switched the locking on already; the command line has not).
+  XInitThreads();
   const char* name = displayName != nullptr ? displayName : std::getenv("DISPLAY");
   control_ = XOpenDisplay(displayName);
   if (control_ == nullptr)
@@ -99,6 +103,7 @@ X11Input::X11Input(const char* displayName) : journal_(*this, *this, this, kJour
   XSelectInput(control_, timeWindow_, PropertyChangeMask);
   XFlush(control_);
   timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  recordedFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   hotkeys_.emplace(control_);
   // The same display as the input's; without that connection nothing
   // follows windows, and the input works as before.
@@ -119,7 +124,8 @@ X11Input::~X11Input() {
   windows_.reset();
   StopRecordContext();
   if (timerFd_ >= 0) close(timerFd_);
-  if (data_ != nullptr) XCloseDisplay(data_);
+  if (recordedFd_ >= 0) close(recordedFd_);
+  if (data_ != nullptr && !dataLost_) XCloseDisplay(data_);  // a lost one stays held by the reader that lost it
   if (control_ != nullptr) XCloseDisplay(control_);
 }
 
@@ -139,7 +145,7 @@ std::uint32_t X11Input::ServerTime() {
 }
 
 std::vector<int> X11Input::FileDescriptors() const {
-  return {ConnectionNumber(control_), ConnectionNumber(data_), timerFd_};
+  return {ConnectionNumber(control_), recordedFd_, timerFd_};
 }
 
 bool X11Input::StartRecordContext() {
@@ -152,14 +158,14 @@ bool X11Input::StartRecordContext() {
   XFree(range);
   XSync(control_, False);
   if (recordContext_ == 0) return false;
-  recordEnded_ = false;
-  recordEnabled_ = XRecordEnableContextAsync(data_, recordContext_, RecordCallback, reinterpret_cast<XPointer>(this));
-  XFlush(data_);
-  if (!recordEnabled_) {
-    XRecordFreeContext(control_, recordContext_);
-    recordContext_ = 0;
+  if (recordedFd_ >= 0) {
+    reader_.emplace(data_, recordContext_, recordedFd_);
+    if (reader_->Enabled()) return true;
+    reader_.reset();
   }
-  return recordEnabled_;
+  XRecordFreeContext(control_, recordContext_);
+  recordContext_ = 0;
+  return false;
 }
 
 void X11Input::StopRecordContext() {
@@ -167,16 +173,15 @@ void X11Input::StopRecordContext() {
   XRecordDisableContext(control_, recordContext_);
   XSync(control_, False);
   // The data connection is free for the next recording once the context's
-  // end has come through.
-  for (int i = 0; i < 200 && !recordEnded_; ++i) {
-    XRecordProcessReplies(data_);
-    if (!recordEnded_) usleep(1000);
+  // end has come through. What came before it is no longer the recording's.
+  if (reader_) {
+    reader_->AwaitEnd(std::chrono::seconds(2));
+    dataLost_ = reader_->Lost();
   }
+  reader_.reset();
   XRecordFreeContext(control_, recordContext_);
   XSync(control_, False);
   recordContext_ = 0;
-  recordEnabled_ = false;
-  recorded_.clear();  // what came after the recording ended
 }
 
 // The keys always; the buttons and the pointer's motion only for a
@@ -219,15 +224,19 @@ void X11Input::Beep(unsigned) {
   XFlush(control_);
 }
 
-// RECORD's replies are read here and their events handed to the journal
-// afterwards, outside the X library's own call: the engine may end the
-// recording on one of them (the capacity stop), which needs the data
-// connection and shows a dialog.
-void X11Input::TakeRecorded() {
-  if (recordEnabled_) XRecordProcessReplies(data_);
-  std::vector<TEventMsg> events;
-  events.swap(recorded_);
-  for (const TEventMsg& event : events) {
+// What the reader has read goes to the journal here, on the loop's thread:
+// the engine may end the recording on any of it (the capacity stop), which
+// stops the reader and shows a dialog.
+void X11Input::TakeRecorded(bool drain) {
+  if (!reader_) return;
+  if (reader_->Lost()) {
+    // Read until it failed: the recording is saved as far as it came.
+    const std::vector<TEventMsg> unread = TakeUnread();
+    if (displayLost != nullptr) displayLost(kDisplayLost, unread);
+    std::_Exit(1);
+  }
+  if (drain) reader_->Drain();
+  for (const TEventMsg& event : RecordsOf(reader_->Take())) {
     if (!journal_.Recording()) break;  // ended on the way: the rest is not its
     try {
       journal_.Captured(event);
@@ -237,6 +246,20 @@ void X11Input::TakeRecorded() {
   }
 }
 
+std::vector<TEventMsg> X11Input::RecordsOf(const std::vector<DeviceEvent>& wire) const {
+  std::vector<TEventMsg> records;
+  records.reserve(wire.size());
+  for (const DeviceEvent& w : wire) {
+    TEventMsg event;
+    if (!RecordOf(w, [&](unsigned keycode) { return KeysymOf(keycode); }, event)) continue;
+    event.time = static_cast<std::uint32_t>(static_cast<std::int64_t>(event.time) + serverOffset_);
+    records.push_back(event);
+  }
+  return records;
+}
+
+std::vector<TEventMsg> X11Input::TakeUnread() { return reader_ ? RecordsOf(reader_->Take()) : std::vector<TEventMsg>{}; }
+
 void X11Input::Report(const std::exception& e) {
   if (onError) onError(e.what());
 }
@@ -244,8 +267,9 @@ void X11Input::Report(const std::exception& e) {
 void X11Input::Process() {
   try {
     ProcessControlEvents();
-    TakeRecorded();
     std::uint64_t n = 0;
+    [[maybe_unused]] auto told = read(recordedFd_, &n, sizeof n);
+    TakeRecorded(false);
     if (read(timerFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) journal_.OnTimer();
   } catch (const std::exception& e) {
     Report(e);
@@ -332,14 +356,6 @@ void X11Input::PointerEvent(int type, const void* data) {
   const bool first = !axes.seen;
   axes.seen = true;
   if (!first) journal_.PointerMoved(moved[0], moved[1]);
-}
-
-void X11Input::OnRecorded(const unsigned char* bytes, std::size_t size) {
-  const std::optional<DeviceEvent> wire = ParseWireEvent(bytes, size);
-  TEventMsg event;
-  if (!wire || !RecordOf(*wire, [&](unsigned keycode) { return KeysymOf(keycode); }, event)) return;
-  event.time = static_cast<std::uint32_t>(static_cast<std::int64_t>(event.time) + serverOffset_);
-  recorded_.push_back(event);
 }
 
 unsigned long X11Input::KeysymOf(unsigned keycode) const {

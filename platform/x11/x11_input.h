@@ -2,7 +2,8 @@
 // emulated journal, which is its whole hook.
 //
 // Recording: the X RECORD extension reports the device events of all
-// clients on a separate data connection. Playback: XTEST injects each record
+// clients on a separate data connection, read on a thread of its own
+// (record_reader.h). Playback: XTEST injects each record
 // by scan code. The program's event loop watches the connections and the
 // playback's timer (FileDescriptors(), Process()), so the engine runs on the
 // UI thread, from inside the loop.
@@ -24,6 +25,7 @@
 #include "platform/input_hooks.h"
 #include "platform/linux/input_system.h"
 #include "platform/x11/input_translation.h"
+#include "platform/x11/record_reader.h"
 #include "platform/x11/x11_hotkeys.h"
 #include "platform/x11/x11_windows.h"
 
@@ -56,12 +58,7 @@ class X11Input : public posix::IInputSystem, private IInjector, private IClock, 
   Display* ControlDisplay() const { return control_; }
   bool Owns(const Display* display) const { return display == control_ || display == data_; }
   // The events read from the server and not handed to the journal yet.
-  std::vector<TEventMsg> TakeUnread() { return std::exchange(recorded_, {}); }
-
-  // For the RECORD callback: one intercepted core event, queued for the
-  // journal.
-  void OnRecorded(const unsigned char* bytes, std::size_t size);
-  void OnRecordEnded() { recordEnded_ = true; }
+  std::vector<TEventMsg> TakeUnread();
 
  private:
   // IInjector
@@ -75,9 +72,9 @@ class X11Input : public posix::IInputSystem, private IInjector, private IClock, 
   bool ReleaseBeforePressingAgain() const override { return true; }
   // IClock: CLOCK_MONOTONIC in milliseconds.
   std::int64_t Milliseconds() override;
-  // IEventSource: what the server has reported on the RECORD connection and
-  // the loop has not read yet.
-  void Flush() override { TakeRecorded(); }
+  // IEventSource: what the server has reported on the RECORD connection
+  // until now.
+  void Flush() override { TakeRecorded(true); }
 
   unsigned long KeysymOf(unsigned keycode) const;
   unsigned KeycodeOf(unsigned long keysym) const;
@@ -88,7 +85,10 @@ class X11Input : public posix::IInputSystem, private IInjector, private IClock, 
   void TurnOffAutoRepeat(unsigned keycode);
   void RestoreAutoRepeat();
   void ProcessControlEvents();
-  void TakeRecorded();
+  // Hands the journal what the RECORD connection's reader has read; with
+  // `drain`, once it has read all the server has written until now.
+  void TakeRecorded(bool drain);
+  std::vector<TEventMsg> RecordsOf(const std::vector<DeviceEvent>& wire) const;
   void Report(const std::exception& e);
   std::uint32_t ServerTime();
   bool StartRecordContext();
@@ -97,8 +97,9 @@ class X11Input : public posix::IInputSystem, private IInjector, private IClock, 
   Display* control_ = nullptr;
   Display* data_ = nullptr;
   unsigned long recordContext_ = 0;
-  bool recordEnabled_ = false;
-  bool recordEnded_ = false;
+  std::optional<RecordReader> reader_;  // while a context is enabled
+  int recordedFd_ = -1;                 // the reader tells the loop there
+  bool dataLost_ = false;               // the data connection failed under the reader
   int xiOpcode_ = 0;
   std::set<int> xtestDevices_;
   // The person's pointer devices that report absolute positions (tablets,
@@ -122,7 +123,6 @@ class X11Input : public posix::IInputSystem, private IInjector, private IClock, 
   std::optional<X11Hotkeys> hotkeys_;  // on the control connection
   std::optional<X11DesktopWindows> windows_;  // on a connection of their own
   EmulatedJournal journal_;
-  std::vector<TEventMsg> recorded_;  // read from RECORD, not yet handed to the journal
 };
 
 }  // namespace kestrow::x11

@@ -15,6 +15,7 @@
 
 #include "base/keys.h"
 #include "engine/journal.h"
+#include "engine/macro_file.h"
 #include "llib/long_path.h"
 #include "platform/platform.h"
 #include "platform/linux/linux_app.h"
@@ -22,6 +23,7 @@
 #include "platform/x11/keymap.h"
 #include "platform/x11/x11_input.h"
 #include "platform/hotkeys.h"
+#include "ui/lost_machine.h"
 
 // Last: Xlib's macros (None, ...) clash with names above.
 #include <X11/Xlib.h>
@@ -204,6 +206,41 @@ TEST_F(X11Test, TheCapacityStopWritesTheFileAndWarnsOutsideTheXLibrary) {
   EXPECT_NE(JournalState().Session, JournalSession::Recording);
 }
 
+// A program sends keys and moves as fast as XTEST takes them while the
+// loop is busy elsewhere (here: sending them): the server writes each event
+// to the RECORD connection on its own, so that connection fills within a
+// few hundred events, and whatever the server holds back for a client that
+// fell behind it may drop. Every event is recorded, in order.
+TEST_F(X11Test, ABurstOfKeysAndMovesIsRecordedWholeWhileTheLoopIsBusy) {
+  const fs::path file = Scratch("burst") / "burst.mcr";
+  bool ended = false;
+  StartRecording(file.string(), [&] { ended = true; }, nullptr);
+  Pump(100);
+  Display* sender = XOpenDisplay(nullptr);
+  const KeyCode shift = XKeysymToKeycode(sender, XK_Shift_L);
+  constexpr int kMoves = 4000;  // and a press and a release after each: 12,000 events
+  for (int i = 0; i < kMoves; ++i) {
+    XTestFakeMotionEvent(sender, -1, 100 + i % 400, 100 + i / 400, CurrentTime);
+    XTestFakeKeyEvent(sender, shift, True, CurrentTime);
+    XTestFakeKeyEvent(sender, shift, False, CurrentTime);
+  }
+  XSync(sender, False);
+  XCloseDisplay(sender);
+  Pump(3000, [&] { return JournalState().EventIndex >= 3 * kMoves; });
+  StopRecording();
+  EXPECT_FALSE(ended);
+  const MacroBlock macro = ReadMacroFile(file.string());
+  ASSERT_EQ(macro.count, 3 * kMoves) << "events lost on the way";
+  int wrong = 0;
+  for (int i = 0; i < kMoves; ++i) {
+    const TEventMsg* e = &macro.events[3 * i];
+    const bool inOrder = e[0].message == wm::MouseMove && e[0].paramL == static_cast<std::uint32_t>(100 + i % 400) &&
+                         e[0].paramH == static_cast<std::uint32_t>(100 + i / 400) && e[1].message == wm::KeyDown &&
+                         e[2].message == wm::KeyUp;
+    if (!inOrder && wrong++ == 0) ADD_FAILURE() << "the events from the " << 3 * i << "th on are out of order";
+  }
+}
+
 // The X11 input system comes with the desktop's windows, on its display.
 TEST_F(X11Test, TheDesktopsWindowsAreThoseOfTheInputsDisplay) {
   IDesktopWindows* windows = platform::DesktopWindows();
@@ -289,6 +326,27 @@ void PersonChord(Display* person, std::initializer_list<KeySym> keys) {
   for (auto k = std::rbegin(keys); k != std::rend(keys); ++k)
     XTestFakeKeyEvent(person, XKeysymToKeycode(person, *k), False, CurrentTime);
   XSync(person, False);
+}
+
+// The program ends while a recording runs and the machine is there (the
+// toolkit ends it when its own connection breaks): the recording is saved.
+// Once the machine has gone, its end has nothing left to do, and nothing
+// left to reach.
+TEST_F(X11Test, TheProgramsEndSavesARunningRecordingOnlyWhileTheMachineIsThere) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a child of its own, with connections of its own
+  const fs::path file = Scratch("at-exit") / "running.mcr";
+  auto record = [&] {
+    app->WatchSessionEnd(EndWithLostMachine, SaveRecordingAtExit);
+    StartRecording(file.string(), nullptr, nullptr);
+    Display* person = XOpenDisplay(nullptr);
+    PersonChord(person, {XK_a});
+    XCloseDisplay(person);
+    Pump(1000, [] { return JournalState().EventIndex >= 2; });
+  };
+  EXPECT_EXIT((record(), std::exit(0)), ::testing::ExitedWithCode(1),
+              "the program is ending during a recording.*the 2 events recorded so far were saved to .*running.mcr");
+  EXPECT_EXIT((record(), app.reset(), std::fputs("gone\n", stderr), std::exit(0)), ::testing::ExitedWithCode(0),
+              "^gone\n$");
 }
 
 class X11HotkeysTest : public X11Test {
