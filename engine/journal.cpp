@@ -11,6 +11,7 @@
 #include "engine/macro_file.h"
 #include "base/keys.h"
 #include "base/window_record.h"
+#include "engine/window_follow.h"
 #include "platform/platform.h"
 
 namespace kestrow {
@@ -21,16 +22,6 @@ TWarningDialog warningDialog;
 std::uint32_t minimumHold = kDefaultMinimumHold;
 bool followWindows = false;
 std::uint32_t windowWait = kDefaultWindowWait;
-
-// Which key or button a record presses or releases (0: neither), and whether
-// it presses it.
-std::uint32_t PressTarget(const TEventMsg& event, bool& down) {
-  if (IsKeyMessage(event.message)) {
-    down = IsKeyDownMessage(event.message);
-    return 0x10000u | (event.paramL & 0xFFFFu) | ((event.paramH & kExtendedKeyFlag) << 2);
-  }
-  return static_cast<std::uint32_t>(MouseButtonOf(event.message, event.hwnd, down));
-}
 
 // The event the playback has just sent: what it holds pressed now.
 void NoteSent(const TEventMsg& event, std::uint32_t now) {
@@ -188,46 +179,159 @@ bool IsButtonDown(std::uint32_t message) {
          message == wm::MButtonDown || message == wm::XButtonDown;
 }
 
-// Follow windows, recording: the window a button press or a key press goes
-// to, noted just before it. Every press of a button gets its window; a key
-// press gets one when the focus has moved to another window (or the window
-// has moved) since the last note.
-void NoteWindow(const TEventMsg& event) {
+bool IsWheel(std::uint32_t message) { return message == wm::MouseWheel || message == wm::MouseHWheel; }
+
+// Where a press goes: the window under a button or a wheel, the window
+// with the focus for a key. Nothing where the system sees no windows.
+std::optional<TDesktopWindow> WhereItGoes(const TEventMsg& event) {
   IDesktopWindows* windows = platform::DesktopWindows();
-  if (!S.FollowWindows || windows == nullptr) return;
-  std::optional<TDesktopWindow> window;
-  if (IsButtonDown(event.message)) {
-    window = windows->WindowAt(static_cast<std::int32_t>(event.paramL), static_cast<std::int32_t>(event.paramH));
-  } else if (IsKeyDownMessage(event.message)) {
-    window = windows->FocusedWindow();
-    if (window && S.NotedWindow == window->handle && S.NotedX == window->x && S.NotedY == window->y) return;
-  } else {
-    return;
-  }
-  if (!window) return;
-  // A click focuses the window it goes to: the keys after it need no note.
-  S.NotedWindow = window->handle;
-  S.NotedX = window->x;
-  S.NotedY = window->y;
-  TWindowRecord record{WindowIdentity(window->program, window->className), window->x, window->y,
-                       window->program, window->className, event.time};
-  for (const TEventMsg& r : WindowRecords(record)) {
+  if (windows == nullptr) return std::nullopt;
+  if (IsKeyMessage(event.message)) return windows->FocusedWindow();
+  return windows->WindowAt(static_cast<std::int32_t>(event.paramL), static_cast<std::int32_t>(event.paramH));
+}
+
+// Whether a press went to one of the program's own windows: as the system
+// sees its windows, or, where it sees none, as the program's view knows
+// its own.
+bool ToOwnWindow(const TEventMsg& event, const std::optional<TDesktopWindow>& where) {
+  if (platform::DesktopWindows() != nullptr) return where && where->own;
+  IOwnWindows* own = platform::OwnWindows();
+  if (own == nullptr) return false;
+  return IsKeyMessage(event.message) ? own->FocusIsOwn() : own->PointerIsOwn();
+}
+
+void StoreRecords(const std::vector<TEventMsg>& records) {
+  for (const TEventMsg& r : records) {
     if (!S.IsRecording) return;  // the capacity stop came
     StoreEvent(r);
   }
 }
 
-// The topmost visible window with this identity.
-std::optional<TDesktopWindow> FindWindow(IDesktopWindows& windows, std::uint32_t identity) {
-  for (TDesktopWindow& w : windows.VisibleWindows())
-    if (WindowIdentity(w.program, w.className) == identity) return std::move(w);
-  return std::nullopt;
+// Follow windows, recording: the window a button press or a key press goes
+// to, noted just before it. Every press of a button gets its window (a
+// press on the bare desktop a desktop record, once until the next window);
+// a key press gets one when the focus has moved to another window (or the
+// window has moved) since the last note. A press in a menu gets none: the
+// menu moves with the window it was opened from.
+void NoteWindow(const TEventMsg& event, const std::optional<TDesktopWindow>& window) {
+  if (!S.FollowWindows || platform::DesktopWindows() == nullptr) return;
+  if (IsButtonDown(event.message)) {
+    if (!window) {
+      if (S.NotedDesktop) return;
+      S.NotedDesktop = true;
+      S.NotedWindow.reset();
+      StoreRecords({DesktopRecord(event.time)});
+      return;
+    }
+    if (window->popup) return;
+  } else if (IsKeyDownMessage(event.message)) {
+    if (!window || window->popup) return;
+    if (S.NotedWindow == window->handle && S.NotedX == window->x && S.NotedY == window->y) return;
+  } else {
+    return;
+  }
+  // A click focuses the window it goes to: the keys after it need no note.
+  S.NotedDesktop = false;
+  S.NotedWindow = window->handle;
+  S.NotedX = window->x;
+  S.NotedY = window->y;
+  TWindowRecord record{WindowIdentity(window->program, window->className), window->x, window->y,
+                       window->program, window->className, event.time};
+  record.shape = TWindowShape{window->dialog ? kWindowIsDialog : 0, window->width, window->height};
+  if (!window->role.empty()) record.role = window->role;
+  StoreRecords(WindowRecords(record));
 }
 
-std::string WindowMissingText(const TWindowRecord& window, std::uint32_t waited) {
+// One event the system reported, as the recording keeps it.
+void RecordEvent(const TEventMsg& event) {
+  std::optional<TDesktopWindow> where;
+  bool own = false;
+  if (S.Filter.NeedsWhere(event)) {
+    where = WhereItGoes(event);
+    own = ToOwnWindow(event, where);
+  }
+  if (!S.Filter.Keep(event, own)) return;
+  if (!IsWheel(event.message)) NoteWindow(event, where);
+  if (S.IsRecording) StoreEvent(event);
+}
+
+std::string WindowMissingText(const TWindowRecord& window, const TFollowCheck& check, bool key,
+                              std::uint32_t waited) {
   const std::uint32_t seconds = (waited + 500) / 1000;
-  return "The window of " + WindowDescription(window) + " did not appear within " + std::to_string(seconds) +
-         " s.\rThe playback was stopped, so that no click went to another window.";
+  const std::string end = std::string(".\rThe playback was stopped, so that no ") + (key ? "key" : "click") +
+                          " went to another window.";
+  if (check.verdict == TFollowVerdict::Missing)
+    return "The window of " + WindowDescription(window) + " did not appear within " + std::to_string(seconds) +
+           " s" + end;
+  return FollowProblem(window, check, key) + ", still after " + std::to_string(seconds) + " s" + end;
+}
+
+// How often a wait brings the window forward again: something else may
+// have come over it, or the system refused the last time.
+constexpr std::uint32_t kActivateAgainMs = 1000;
+
+// Follow windows, playback: the outcome of a look for the followed window
+// (at its record, before a press it governs, before the first key after
+// it). True when the event may go, with the offsets set; false when the
+// playback waits (`wait`: how long until it looks again) or has ended
+// because the wait ran out. A window in the way is brought forward once
+// for each event (again after a while of waiting), and looked at anew;
+// `focus`: also one that is there but has no focus.
+template <typename Look>
+bool Follow(const TWindowRecord& window, bool key, bool focus, Look look, std::uint32_t& wait) {
+  IDesktopWindows& windows = *platform::DesktopWindows();
+  const std::uint32_t now = platform::Hooks().GetTickCount();
+  TFollowCheck check = look();
+  const bool bringable = check.verdict == TFollowVerdict::Minimised || check.verdict == TFollowVerdict::Covered ||
+                         check.verdict == TFollowVerdict::NoFocus ||
+                         (focus && check.verdict == TFollowVerdict::Go && !check.window->active);
+  if (bringable && (!S.Activated || now - S.ActivatedAt >= kActivateAgainMs)) {
+    S.Activated = true;
+    S.ActivatedAt = now;
+    windows.Activate(*check.window);
+    // A minimised window is looked at again once it is shown: until then it
+    // still counts as minimised.
+    check = look();
+  }
+  if (check.verdict == TFollowVerdict::Go) {
+    if (S.WindowWaiting) {
+      S.StartTicks += now - S.WindowWaitSince;  // the schedule goes on after the wait
+      S.WindowWaiting = false;
+    }
+    S.OffsetX = check.dx;
+    S.OffsetY = check.dy;
+    return true;
+  }
+  // The person's Ctrl+Break ends the wait, as at any skip.
+  if (S.WindowWaiting && platform::Hooks().CancelKeyState() != 0) {
+    EndPlayback(S.PlayCancelledNotify);
+    return false;
+  }
+  if (!S.WindowWaiting) {
+    S.WindowWaiting = true;
+    S.WindowWaitSince = now;
+  }
+  S.WindowAwaited = WindowDescription(window);
+  const std::uint32_t waited = now - S.WindowWaitSince;
+  if (waited >= S.WindowWaitLimit) {
+    S.WindowMissing = WindowMissingText(window, check, key, S.WindowWaitLimit);
+    EndPlayback(S.PlayCancelledNotify);
+    return false;
+  }
+  wait = std::min(kWindowPollMs, S.WindowWaitLimit - waited);
+  return false;
+}
+
+bool Following() { return S.FollowWindows && platform::DesktopWindows() != nullptr; }
+
+// Whether the next event is due (a wait for a window counts as due: it is
+// looked for at every turn); `wait` says how long until it is.
+bool DueNow(std::uint32_t time, std::uint32_t& wait) {
+  if (S.WindowWaiting) return true;
+  const std::uint32_t due = ScaledTime(time, S.Speed), elapsed = platform::Hooks().GetTickCount() - S.StartTicks;
+  if (due <= elapsed) return true;
+  wait = due - elapsed;
+  return false;
 }
 
 // Follow windows, playback: passes the window records at the playback's
@@ -239,61 +343,60 @@ bool PassWindowRecords(std::uint32_t& wait) {
   const auto count = static_cast<std::size_t>(S.EventsLoaded);
   while (S.EventIndex < S.EventsLoaded && IsWindowMessage(events[S.EventIndex].message)) {
     const auto at = static_cast<std::size_t>(S.EventIndex);
-    if (events[at].message == wm::WindowName) {  // names without their window
+    if (events[at].message == wm::Desktop) {
+      // The pointer records after it are the desktop's: they go where they
+      // were recorded.
+      S.Followed.reset();
+      S.OffsetX = S.OffsetY = 0;
+      ++S.EventIndex;
+      continue;
+    }
+    if (events[at].message != wm::Window) {  // shape or names without their window
       ++S.EventIndex;
       continue;
     }
     std::size_t next = at + 1;
     const TWindowRecord window = ReadWindowRecord(events, count, at, next);
-    IDesktopWindows* windows = platform::DesktopWindows();
-    if (S.FollowWindows && windows != nullptr) {
-      const std::uint32_t now = platform::Hooks().GetTickCount();
+    if (Following()) {
       // The window is looked for when its record is due: the program may
       // open it just before.
-      const std::uint32_t due = ScaledTime(window.time, S.Speed), elapsed = now - S.StartTicks;
-      if (!S.WindowWaiting && due > elapsed) {
-        wait = due - elapsed;
+      if (!DueNow(window.time, wait)) return false;
+      const bool key = next < count && IsKeyMessage(events[next].message);
+      if (!Follow(window, key, true, [&] { return FindFollowed(*platform::DesktopWindows(), window); }, wait))
         return false;
-      }
-      const std::optional<TDesktopWindow> found = FindWindow(*windows, window.identity);
-      if (!found) {
-        // The person's Ctrl+Break ends the wait, as at any skip.
-        if (S.WindowWaiting && platform::Hooks().CancelKeyState() != 0) {
-          EndPlayback(S.PlayCancelledNotify);
-          return false;
-        }
-        if (!S.WindowWaiting) {
-          S.WindowWaiting = true;
-          S.WindowWaitSince = now;
-          S.WindowAwaited = WindowDescription(window);
-        }
-        const std::uint32_t waited = now - S.WindowWaitSince;
-        if (waited >= S.WindowWaitLimit) {
-          S.WindowMissing = WindowMissingText(window, S.WindowWaitLimit);
-          EndPlayback(S.PlayCancelledNotify);
-          return false;
-        }
-        wait = std::min(kWindowPollMs, S.WindowWaitLimit - waited);
-        return false;
-      }
-      if (S.WindowWaiting) {
-        S.StartTicks += now - S.WindowWaitSince;  // the schedule goes on after the wait
-        S.WindowWaiting = false;
-      }
-      S.OffsetX = found->x - window.x;
-      S.OffsetY = found->y - window.y;
-      if (!found->active) windows->Activate(*found);
+      S.Followed = window;
+      S.KeysChecked = false;
+      S.Activated = false;
     }
     S.EventIndex = static_cast<std::int32_t>(next);
   }
   return true;
 }
 
+// Follow windows, playback: the check before a button press that a window
+// record governs, and before the first key after one. True when the event
+// may go.
+bool CheckBeforePress(const TEventMsg& event, std::uint32_t& wait) {
+  if (!Following() || !S.Followed) return true;
+  const bool press = IsButtonDown(event.message);
+  const bool key = IsKeyDownMessage(event.message) && !S.KeysChecked;
+  if (!press && !key) return true;
+  if (!DueNow(event.time, wait)) return false;
+  const TWindowRecord& window = *S.Followed;
+  IDesktopWindows& windows = *platform::DesktopWindows();
+  if (key) {
+    if (!Follow(window, true, false, [&] { return CheckKeys(windows, window); }, wait)) return false;
+    S.KeysChecked = true;
+    return true;
+  }
+  const auto x = static_cast<std::int32_t>(event.paramL), y = static_cast<std::int32_t>(event.paramH);
+  return Follow(window, false, false, [&] { return CheckPress(windows, window, x, y); }, wait);
+}
+
 class EngineProcs final : public IJournalProcs {
  public:
   void Record(const TEventMsg& event) override {
-    if (S.IsRecording) NoteWindow(event);
-    if (S.IsRecording) StoreEvent(event);
+    if (S.IsRecording) RecordEvent(event);
   }
 
   bool SysModal(bool on) override {
@@ -331,6 +434,12 @@ class EngineProcs final : public IJournalProcs {
       return wait;
     }
     std::memcpy(&event, &S.EventBuffer[static_cast<std::size_t>(S.EventIndex)], sizeof event);
+    if (!CheckBeforePress(event, wait)) {
+      if (!S.IsPlaying) return 0;  // ended: the window never came within reach
+      // Asked again when the wait is over; nothing goes meanwhile.
+      event.time = platform::Hooks().GetTickCount() + wait;
+      return wait;
+    }
     if (IsMouseMessage(event.message)) {
       // Where the window of the last window record is now.
       event.paramL = static_cast<std::uint32_t>(static_cast<std::int32_t>(event.paramL) + S.OffsetX);
@@ -365,6 +474,7 @@ class EngineProcs final : public IJournalProcs {
     if (IsWindowMessage(sent.message)) return;  // a wait for a window: nothing was sent
     bool down = false;
     if (PressTarget(sent, down) != 0) NoteSent(sent, platform::Hooks().GetTickCount());
+    if (down) S.Activated = false;
     ++S.EventIndex;
     S.DelayPending = true;
     if (S.EventIndex > S.EventsLoaded - 1) EndPlayback(S.PlayEndedNotify);
@@ -431,7 +541,9 @@ void StartRecording(const std::string& FileName, TMacroNotification ended, TMacr
     S.EventIndex = 0;
     S.StartKeys.clear();
     S.FollowWindows = followWindows;
+    S.Filter.Clear();
     S.NotedWindow.reset();
+    S.NotedDesktop = false;
     S.RecordEndedNotify = std::move(ended);
     S.RecordCancelledNotify = std::move(cancelled);
     S.IsRecording = true;
@@ -576,10 +688,12 @@ bool DropStopClick() {
       --S.EventIndex;
     };
     if (up >= 0) drop(up);
+    S.Filter.Forget(events[down]);  // a release still on its way is no longer the recording's
     drop(down);
     // The press's window record and its names, just before it.
     std::int32_t first = down;
-    while (first > 0 && events[first - 1].message == wm::WindowName) --first;
+    while (first > 0 && (events[first - 1].message == wm::WindowName || events[first - 1].message == wm::WindowShape))
+      --first;
     if (first > 0 && events[first - 1].message == wm::Window)
       for (std::int32_t n = down - first + 1; n > 0; --n) drop(first - 1);
     return true;
@@ -603,8 +717,12 @@ void DropStopKeys(const std::vector<std::uint8_t>& keys) {
     // Everything after i: the stop keys go, and the windows they were
     // noted for; the moves among them stay.
     std::int32_t kept = i + 1;
-    for (std::int32_t j = i + 1; j < S.EventIndex; ++j)
-      if (events[j].message == wm::MouseMove) std::memmove(&events[kept++], &events[j], sizeof(TEventMsg));
+    for (std::int32_t j = i + 1; j < S.EventIndex; ++j) {
+      if (events[j].message == wm::MouseMove)
+        std::memmove(&events[kept++], &events[j], sizeof(TEventMsg));
+      else
+        S.Filter.Forget(events[j]);
+    }
     S.EventIndex = kept;
   });
 }
@@ -647,6 +765,9 @@ void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacro
     S.FollowWindows = followWindows;
     S.WindowWaitLimit = windowWait;
     S.OffsetX = S.OffsetY = 0;
+    S.Followed.reset();
+    S.KeysChecked = true;
+    S.Activated = false;
     S.WindowWaiting = false;
     S.WindowMissing.clear();
     S.PlayEndedNotify = std::move(ended);

@@ -22,6 +22,8 @@
 
 #include "base/errors.h"
 #include "base/macro_event.h"
+#include "base/window_record.h"
+#include "engine/recording_filter.h"
 #include "platform/journal_procs.h"
 #include "platform/input_hooks.h"
 
@@ -218,15 +220,26 @@ struct TJournalState {
   // Follow windows: on for the session running (set at its start).
   bool FollowWindows = false;
   std::uint32_t WindowWaitLimit = kDefaultWindowWait;
-  // A recording: the window the keys went to when last noted.
+  // A recording: what it keeps (nothing that went to the program's own
+  // windows, no release without its press), and the window the keys went
+  // to when last noted (none after a press on the bare desktop).
+  TRecordingFilter Filter;
   std::optional<std::uintptr_t> NotedWindow;
   std::int32_t NotedX = 0, NotedY = 0;
-  // A playback: how far the window of the last window record has moved,
-  // and a wait for a window that is not there (since the tick given).
+  bool NotedDesktop = false;
+  // A playback: the window record that governs the pointer records now
+  // (none before the first and after a press on the bare desktop), how far
+  // its window has moved, whether the first key after it is still to be
+  // checked, and a wait for the window (since the tick given) with what
+  // the last look found.
+  std::optional<TWindowRecord> Followed;
+  bool KeysChecked = true;
   std::int32_t OffsetX = 0, OffsetY = 0;
   bool WindowWaiting = false;
   std::uint32_t WindowWaitSince = 0;
-  std::string WindowAwaited;  // while waiting: the window, in words
+  std::uint32_t ActivatedAt = 0;  // the last activation during a check
+  bool Activated = false;         // the window was activated for the event waiting
+  std::string WindowAwaited;      // while waiting: the window, in words
   std::string WindowMissing;
   TMacroNotification RecordEndedNotify, RecordCancelledNotify;
   TMacroNotification PlayEndedNotify, PlayCancelledNotify;

@@ -172,4 +172,8 @@ bool Win32DesktopWindows::Activate(const TDesktopWindow& window) {
   return true;
 }
 
+bool Win32DesktopWindows::OnScreen(std::int32_t x, std::int32_t y) {
+  return MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTONULL) != nullptr;
+}
+
 }  // namespace kestrow::win32

@@ -23,6 +23,7 @@ class Win32DesktopWindows final : public IDesktopWindows {
   std::optional<TDesktopWindow> FocusedWindow() override;
   std::vector<TDesktopWindow> VisibleWindows() override;
   bool Activate(const TDesktopWindow& window) override;
+  bool OnScreen(std::int32_t x, std::int32_t y) override;
 };
 
 // What the windows above say of one window: its program and class, where

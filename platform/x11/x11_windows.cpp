@@ -298,4 +298,9 @@ bool X11DesktopWindows::Activate(const TDesktopWindow& window) {
   return false;
 }
 
+bool X11DesktopWindows::OnScreen(std::int32_t x, std::int32_t y) {
+  const int screen = DefaultScreen(display_);
+  return x >= 0 && y >= 0 && x < DisplayWidth(display_, screen) && y < DisplayHeight(display_, screen);
+}
+
 }  // namespace kestrow::x11

@@ -39,6 +39,7 @@ class X11DesktopWindows : public IDesktopWindows {
   // else by raising the window and setting the focus; then waits up to a
   // fifth of a second for the focus to arrive (the next keys go there).
   bool Activate(const TDesktopWindow& window) override;
+  bool OnScreen(std::int32_t x, std::int32_t y) override;
 
  private:
   using XWindow = unsigned long;
