@@ -89,6 +89,8 @@ void ClearSession() {
   S.Paused = false;
   S.HeldDown.clear();
   S.PressAgain.clear();
+  S.Deferred.clear();
+  S.HandedDeferred = false;
   S.EventBuffer.reset();
   S.Session = JournalSession::None;
 }
@@ -393,6 +395,54 @@ bool CheckBeforePress(const TEventMsg& event, std::uint32_t& wait) {
   return Follow(window, false, false, [&] { return CheckPress(windows, window, x, y); }, wait);
 }
 
+// The release waiting aside that may go first.
+std::vector<TJournalState::DeferredRelease>::iterator EarliestDeferred() {
+  return std::min_element(S.Deferred.begin(), S.Deferred.end(), [](const auto& a, const auto& b) {
+    return static_cast<std::int32_t>(a.earliest - b.earliest) < 0;
+  });
+}
+
+bool IsModifier(std::uint8_t key) {
+  return key == vk::Shift || key == vk::Control || key == vk::Menu || key == vk::LShift || key == vk::RShift ||
+         IsControlKey(key) || key == vk::LMenu || key == vk::RMenu || key == vk::LWin || key == vk::RWin;
+}
+
+// Whether the macro's next event must wait for a release waiting aside:
+// a press of that very key or button; any key or button press after a
+// modifier (which would change it); any pointer input after a button
+// (which would drag); and a window record, which is followed with nothing
+// held aside.
+bool MustFollowDeferred(const TEventMsg& next) {
+  if (IsWindowMessage(next.message)) return true;
+  bool down = false;
+  const std::uint32_t what = PressTarget(next, down);
+  for (const auto& d : S.Deferred) {
+    if (what != 0 && what == d.what) return true;
+    if (IsKeyMessage(d.event.message)) {
+      if (down && IsModifier(VirtualKeyOfRecord(d.event.paramL))) return true;
+    } else if (IsMouseMessage(next.message)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The tick at which a record of the macro is due, counted from the start.
+std::uint32_t Due(const TEventMsg& event) { return S.StartTicks + ScaledTime(event.time, S.Speed); }
+
+// The wait before an event due at `due`, asked once an event: the first
+// question after an event went gets the wait, the next ones (when it is
+// over) none.
+std::uint32_t WaitFor(std::uint32_t due) {
+  if (!S.DelayPending) return 0;
+  S.DelayPending = false;
+  // Both counted from the start: a stored time of 2^31 ms and more (over
+  // 24 days) waits as long as it says, instead of reading as past.
+  const std::uint32_t elapsed = platform::Hooks().GetTickCount() - S.StartTicks;
+  const std::uint32_t fromStart = due - S.StartTicks;
+  return fromStart > elapsed ? fromStart - elapsed : 0;
+}
+
 class EngineProcs final : public IJournalProcs {
  public:
   void Record(const TEventMsg& event) override {
@@ -425,6 +475,18 @@ class EngineProcs final : public IJournalProcs {
       event.time = platform::Hooks().GetTickCount();
       return 0;
     }
+    // A release that waits for its minimum hold goes when it may, unless the
+    // macro's next event is due before that and need not come after it.
+    if (const auto first = EarliestDeferred(); first != S.Deferred.end()) {
+      if (S.EventIndex >= S.EventsLoaded || MustFollowDeferred(S.EventBuffer[static_cast<std::size_t>(S.EventIndex)]) ||
+          static_cast<std::int32_t>(first->earliest - Due(S.EventBuffer[static_cast<std::size_t>(S.EventIndex)])) <= 0) {
+        S.HandedDeferred = true;
+        event = first->event;
+        event.time = first->earliest;
+        return WaitFor(event.time);
+      }
+    }
+    S.HandedDeferred = false;
     std::uint32_t wait = 0;
     if (!PassWindowRecords(wait)) {
       if (!S.IsPlaying) return 0;  // ended: the window never came
@@ -446,14 +508,18 @@ class EngineProcs final : public IJournalProcs {
       event.paramH = static_cast<std::uint32_t>(static_cast<std::int32_t>(event.paramH) + S.OffsetY);
     }
     // The tick count at which the event is due, counted from the start.
-    event.time = HeldLongEnough(event, S.StartTicks + ScaledTime(event.time, S.Speed));
-    if (!S.DelayPending) return 0;
-    S.DelayPending = false;
-    // Both counted from the start: a stored time of 2^31 ms and more (over
-    // 24 days) waits as long as it says, instead of reading as past.
-    const std::uint32_t elapsed = platform::Hooks().GetTickCount() - S.StartTicks;
-    const std::uint32_t due = event.time - S.StartTicks;
-    return due > elapsed ? due - elapsed : 0;
+    const std::uint32_t due = S.StartTicks + ScaledTime(event.time, S.Speed);
+    const std::uint32_t held = HeldLongEnough(event, due);
+    if (held != due) {
+      // Let go too soon after its press: it waits aside, and what follows
+      // keeps its own time.
+      bool down = false;
+      S.Deferred.push_back({event, held, PressTarget(event, down)});
+      ++S.EventIndex;
+      return GetNext(event);
+    }
+    event.time = due;
+    return WaitFor(due);
   }
 
   void Skip() override {
@@ -470,14 +536,21 @@ class EngineProcs final : public IJournalProcs {
       S.DelayPending = true;
       return;
     }
-    const TEventMsg& sent = S.EventBuffer[static_cast<std::size_t>(S.EventIndex)];
-    if (IsWindowMessage(sent.message)) return;  // a wait for a window: nothing was sent
-    bool down = false;
-    if (PressTarget(sent, down) != 0) NoteSent(sent, platform::Hooks().GetTickCount());
-    if (down) S.Activated = false;
-    ++S.EventIndex;
+    if (S.HandedDeferred) {
+      S.HandedDeferred = false;
+      const auto first = EarliestDeferred();
+      NoteSent(first->event, platform::Hooks().GetTickCount());
+      S.Deferred.erase(first);
+    } else {
+      const TEventMsg& sent = S.EventBuffer[static_cast<std::size_t>(S.EventIndex)];
+      if (IsWindowMessage(sent.message)) return;  // a wait for a window: nothing was sent
+      bool down = false;
+      if (PressTarget(sent, down) != 0) NoteSent(sent, platform::Hooks().GetTickCount());
+      if (down) S.Activated = false;
+      ++S.EventIndex;
+    }
     S.DelayPending = true;
-    if (S.EventIndex > S.EventsLoaded - 1) EndPlayback(S.PlayEndedNotify);
+    if (S.EventIndex >= S.EventsLoaded && S.Deferred.empty()) EndPlayback(S.PlayEndedNotify);
   }
 
   bool Watch(const TMsg& msg) override {
@@ -640,6 +713,8 @@ void ResumePlayback() {
     // The buttons were let go with the journal; pressed again they would land
     // wherever the pointer is now.
     std::erase_if(S.HeldDown, [](const auto& held) { return !IsKeyMessage(held.press.message); });
+    std::erase_if(S.Deferred, [](const auto& d) { return !IsKeyMessage(d.event.message); });
+    S.HandedDeferred = false;
     // The event that was waiting is asked for afresh, its wait counted anew.
     S.DelayPending = true;
     S.JournalHook = hooks.InstallJournal(JournalKind::Playback, JournalProcs());
@@ -736,9 +811,10 @@ void DropStartKeys(const std::vector<std::uint8_t>& keys) {
 
 std::uint32_t ScaledTime(std::uint32_t stored, double speed) {
   if (speed == 1.0 || !(speed > 0)) return stored;
-  // At most 2^32 / 0.001 = 2^42: exact in a double, and in 64 bits.
+  // At most 2^32 / 0.001 = 2^42: exact in a double. Beyond what the tick
+  // count counts, the longest wait it can: never wrapped round to sooner.
   const double scaled = std::floor(static_cast<double>(stored) / speed + 0.5);
-  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(scaled));
+  return scaled >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(scaled);
 }
 
 void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacroNotification cancelled, double speed) {

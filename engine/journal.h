@@ -109,15 +109,19 @@ void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacro
 
 // A stored time, in milliseconds from the start, as played at `speed` (2:
 // twice as fast), the speed exactly as given: rounded to the nearest
-// millisecond, modulo 2^32 as the tick count is.
+// millisecond; a time beyond what the tick count counts (2^32 ms, 49.7
+// days) becomes the longest it counts, never a sooner one.
 std::uint32_t ScaledTime(std::uint32_t stored, double speed);
 
 // How long a key or mouse button a playback presses is held at least before
 // its release, in milliseconds (8 unless set; 0: as scheduled). At high
 // speed a press can otherwise become too short for a program to see (30 ms
-// at 10 times is 3 ms). A release that comes too early waits; the events
-// after it keep their own due times, so they come as soon as the order
-// allows, and the schedule does not drift.
+// at 10 times is 3 ms). A release that comes too early waits aside, and
+// everything else keeps its own due time, so the schedule does not drift;
+// only what the release affects comes after it: the next press of the same
+// key or button, any key or button press after a modifier's release (it
+// would change it), and any pointer input after a button's release (it
+// would drag).
 inline constexpr std::uint32_t kDefaultMinimumHold = 8;
 void SetMinimumHold(std::uint32_t ms);
 
@@ -210,6 +214,16 @@ struct TJournalState {
     std::uint32_t at;
   };
   std::vector<Held> HeldDown;
+  // Releases that came too soon after their press, waiting aside for the
+  // minimum hold (`earliest`, a tick) while what follows keeps its time;
+  // whether the last event handed out was one of them.
+  struct DeferredRelease {
+    TEventMsg event;
+    std::uint32_t earliest;
+    std::uint32_t what;
+  };
+  std::vector<DeferredRelease> Deferred;
+  bool HandedDeferred = false;
   bool Paused = false;
   std::uint32_t PausedAt = 0;
   std::vector<TEventMsg> PressAgain;  // on resume, before the next event
