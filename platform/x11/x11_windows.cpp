@@ -439,25 +439,25 @@ std::vector<TDesktopWindow> X11DesktopWindows::VisibleWindows() {
   struct Candidate {
     XWindow top;
     TopLevel entry;
-    bool shown;
+    bool viewable;
+    Place frame;
   };
   std::vector<Candidate> candidates;
-  std::vector<bool> viewable(stack.size()), overrideRedirect(stack.size()), onScreen(stack.size());
+  std::vector<Candidate> all(stack.size());
   for (std::size_t i = 0; i < stack.size(); ++i) {
     const auto attributes = Answer(connection_, xcb_get_window_attributes_reply, attributeCookies[i]);
     const auto frame = Answer(connection_, xcb_get_geometry_reply, frameCookies[i]);
-    if (!attributes || !frame) continue;
-    viewable[i] = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    overrideRedirect[i] = attributes->override_redirect != 0;
-    // Off the screen: what a manager keeps out of sight (its check window).
-    onScreen[i] = frame->x + frame->width > 0 && frame->y + frame->height > 0 && frame->x < rootSize->width &&
-                  frame->y < rootSize->height;
+    if (!attributes || !frame || attributes->override_redirect != 0) continue;
+    const int border = 2 * frame->border_width;
+    all[i] = {stack[i], {}, attributes->map_state == XCB_MAP_STATE_VIEWABLE,
+              {true, frame->x, frame->y, frame->width + border, frame->height + border}};
   }
   for (std::size_t n = stack.size(); n-- > 0;) {
-    if (overrideRedirect[n] || !onScreen[n]) continue;
+    if (!all[n].frame.there) continue;
     const TopLevel* entry = Lookup(stack[n], 0);
-    if (entry == nullptr || entry->client == 0 || (!viewable[n] && !entry->managed)) continue;
-    candidates.push_back({stack[n], *entry, viewable[n]});
+    if (entry == nullptr || entry->client == 0 || (!all[n].viewable && !entry->managed)) continue;
+    all[n].entry = *entry;
+    candidates.push_back(all[n]);
   }
 
   std::vector<XWindow> clientsAsked;
@@ -469,12 +469,24 @@ std::vector<TDesktopWindow> X11DesktopWindows::VisibleWindows() {
   const std::vector<Place> places = Places(clientsAsked);
   std::vector<TDesktopWindow> minimised;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const Candidate& c = candidates[i];
     const auto state = PropertyAnswer(connection_, stateCookies[i]);
     const bool iconic = First(state.get()) == kIconicState;
-    if (!candidates[i].shown && !iconic) continue;  // withdrawn
-    std::optional<TDesktopWindow> window = Describe(candidates[i].top, candidates[i].entry, places[i]);
+    // A manager may animate a window it minimises or shows again, its frame
+    // mapped but shrunk away from the client: until the frame holds the
+    // client again, it counts as minimised, and its place as unknown.
+    const Place& p = places[i];
+    const bool held = p.there && p.x >= c.frame.x && p.y >= c.frame.y && p.x + p.width <= c.frame.x + c.frame.width &&
+                      p.y + p.height <= c.frame.y + c.frame.height;
+    const bool shown = c.viewable && held;
+    if (!shown && !(c.entry.managed && (c.viewable || iconic))) continue;  // withdrawn
+    // Off the screen: what a manager keeps out of sight (its check window).
+    if (shown && (c.frame.x + c.frame.width <= 0 || c.frame.y + c.frame.height <= 0 || c.frame.x >= rootSize->width ||
+                  c.frame.y >= rootSize->height))
+      continue;
+    std::optional<TDesktopWindow> window = Describe(c.top, c.entry, p);
     if (!window) continue;
-    window->minimised = !candidates[i].shown;
+    window->minimised = !shown;
     (window->minimised ? minimised : windows).push_back(std::move(*window));
   }
   const XWindow focused = focus ? FocusedClient(focus->focus) : 0;
@@ -503,10 +515,17 @@ bool X11DesktopWindows::Activate(const TDesktopWindow& window) {
   Drain();
   if (window.popup) return false;
   const auto client = static_cast<XWindow>(window.handle);
+  // Shown again: mapped, and its frame holds it (no longer animated).
   auto shown = [&] {
     const auto attributes =
         Answer(connection_, xcb_get_window_attributes_reply, xcb_get_window_attributes(connection_, client));
-    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) return false;
+    const XWindow top = TopLevelOf(client);
+    if (top == 0) return false;
+    const std::vector<Place> places = Places({client, top});
+    const Place &p = places[0], &f = places[1];
+    return p.there && f.there && p.x >= f.x && p.y >= f.y && p.x + p.width <= f.x + f.width &&
+           p.y + p.height <= f.y + f.height;
   };
   // Mapping a minimised client asks for it to be shown again (the manager
   // restores it; without one it is simply mapped).
