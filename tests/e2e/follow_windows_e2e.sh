@@ -33,12 +33,14 @@ cd "$work" || exit 1
 
 # Every button press on the display, "BUTTON X Y" a line, from here on.
 "$build/kestrow_x11_presses" "$work/presses.txt" &
-pids+=($!)
+watcher=$!
+pids+=("$watcher")
 for _ in $(seq 50); do grep -q ready "$work/presses.txt" 2>/dev/null && break; sleep 0.1; done
+check "every press on the display is watched" grep -q ready "$work/presses.txt"
 mark() { MARK=$(wc -l <"$work/presses.txt"); }  # presses_since lists what comes after
 presses_since() { tail -n +$((MARK + 1)) "$work/presses.txt" | tr '\n' ' ' | sed 's/ $//'; }
-pressed() {  # pressed "B X Y B X Y ...": exactly these presses since the mark
-  [ "$(presses_since)" = "$1" ]
+pressed() {  # pressed "B X Y B X Y ...": exactly these presses since the mark, seen by a watcher still there
+  kill -0 "$watcher" 2>/dev/null && [ "$(presses_since)" = "$1" ]
 }
 
 # The calculator, its display's text in $work/calc.txt; $calc is its PID.
@@ -309,6 +311,58 @@ check "... and it reads 63 (it reads $(calc_reads))" reads 63
 check "... every click at its place once shown ($WX, $WY): $(presses_since)" pressed "$(calc_presses "$WX" "$WY")"
 close_calc
 
+# The same with a real program, minimised elsewhere: xedit, a click into
+# its text, a word typed, a click on its Save.
+if command -v xedit >/dev/null; then
+  xedit_pid=""
+  start_xedit() {  # xedit on $work/words.txt at X Y; sets XEDIT, WX WY WW WH (its client area)
+    xedit "$work/words.txt" >>"$work/xedit.log" 2>&1 &
+    xedit_pid=$!
+    pids+=("$xedit_pid")
+    XEDIT=$(wait_window "^xedit$") &&
+      xdotool windowmove --sync "$XEDIT" "$1" "$2" >/dev/null 2>&1 && sleep 0.3 && geometry "$XEDIT"
+  }
+  stop_xedit() {
+    kill "$xedit_pid" 2>/dev/null
+    wait "$xedit_pid" 2>/dev/null
+    wait_gone "^xedit$" 5
+  }
+  words() { tr -d '\n' <"$work/words.txt" 2>/dev/null; }
+  xedit_text="60 200" xedit_save="65 13"  # from the client corner: its text, its Save button
+  : >"$work/words.txt"
+  start_xedit 100 100
+  "$app" --record --follow-windows "$work/xedit.mcr" >"$work/record-xedit.out" 2>&1 &
+  rec=$!
+  pids+=("$rec")
+  sleep 1
+  set -- $xedit_text
+  click_at $((WX + $1)) $((WY + $2))
+  xdotool type --delay 60 kestrow
+  set -- $xedit_save
+  click_at $((WX + $1)) $((WY + $2))
+  sleep 0.3
+  kill -INT "$rec"
+  wait_exit "$rec" 10
+  check "a recording in xedit: exit 0 (exit $CODE), the word typed and saved ($(words))" \
+    test "$CODE" = 0 -a "$(words)" = kestrow
+  stop_xedit
+  : >"$work/words.txt"
+  start_xedit 400 300
+  xdotool windowminimize --sync "$XEDIT"
+  check "xedit is minimised elsewhere" bash -c "xprop -id $XEDIT WM_STATE | grep -q Iconic"
+  mark
+  play "$work/play-xedit.out" --follow-windows "$work/xedit.mcr"
+  geometry "$XEDIT"
+  check "--play --follow-windows with xedit minimised: exit 0 (exit $CODE), the word typed and saved ($(words))" \
+    test "$CODE" = 0 -a "$(words)" = kestrow
+  set -- $xedit_text $xedit_save
+  check "... its clicks on its text and its Save, where it is shown again ($WX, $WY): $(presses_since)" \
+    pressed "1 $((WX + $1)) $((WY + $2)) 1 $((WX + $3)) $((WY + $4))"
+  stop_xedit
+else
+  skip "a real program minimised" "xedit is not installed"
+fi
+
 # h. A dialog of the same program and class: mousepad's Find and Replace,
 # transient for its main window, lies on top with the focus. The click
 # recorded in the main window's text, and the keys after it, go to the
@@ -370,10 +424,17 @@ fi
 # i. Nothing of Kestrow's own in a recording. Clicks and keys for the
 # target (x_target) go into it; Kestrow's File menu opened and closed
 # (Escape), a click into its playlist, Tab and Space there, Alt+Tab away
-# to the target, and at the end Alt+F4 on Kestrow's window do not.
+# to the target, and at the end File, Exit (a click in the menu) or Alt+F4
+# on Kestrow's window do not.
 target_at="750 675"
-kestrow_own_use() {  # kestrow_own_use MAIN_WINDOW: the person's use, the window's and the target's
-  local main=$1
+menu_window() {  # the open menu of Kestrow's window: the window no manager handles
+  local w
+  for w in $(xdotool search --onlyvisible --class '^kestrow$' 2>/dev/null); do
+    xwininfo -id "$w" | grep -q "Override Redirect State: yes" && echo "$w"
+  done | tail -1
+}
+kestrow_own_use() {  # kestrow_own_use MAIN_WINDOW exit|alt+F4: the person's use, the window's and the target's
+  local main=$1 menu
   click_at $target_at
   xdotool type --delay 60 ab
   geometry "$main"
@@ -390,7 +451,15 @@ kestrow_own_use() {  # kestrow_own_use MAIN_WINDOW: the person's use, the window
   sleep 0.5
   xdotool type --delay 60 cd
   click_main "$main" 300 60
-  xdotool key alt+F4
+  if [ "$2" = exit ]; then
+    geometry "$main"
+    click_at $((WX + 18)) $((WY + 8))  # File
+    menu=$(menu_window)
+    geometry "$menu"
+    click_at $((WX + 30)) $((WY + WH - 12))  # Exit, the menu's last
+  else
+    xdotool key alt+F4
+  fi
   wait_gone "Kestrow 1.00" 10
 }
 # The macro's keys pressed and its presses, as the text form names them.
@@ -417,8 +486,8 @@ main=$(wait_window "Kestrow 1.00")
 xdotool windowactivate --sync "$main" 2>/dev/null
 click_main "$main" 568 10  # Record
 sleep 0.5
-kestrow_own_use "$main"
-check "the window's Record, ended by Alt+F4: the recording is written" wait_file "$work/own.mcr" 5
+kestrow_own_use "$main" exit
+check "the window's Record, ended by File, Exit: the recording is written" wait_file "$work/own.mcr" 5
 nothing_of_kestrow "... and it" "$work/own.mcr"
 
 settings
@@ -429,7 +498,8 @@ main=$(wait_window "Kestrow 1.00")
 rec=$!
 pids+=("$rec")
 sleep 1
-kestrow_own_use "$main"
+kestrow_own_use "$main" alt+F4
+check "... Alt+F4 closed Kestrow's window" test -z "$(xdotool search --onlyvisible --name "Kestrow 1.00" 2>/dev/null)"
 kill -INT "$rec"
 wait_exit "$rec" 10
 check "--record beside Kestrow's window: exit 0 (exit $CODE)" test "$CODE" = 0
