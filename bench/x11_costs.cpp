@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -67,12 +68,19 @@ std::string WriteMacro(const std::string& name, const std::vector<TEventMsg>& ev
   return file;
 }
 
-// The average time of one call of `ask`, in microseconds, over `calls`.
+// The time of one call of `ask`, in microseconds: the median over 20
+// batches of `calls` / 20 (the machine may be busy with other work now and
+// then).
 double MicrosPerCall(int calls, const std::function<void()>& ask) {
   ask();  // what is looked up once is looked up before
-  const auto start = Clock::now();
-  for (int i = 0; i < calls; ++i) ask();
-  return Seconds(start) * 1e6 / calls;
+  std::vector<double> batches;
+  for (int b = 0; b < 20; ++b) {
+    const auto start = Clock::now();
+    for (int i = 0; i < calls / 20; ++i) ask();
+    batches.push_back(Seconds(start) * 1e6 / (calls / 20));
+  }
+  std::sort(batches.begin(), batches.end());
+  return batches[batches.size() / 2];
 }
 
 // A desktop of `shown` windows of other programs (each with a role and a
@@ -119,10 +127,18 @@ void WindowQuestions(int shown) {
   const double focused = MicrosPerCall(calls, [&] { windows.FocusedWindow(); });
   const double visible = MicrosPerCall(calls / 4, [&] { windows.VisibleWindows(); });
   const double onScreen = MicrosPerCall(calls, [&] { windows.OnScreen(top.x + 10, top.y + 10); });
-  std::printf("| WindowAt (every button press and wheel recorded) | %.0f µs |\n", at);
-  std::printf("| FocusedWindow (every key press recorded) | %.0f µs |\n", focused);
-  std::printf("| VisibleWindows, %zu windows listed of %zu made | %.0f µs |\n", all.size(), made.size(), visible);
-  std::printf("| OnScreen | %.0f µs |\n", onScreen);
+  const double roundTrip = MicrosPerCall(calls, [&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(maker, &focus, &revert);
+  });
+  std::printf("| one round trip to the server, for scale | %.0f µs |\n", roundTrip);
+  std::printf("| WindowAt (every button press and wheel recorded) | %.0f µs (%.1f round trips) |\n", at, at / roundTrip);
+  std::printf("| FocusedWindow (every key press recorded) | %.0f µs (%.1f round trips) |\n", focused,
+              focused / roundTrip);
+  std::printf("| VisibleWindows, %zu windows listed of %zu made | %.0f µs (%.1f round trips) |\n", all.size(),
+              made.size(), visible, visible / roundTrip);
+  std::printf("| OnScreen | %.0f µs (%.1f round trips) |\n", onScreen, onScreen / roundTrip);
   for (Window w : made) XDestroyWindow(maker, w);
   XCloseDisplay(maker);
 }
