@@ -350,10 +350,11 @@ std::optional<TDesktopWindow> X11DesktopWindows::Describe(XWindow top, const Top
   }
   window.program = facts->second.program;
   window.className = facts->second.className;
-  window.role = facts->second.role;
-  window.dialog = facts->second.dialog;
   window.own = facts->second.own;
-  if (entry.popup && facts->second.transientFor != 0 && !window.own) {
+  if (!entry.popup) {
+    window.role = facts->second.role;
+    window.dialog = facts->second.dialog;
+  } else if (facts->second.transientFor != 0 && !window.own) {
     const auto parent = FactsOf(facts->second.transientFor);
     window.own = parent != facts_.end() && parent->second.own;
   }
@@ -362,13 +363,13 @@ std::optional<TDesktopWindow> X11DesktopWindows::Describe(XWindow top, const Top
 
 // The window a top-level window shows; a client found earlier that is gone
 // now (its frame stays a moment longer) is looked for again.
-std::optional<TDesktopWindow> X11DesktopWindows::DescribeTopLevel(XWindow top, int overrideRedirect) {
+std::optional<TDesktopWindow> X11DesktopWindows::DescribeTopLevel(XWindow top) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const TopLevel* entry = Lookup(top, overrideRedirect);
+    const TopLevel* entry = Lookup(top);
     if (entry == nullptr || entry->client == 0) return std::nullopt;
     const TopLevel copy = *entry;
-    std::optional<TDesktopWindow> window = Describe(top, copy, Places({copy.client})[0]);
-    if (window) return window;
+    const Place place = Places({copy.client})[0];
+    if (place.there) return Describe(top, copy, place);
     facts_.erase(copy.client);
     tops_.erase(top);
   }

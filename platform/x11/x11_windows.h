@@ -100,7 +100,7 @@ class X11DesktopWindows : public IDesktopWindows {
   XWindow FocusedClient(XWindow focus);
   std::vector<Place> Places(const std::vector<XWindow>& windows);
   std::optional<TDesktopWindow> Describe(XWindow top, const TopLevel& entry, const Place& place);
-  std::optional<TDesktopWindow> DescribeTopLevel(XWindow top, int overrideRedirect = -1);
+  std::optional<TDesktopWindow> DescribeTopLevel(XWindow top);
   bool ManagerTakesActivation();
   void Forget(std::size_t limit);
 
