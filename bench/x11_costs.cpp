@@ -85,8 +85,8 @@ double MicrosPerCall(int calls, const std::function<void()>& ask) {
 
 // A desktop of `shown` windows of other programs (each with a role and a
 // program's process), a dialog, one minimised and some hidden ones, made on
-// a connection of their own; the questions are asked with the pointer over
-// one of them and the focus on it.
+// a connection of their own, the focus on one of them; the window asked
+// for is the topmost.
 void WindowQuestions(int shown) {
   Display* maker = XOpenDisplay(nullptr);
   const Window root = DefaultRootWindow(maker);

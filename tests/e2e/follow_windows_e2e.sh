@@ -6,11 +6,12 @@
 # window, only after the playback began, without following, and where it
 # never comes; then where no click may go: the calculator partly off the
 # screen, under a panel (trayer), under a window that stays on top, made
-# smaller, and minimised. A macro recorded in a text editor (mousepad) plays
-# into its main window while a dialog of the same program and class lies on
-# top. Recordings made while Kestrow's own windows are used (its File menu,
-# Tab and Space, Alt+Tab away, Alt+F4), from the window's Record and from
-# --record beside it, hold nothing of Kestrow's.
+# smaller, and minimised (and xedit minimised elsewhere). A macro recorded
+# in a text editor (mousepad) plays into its main window while a dialog of
+# the same program and class lies on top. Recordings made while Kestrow's
+# own windows are used (its File menu, Tab and Space, Alt+Tab away, File,
+# Exit or Alt+F4), from the window's Record and from --record beside it,
+# hold nothing of Kestrow's.
 #
 # Every press on the display is watched (kestrow_x11_presses): each case
 # checks where each one went, and that none went where none may.
