@@ -1,8 +1,8 @@
 // The Windows backend's harness for the backends' common scenarios: the
 // Windows composition root on the real system (Wine in CI); the person is
 // SendInput from the test's code, outside the playback's own sending, so
-// its keys are the person's; a focused window of the test notes the keys
-// and buttons it receives.
+// its keys are the person's; the focused window of another program notes
+// the keys and buttons it receives.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +10,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <utility>
 
 #include "platform/win32/message_loop.h"
@@ -19,23 +22,46 @@
 namespace kestrow::contract {
 namespace {
 
-// A focused window that notes the keys and buttons it receives.
+// The focused window of another program (kestrow_target.exe, beside the
+// tests), as a recording's input goes to: a recording leaves out what went
+// to the program's own windows. It notes the keys and buttons it receives
+// in a file, a line each.
 class TargetWindow {
  public:
   TargetWindow() {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = "KestrowContractTarget";
-    RegisterClassA(&wc);
-    hwnd = CreateWindowExA(0, "KestrowContractTarget", "target", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 200, 400, 300,
-                           nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    char base[MAX_PATH];
+    GetTempPathA(MAX_PATH, base);
+    const std::string dir = std::string(base) + "kestrow-contract-target";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    typed_ = dir + "\\typed.txt";
+    char self[MAX_PATH];
+    std::string program(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
+    program = program.substr(0, program.find_last_of("\\/") + 1) + "kestrow_target.exe";
+    std::string command = "\"" + program + "\" " + typed_;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process_))
+      return;
+    CloseHandle(process_.hThread);
+    for (int waited = 0; waited < 20000 && hwnd == nullptr; waited += 50) {
+      win32::PumpOnce(50);
+      HWND found = FindWindowA("KestrowTarget", nullptr);
+      DWORD pid = 0;
+      if (found != nullptr) GetWindowThreadProcessId(found, &pid);
+      if (pid == process_.dwProcessId && IsWindowVisible(found)) hwnd = found;
+    }
+    if (hwnd == nullptr) return;
     SetForegroundWindow(hwnd);
-    SetFocus(hwnd);
+    for (int waited = 0; waited < 2000 && GetForegroundWindow() != hwnd; waited += 20) win32::PumpOnce(20);
   }
-  ~TargetWindow() { DestroyWindow(hwnd); }
+  ~TargetWindow() {
+    if (process_.hProcess == nullptr) return;
+    TerminateProcess(process_.hProcess, 0);
+    WaitForSingleObject(process_.hProcess, 5000);
+    CloseHandle(process_.hProcess);
+  }
   TargetWindow(const TargetWindow&) = delete;
   TargetWindow& operator=(const TargetWindow&) = delete;
 
@@ -46,44 +72,23 @@ class TargetWindow {
     ClientToScreen(hwnd, &p);
     return {p.x, p.y};
   }
+  // What it noted since the last call.
+  std::vector<std::string> TakeSeen() {
+    std::ifstream in(typed_ + ".notes");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (lines.size() < taken_) taken_ = 0;
+    std::vector<std::string> seen(lines.begin() + static_cast<std::ptrdiff_t>(taken_), lines.end());
+    taken_ = lines.size();
+    return seen;
+  }
 
-  HWND hwnd;
-  std::vector<std::string> seen;
+  HWND hwnd = nullptr;
 
  private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<TargetWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (self != nullptr) self->Note(msg, wParam, lParam);
-    if (msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP || msg == WM_SYSCHAR) return 0;  // no menu loop
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
-  }
-  void Note(UINT msg, WPARAM wParam, LPARAM lParam) {
-    const bool keyDown = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN;
-    if (keyDown || msg == WM_KEYUP || msg == WM_SYSKEYUP) {
-      if (keyDown && (lParam & (1 << 30)) != 0) return;  // the keyboard's repeat
-      char text[32];
-      std::snprintf(text, sizeof text, "%s %x%s", keyDown ? "down" : "up", static_cast<unsigned>((lParam >> 16) & 0xFF),
-                    (lParam & (1 << 24)) != 0 ? " ext" : "");
-      seen.push_back(text);
-      return;
-    }
-    switch (msg) {
-      case WM_LBUTTONDOWN: seen.push_back("down left"); break;
-      case WM_LBUTTONUP: seen.push_back("up left"); break;
-      case WM_MBUTTONDOWN: seen.push_back("down middle"); break;
-      case WM_MBUTTONUP: seen.push_back("up middle"); break;
-      case WM_RBUTTONDOWN: seen.push_back("down right"); break;
-      case WM_RBUTTONUP: seen.push_back("up right"); break;
-      case WM_XBUTTONDOWN: seen.push_back(HIWORD(wParam) == XBUTTON2 ? "down x2" : "down x1"); break;
-      case WM_XBUTTONUP: seen.push_back(HIWORD(wParam) == XBUTTON2 ? "up x2" : "up x1"); break;
-      case WM_MOUSEWHEEL: {
-        const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
-        for (int n = 0; n < std::abs(delta) / WHEEL_DELTA; ++n) seen.push_back(delta > 0 ? "wheel up" : "wheel down");
-        break;
-      }
-      default: break;
-    }
-  }
+  std::string typed_;
+  std::size_t taken_ = 0;
+  PROCESS_INFORMATION process_{};
 };
 
 class Win32Harness : public BackendHarness {
@@ -130,7 +135,7 @@ class Win32Harness : public BackendHarness {
     SendInput(1, &in, sizeof in);
   }
 
-  std::vector<std::string> TakeSeen() override { return std::exchange(target_.seen, {}); }
+  std::vector<std::string> TakeSeen() override { return target_.TakeSeen(); }
   TPoint Pointer() override {
     POINT p{};
     GetCursorPos(&p);
