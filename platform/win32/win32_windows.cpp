@@ -78,6 +78,12 @@ bool IsDialog(HWND hwnd, const std::string& className) {
   return (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_DLGMODALFRAME) != 0;
 }
 
+// This program's file name, as ProgramOf names a process's.
+const std::string& ThisProgram() {
+  static const std::string program = ProgramOf(GetCurrentProcessId());
+  return program;
+}
+
 TDesktopWindow Describe(HWND hwnd, DWORD pid, const std::string& program, HWND foreground) {
   TDesktopWindow window;
   window.handle = reinterpret_cast<std::uintptr_t>(hwnd);
@@ -91,7 +97,9 @@ TDesktopWindow Describe(HWND hwnd, DWORD pid, const std::string& program, HWND f
   window.dialog = IsDialog(hwnd, window.className);
   window.minimised = IsIconic(hwnd) != FALSE;
   window.active = hwnd == foreground || (IsMenu(window.className) && Root(GetWindow(hwnd, GW_OWNER)) == foreground);
-  window.own = pid == GetCurrentProcessId();
+  // This process's windows, and those of another run of the program: the
+  // window beside `--record`, a second window.
+  window.own = pid == GetCurrentProcessId() || (!program.empty() && program == ThisProgram());
   return window;
 }
 

@@ -16,8 +16,8 @@
 //                        [--topmost] [--minimised] [--dialog X Y]
 //   OUTPUT      gets the display's text each time it changes (rewritten
 //               whole); OUTPUT.where gets the client area's top-left corner
-//               on the desktop ("X Y") each time the window moves or is
-//               shown, OUTPUT.log a line for each button that acted ("7",
+//               on the desktop and its size ("X Y WIDTH HEIGHT") each time
+//               the window moves, changes size or is shown, OUTPUT.log a line for each button that acted ("7",
 //               "=", or "key 7" when typed), and OUTPUT.presses the place on
 //               the desktop ("X Y") of every press of the left button in the
 //               client area, on a button or not
@@ -139,7 +139,12 @@ struct Calc {
   void NoteWhere() const {
     POINT origin{0, 0};
     ClientToScreen(hwnd, &origin);
-    WriteFile(output + ".where", std::to_string(origin.x) + " " + std::to_string(origin.y) + "\n", "wb");
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    WriteFile(output + ".where",
+              std::to_string(origin.x) + " " + std::to_string(origin.y) + " " + std::to_string(client.right) + " " +
+                  std::to_string(client.bottom) + "\n",
+              "wb");
   }
   void Act(int button, const char* how) {
     const std::string before = calculator.Display();
