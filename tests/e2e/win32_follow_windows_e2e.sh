@@ -10,7 +10,8 @@
 # with exit 3 and a message that says why, where the calculator lies partly
 # off the screen, under a window always on top, made smaller, or never
 # comes. A window that covers the whole desktop below the others ("the
-# catcher") notes any click that would land beside the calculator. Then
+# catcher") notes any click that would land beside the calculator. Then a
+# click in the calculator's menu, recorded and played with it moved;
 # Kestrow's own window during a recording (its File menu, Tab, Space,
 # Alt+Tab away, Alt+F4), with the window's Record and with --record beside
 # it; hands off with the macro's own Alt+letter; and the time the window's
@@ -264,6 +265,34 @@ start_calc 100 100 300 330
 play "$work/play-unfollowed.out" "$(winpath "$macro")"
 check "... and one at its recorded place shows 60, as before (exit $CODE, $(log_of "$out"))" \
   bash -c "[ $CODE = 0 ] && [ \"\$(cat '$out')\" = 60 ]"
+stop_calc
+
+echo "== a click in the calculator's menu"
+# A menu is a window of its own: the click on its item gets the menu's
+# window record, and follows the menu where it opens.
+menu=$work/menu.mcr
+start_calc 100 100 300 330 --menu
+mx=$CX my=$CY
+wine "$app/kestrow.exe" --record --follow-windows "$(winpath "$menu")" >"$work/record-menu.out" 2>&1 &
+rec=$!
+pids+=("$rec")
+sleep 3
+xdotool mousemove $((mx + 15)) $((my - 10)) click 1  # Keys, on the menu bar
+sleep 0.8
+xdotool mousemove $((mx + 20)) $((my + 9)) click 1  # its first item, 7
+sleep 0.6
+hold_ctrl_break
+wait_exit "$rec" 15
+recorded=$(records "$menu")
+echo "$recorded" | sed 's/^/  /'
+check "--record --follow-windows: the calculator took 7 from its menu ($(log_of "$out"))" test "$(log_of "$out")" = "menu 7 "
+check "... the press on the menu bar has the calculator's window record, the one on the item the menu's" \
+  test "$(grep '^window' <<<"$recorded" | cut -d' ' -f4-6 | tr '\n' '|')" = "calc_window.exe KestrowCalc 0|calc_window.exe #32768 1|"
+stop_calc
+start_calc 400 300 300 330 --menu
+play "$work/play-menu.out" --follow-windows "$(winpath "$menu")"
+check "--play --follow-windows with the calculator 300 px right and 200 px down chooses 7 from its menu (exit $CODE, $(log_of "$out"))" \
+  bash -c "[ $CODE = 0 ] && [ \"\$(tr '\n' ' ' 2>/dev/null <'$out.log')\" = 'menu 7 ' ]"
 stop_calc
 
 # The cases where no click may go: each ends before it, with exit 3, the

@@ -13,14 +13,16 @@
 // =, Escape or c for C).
 //
 // usage: calc_window.exe OUTPUT [--at X Y] [--size WIDTH HEIGHT] [--title TEXT]
-//                        [--topmost] [--minimised] [--dialog X Y]
+//                        [--topmost] [--minimised] [--dialog X Y] [--menu]
 //   OUTPUT      gets the display's text each time it changes (rewritten
 //               whole); OUTPUT.where gets the client area's top-left corner
 //               on the desktop and its size ("X Y WIDTH HEIGHT") each time
-//               the window moves, changes size or is shown, OUTPUT.log a line for each button that acted ("7",
-//               "=", or "key 7" when typed), and OUTPUT.presses the place on
-//               the desktop ("X Y") of every press of the left button in the
-//               client area, on a button or not
+//               the window moves, changes size or is shown, OUTPUT.log a
+//               line for each button that acted ("7", "=", "key 7" when
+//               typed, "menu 7" when chosen from the menu), and
+//               OUTPUT.presses the place on the desktop ("X Y") of every
+//               press of the left button in the client area, on a button
+//               or not
 //   --at        the window's top-left corner on the desktop (100 100)
 //   --size      the window's size, as given (by default just big enough for
 //               the buttons; a smaller one leaves some outside)
@@ -31,6 +33,8 @@
 //               first (owned by it), at X Y, titled TEXT + " dialog", with
 //               files of its own (OUTPUT.dialog, OUTPUT.dialog.log, ...);
 //               Alt+D in the first hides it and shows it again
+//   --menu      a menu bar above the buttons, with a menu "Keys" that holds
+//               the buttons' labels, 7 first
 #include <windows.h>
 
 #include <cstdio>
@@ -156,6 +160,14 @@ struct Calc {
 };
 
 Calc first, second;
+constexpr UINT kMenuFirst = 100;  // the menu's items: kMenuFirst + a button's index
+
+HMENU KeysMenu() {
+  HMENU bar = CreateMenu(), keys = CreatePopupMenu();
+  for (UINT i = 0; i < 16; ++i) AppendMenuA(keys, MF_STRING, kMenuFirst + i, std::string(1, kLabels[i]).c_str());
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(keys), "Keys");
+  return bar;
+}
 
 Calc* CalcOf(HWND hwnd) { return reinterpret_cast<Calc*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)); }
 
@@ -208,6 +220,10 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (button >= 0) calc->Act(button, "key ");
       return 0;
     }
+    case WM_COMMAND:
+      if (LOWORD(wParam) >= kMenuFirst && LOWORD(wParam) < kMenuFirst + 16)
+        calc->Act(LOWORD(wParam) - kMenuFirst, "menu ");
+      return 0;
     case WM_SYSCHAR:
       if ((wParam == 'd' || wParam == 'D') && calc->dialog != nullptr)
         ShowWindow(calc->dialog, IsWindowVisible(calc->dialog) ? SW_HIDE : SW_SHOWNA);
@@ -220,9 +236,10 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-HWND Open(Calc& calc, const std::string& title, DWORD exStyle, int x, int y, int width, int height, HWND owner) {
+HWND Open(Calc& calc, const std::string& title, DWORD exStyle, int x, int y, int width, int height, HWND owner,
+          HMENU menu = nullptr) {
   calc.hwnd = CreateWindowExA(exStyle, "KestrowCalc", title.c_str(), WS_OVERLAPPEDWINDOW, x, y, width, height, owner,
-                              nullptr, GetModuleHandleA(nullptr), nullptr);
+                              menu, GetModuleHandleA(nullptr), nullptr);
   SetWindowLongPtrA(calc.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&calc));
   WriteFile(calc.output, calc.calculator.Display(), "wb");
   return calc.hwnd;
@@ -232,7 +249,7 @@ HWND Open(Calc& calc, const std::string& title, DWORD exStyle, int x, int y, int
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   int x = 100, y = 100, width = 0, height = 0, dialogX = 0, dialogY = 0;
-  bool topmost = false, minimised = false, dialog = false;
+  bool topmost = false, minimised = false, dialog = false, menu = false;
   std::string title = "Kestrow calc";
   first.output = "calc.txt";
   for (int i = 1; i < __argc; ++i) {
@@ -253,12 +270,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       topmost = true;
     } else if (arg == "--minimised") {
       minimised = true;
+    } else if (arg == "--menu") {
+      menu = true;
     } else {
       first.output = arg;
     }
   }
   RECT least{0, 0, kClientWidth, kClientHeight};
-  AdjustWindowRect(&least, WS_OVERLAPPEDWINDOW, FALSE);
+  AdjustWindowRect(&least, WS_OVERLAPPEDWINDOW, menu);
   if (width <= 0 || height <= 0) {
     width = least.right - least.left;
     height = least.bottom - least.top;
@@ -271,7 +290,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = "KestrowCalc";
   RegisterClassA(&wc);
-  HWND hwnd = Open(first, title, topmost ? WS_EX_TOPMOST : 0, x, y, width, height, nullptr);
+  HWND hwnd =
+      Open(first, title, topmost ? WS_EX_TOPMOST : 0, x, y, width, height, nullptr, menu ? KeysMenu() : nullptr);
   if (dialog) {
     second.output = first.output + ".dialog";
     first.dialog = Open(second, title + " dialog", 0, dialogX, dialogY, least.right - least.left,
