@@ -218,7 +218,9 @@ void EmulatedJournal::PointerMoved(int dx, int dy) {
 
 void EmulatedJournal::PointerAt(TPoint to, TPoint from) {
   const auto step = [&](TPoint at) { return std::pair{to.x - at.x, to.y - at.y}; };
-  const auto length = [](std::pair<int, int> d) { return std::int64_t{d.first} * d.first + std::int64_t{d.second} * d.second; };
+  const auto length = [](std::pair<int, int> d) {
+    return std::int64_t{d.first} * d.first + std::int64_t{d.second} * d.second;
+  };
   auto [dx, dy] = step(from);
   if (personAt_) {
     const auto fromPerson = step(*personAt_);

@@ -170,11 +170,12 @@ class EmulatedJournal : public IInputHooks {
   // pointer by its place: a report of no injection put the pointer at
   // `to`, from `from`, where the system had it just before (where the
   // playback may have put it). Such a report may only say where the
-  // pointer already is (Wine, as the pointer enters one of its windows,
-  // reports the X pointer's place, and the X pointer stays where the person
-  // left it while the playback moves Wine's): the person's move is measured from
-  // the last place the person's own input left, or from `from`, whichever
-  // is nearer, so that a report of either place moves nothing.
+  // pointer already is (Wine reports the X pointer's place as one of its
+  // windows comes or goes under it, and the X pointer can stay where the
+  // person left it while the playback moves Wine's): the person's move is
+  // measured from the last place the person's own input left, or from
+  // `from`, whichever is nearer, so that a report of either place moves
+  // nothing.
   void PointerAt(TPoint to, TPoint from);
   // From the backend's loop: the timer is due. The messages the journal
   // posted go to the message hook first, then the playback's due events.
