@@ -26,6 +26,7 @@
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_app.h"
 #include "platform/win32/win32_windows.h"
+#include "tests/win32/program_beside.h"
 
 namespace kestrow::win32 {
 namespace {
@@ -894,38 +895,15 @@ class OtherCalc {
   static constexpr const char* kClass = "KestrowCalc";
   static constexpr int kWidth = 235, kHeight = 240;  // its client area, unless told otherwise
   // Starts it with its options (calc_window.cpp) and waits for its windows.
-  explicit OtherCalc(const std::string& options) {
-    static int made = 0;
-    output_ = TempDir("kestrow-calc" + std::to_string(++made)) + "\\calc.txt";
-    wchar_t self[MAX_PATH];
-    std::wstring program(self, GetModuleFileNameW(nullptr, self, MAX_PATH));
-    program = program.substr(0, program.find_last_of(L"\\/") + 1) + Widen(kProgram);
-    std::wstring command = L"\"" + program + L"\" \"" + Widen(output_) + L"\" " + Widen(options);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process_))
-      return;
-    CloseHandle(process_.hThread);
-    const bool withDialog = options.find("--dialog") != std::string::npos;
-    const auto start = std::chrono::steady_clock::now();
-    while ((main == nullptr || (withDialog && dialog == nullptr)) &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
-      PumpOnce(50);
-      EnumWindows(Found, reinterpret_cast<LPARAM>(this));
-    }
+  explicit OtherCalc(const std::string& options)
+      : output_(TempDir("kestrow-calc" + std::to_string(++made_)) + "\\calc.txt"),
+        program_(kProgram, "\"" + output_ + "\" " + options) {
+    main = program_.WaitForWindow(kClass);
+    if (main != nullptr && options.find("--dialog") != std::string::npos) dialog = program_.WaitForWindow(kClass, main);
     // Placed by the window manager.
     const auto placed = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - placed < std::chrono::milliseconds(300)) PumpOnce(20);
   }
-  ~OtherCalc() {
-    if (process_.hProcess == nullptr) return;
-    TerminateProcess(process_.hProcess, 0);
-    WaitForSingleObject(process_.hProcess, 5000);
-    CloseHandle(process_.hProcess);
-  }
-  OtherCalc(const OtherCalc&) = delete;
-  OtherCalc& operator=(const OtherCalc&) = delete;
 
   // Where the left button went down on a window ("X Y" lines on the desktop).
   std::vector<POINT> Presses(HWND hwnd) const {
@@ -951,19 +929,9 @@ class OtherCalc {
 
  private:
   std::string Output(HWND hwnd) const { return hwnd == dialog ? output_ + ".dialog" : output_; }
-  static BOOL CALLBACK Found(HWND hwnd, LPARAM data) {
-    auto* self = reinterpret_cast<OtherCalc*>(data);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    char name[64];
-    if (pid != self->process_.dwProcessId || !IsWindowVisible(hwnd) || GetClassNameA(hwnd, name, sizeof name) == 0 ||
-        std::strcmp(name, kClass) != 0)
-      return TRUE;
-    (GetWindow(hwnd, GW_OWNER) == nullptr ? self->main : self->dialog) = hwnd;
-    return TRUE;
-  }
+  static inline int made_ = 0;
   std::string output_;
-  PROCESS_INFORMATION process_{};
+  ProgramBeside program_;
 };
 
 std::optional<TDesktopWindow> Listed(const std::vector<TDesktopWindow>& windows, HWND hwnd) {

@@ -17,6 +17,7 @@
 
 #include "platform/win32/message_loop.h"
 #include "platform/win32/win32_app.h"
+#include "tests/win32/program_beside.h"
 #include "tests/backend_contract.h"
 
 namespace kestrow::contract {
@@ -28,42 +29,12 @@ namespace {
 // in a file, a line each.
 class TargetWindow {
  public:
-  TargetWindow() {
-    char base[MAX_PATH];
-    GetTempPathA(MAX_PATH, base);
-    const std::string dir = std::string(base) + "kestrow-contract-target";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    typed_ = dir + "\\typed.txt";
-    char self[MAX_PATH];
-    std::string program(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
-    program = program.substr(0, program.find_last_of("\\/") + 1) + "kestrow_target.exe";
-    std::string command = "\"" + program + "\" " + typed_;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    if (!CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process_))
-      return;
-    CloseHandle(process_.hThread);
-    for (int waited = 0; waited < 20000 && hwnd == nullptr; waited += 50) {
-      win32::PumpOnce(50);
-      HWND found = FindWindowA("KestrowTarget", nullptr);
-      DWORD pid = 0;
-      if (found != nullptr) GetWindowThreadProcessId(found, &pid);
-      if (pid == process_.dwProcessId && IsWindowVisible(found)) hwnd = found;
-    }
+  TargetWindow() : typed_(Typed()), program_("kestrow_target.exe", typed_) {
+    hwnd = program_.WaitForWindow("KestrowTarget");
     if (hwnd == nullptr) return;
     SetForegroundWindow(hwnd);
     for (int waited = 0; waited < 2000 && GetForegroundWindow() != hwnd; waited += 20) win32::PumpOnce(20);
   }
-  ~TargetWindow() {
-    if (process_.hProcess == nullptr) return;
-    TerminateProcess(process_.hProcess, 0);
-    WaitForSingleObject(process_.hProcess, 5000);
-    CloseHandle(process_.hProcess);
-  }
-  TargetWindow(const TargetWindow&) = delete;
-  TargetWindow& operator=(const TargetWindow&) = delete;
 
   TPoint Inside() const {
     RECT r{};
@@ -86,9 +57,18 @@ class TargetWindow {
   HWND hwnd = nullptr;
 
  private:
+  // The file the target notes into, in a folder of its own.
+  static std::string Typed() {
+    char base[MAX_PATH];
+    GetTempPathA(MAX_PATH, base);
+    const std::string dir = std::string(base) + "kestrow-contract-target";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir + "\\typed.txt";
+  }
   std::string typed_;
   std::size_t taken_ = 0;
-  PROCESS_INFORMATION process_{};
+  win32::ProgramBeside program_;
 };
 
 class Win32Harness : public BackendHarness {
