@@ -6,13 +6,13 @@
 # records, and a click on the bare desktop added. The macro then plays into
 # the calculator opened elsewhere and bigger under another program's, opened
 # after the playback began, beside a dialog of its own of the same class,
-# minimised, as before without following; and it stops before any click,
+# minimised, as before without following. A click in the calculator's menu
+# is recorded and played with it moved. The macro stops before any click,
 # with exit 3 and a message that says why, where the calculator lies partly
-# off the screen, under a window always on top, made smaller, or never
-# comes. A window that covers the whole desktop below the others ("the
-# catcher") notes any click that would land beside the calculator. Then a
-# click in the calculator's menu, recorded and played with it moved;
-# Kestrow's own window during a recording (its File menu, Tab, Space,
+# off the screen, is made smaller, lies under a window always on top, or
+# never comes; a window that covers the whole desktop below the others
+# ("the catcher") notes any click that would land beside the calculator.
+# Then Kestrow's own window during a recording (its File menu, Tab, Space,
 # Alt+Tab away, Alt+F4), with the window's Record and with --record beside
 # it; hands off with the macro's own Alt+letter; and the time the window's
 # message about a window that never came takes.
@@ -317,7 +317,7 @@ refused() {
   check "... the message says why: $2" grep -qF -- "$2" <<<"$message"
   check "... WindowWait, 2 s, after the wait began ($((TOOK - due)) ms, Wine's start included)" \
     test $((TOOK - due)) -ge 2000 -a $((TOOK - due)) -lt 3500
-  check "... no click landed but ${LANDED:-none} (the calculator's: $(presses_of "$out"), the catcher's: $(presses_of "$work/catcher.txt"))" \
+  check "... the clicks that landed: ${LANDED:-none} (the calculator's: $(presses_of "$out"), the catcher's: $(presses_of "$work/catcher.txt"))" \
     bash -c "[ \"\$(tr '\n' ' ' 2>/dev/null <'$out.presses' | sed 's/ \$//')\" = '${LANDED:-}' ] && [ ! -s '$work/catcher.txt.presses' ]"
   LANDED=""
 }
