@@ -251,6 +251,7 @@ void RecordEvent(const TEventMsg& event) {
   if (S.Filter.NeedsWhere(event)) {
     where = WhereItGoes(event);
     own = ToOwnWindow(event, where);
+    S.LastPressOwn = own;
   }
   if (!S.Filter.Keep(event, own)) return;
   if (!IsWheel(event.message)) NoteWindow(event, where);
@@ -615,6 +616,7 @@ void StartRecording(const std::string& FileName, TMacroNotification ended, TMacr
     S.StartKeys.clear();
     S.FollowWindows = followWindows;
     S.Filter.Clear();
+    S.LastPressOwn = false;
     S.NotedWindow.reset();
     S.NotedDesktop = false;
     S.RecordEndedNotify = std::move(ended);
@@ -745,6 +747,10 @@ bool DropStopClick() {
   return OnInputThread([&] {
     if (S.Session != JournalSession::Recording || S.JournalHook == 0) return false;
     platform::Hooks().FlushInput();  // the click may still be on its way
+    // The click (or the key) that stopped it went to the program's own
+    // window, which the recording left out: the person's last click
+    // elsewhere stays.
+    if (S.LastPressOwn) return true;
     TEventMsg* events = S.EventBuffer.get();
     auto skipMoves = [&](std::int32_t i) {
       while (i >= 0 && events[i].message == wm::MouseMove) --i;

@@ -68,7 +68,9 @@ void SaveRecordingAs(const std::string& FileName);
 // around them stay. The main window calls it when its own Stop button ends a
 // recording: replayed with the window hidden, that click would land on
 // whatever lies beneath. Does nothing unless a recording is taking events.
-// True when a press was taken out.
+// True when a press was taken out, or when the last press went to one of
+// the program's own windows: the recording left that out already, and
+// keeps the press before it.
 bool DropStopClick();
 
 // Takes the keys that ended the running recording out of it: from the end,
@@ -238,6 +240,7 @@ struct TJournalState {
   // windows, no release without its press), and the window the keys went
   // to when last noted (none after a press on the bare desktop).
   TRecordingFilter Filter;
+  bool LastPressOwn = false;  // the last press went to one of the program's own windows
   std::optional<std::uintptr_t> NotedWindow;
   std::int32_t NotedX = 0, NotedY = 0;
   bool NotedDesktop = false;

@@ -9,7 +9,10 @@
 // a hotkey, the click on Record), or one whose press was taken out.
 //
 // Where a press went is decided when it comes; everything after follows
-// from that.
+// from that. A key repeats only while no other key went down or up since
+// it went down: a key going down again after another key is a new press
+// (its release never came: the window manager took the keyboard, as for
+// its window switcher), decided anew, and so is a button going down again.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +34,7 @@ class TRecordingFilter {
   // asked of the caller only for presses (NeedsWhere).
   bool Keep(const TEventMsg& event, bool toOwnWindow);
   // Whether Keep needs to know where `event` went: a key or button going
-  // down that is no repeat of one already decided, or a wheel.
+  // down that is no repeat of a key already decided, or a wheel.
   bool NeedsWhere(const TEventMsg& event) const;
   // The recording took a press out of what it holds (the keys that ended
   // it): its release is not kept either.
@@ -39,8 +42,11 @@ class TRecordingFilter {
   void Clear();
 
  private:
+  // A key going down again that repeats one already decided.
+  bool Repeat(std::uint32_t what) const;
   std::vector<std::uint32_t> held_;     // pressed in the recording
   std::vector<std::uint32_t> dropped_;  // pressed on the program's own windows
+  std::uint32_t lastKey_ = 0;           // the key that went down or up last
 };
 
 }  // namespace kestrow

@@ -507,6 +507,55 @@ TEST_F(OwnWindowsTest, AltF4ThatClosesItsWindowIsLeftOut) {
   EXPECT_TRUE(Recorded().empty());
 }
 
+// A key repeats only while no other key went down or up since it went
+// down. Alt+Tab away from the program's window: the window manager takes
+// the keyboard for its switcher, the Tab's press and the Alt's release
+// never come; the Alt of an Alt+B in the editor after it is a press of its
+// own, kept. A key held down repeats, and its repeats go where its press
+// went.
+TEST_F(OwnWindowsTest, AKeyWhoseReleaseNeverCameIsPressedAnew) {
+  SetFollowWindows(false);
+  sim.windows.focused = own;
+  Record();
+  sim.Input(wm::KeyDown, vk::Tab, 0);  // held on the program's window
+  sim.Input(wm::KeyDown, vk::Tab, 0);
+  sim.Input(wm::KeyUp, vk::Tab, 0);
+  sim.Input(wm::SysKeyDown, vk::Menu, 0);  // as Wine under openbox reports an Alt+Tab
+  sim.Input(wm::SysKeyUp, vk::Tab, 0);
+  sim.windows.focused = editor;
+  sim.Input(wm::SysKeyDown, vk::Menu, 0);
+  sim.Input(wm::SysKeyDown, 0x42, 1);
+  sim.Input(wm::SysKeyDown, 0x42, 1);  // B held in the editor
+  sim.Input(wm::SysKeyUp, 0x42, 1);
+  sim.Input(wm::KeyUp, vk::Menu, 0);
+  EXPECT_EQ(Messages(Recorded()),
+            (std::vector<std::uint32_t>{wm::SysKeyDown, wm::SysKeyDown, wm::SysKeyDown, wm::SysKeyUp, wm::KeyUp}));
+}
+
+// The Stop button and the close box are the program's own: the recording
+// never held their click (nor an Alt+F4), and taking the stop's click out
+// takes nothing the person did elsewhere.
+TEST_F(OwnWindowsTest, StoppingFromItsWindowTakesOutNothingElse) {
+  for (const bool click : {true, false}) {
+    SCOPED_TRACE(click ? "the Stop button's click" : "Alt+F4");
+    SetFollowWindows(false);
+    sim.windows.focused = editor;
+    Record();
+    sim.Input(wm::LButtonDown, 150, 120);  // the editor's
+    sim.Input(wm::LButtonUp, 150, 120);
+    sim.windows.focused = own;
+    if (click) {
+      sim.Input(wm::LButtonDown, 610, 110);
+      sim.Input(wm::LButtonUp, 610, 110);
+    } else {
+      sim.Input(wm::SysKeyDown, vk::Menu, 0);
+      sim.Input(wm::SysKeyDown, (vk::F1 + 3), 0);
+    }
+    EXPECT_TRUE(DropStopClick());
+    EXPECT_EQ(Messages(Recorded()), (std::vector<std::uint32_t>{wm::LButtonDown, wm::LButtonUp}));
+  }
+}
+
 // Where the input system sees no windows, the program's view says where
 // its focus and the pointer are.
 TEST_F(FollowRecordingTest, WithoutWindowsTheViewTellsWhatWentToTheProgram) {
