@@ -31,6 +31,14 @@ std::string Cut(std::string text, std::size_t bytes) {
 
 }  // namespace
 
+// The names as the name records carry them: the role only where it fits
+// whole.
+std::string NameText(const TWindowRecord& window) {
+  const std::string names = Cut(window.program + "\n" + window.className, kMaxWindowNameBytes);
+  if (!window.role || names.size() + 1 + window.role->size() > kMaxWindowNameBytes) return names;
+  return names + "\n" + *window.role;
+}
+
 std::vector<TEventMsg> WindowRecords(const TWindowRecord& window) {
   std::vector<TEventMsg> records;
   TEventMsg head;
@@ -40,10 +48,19 @@ std::vector<TEventMsg> WindowRecords(const TWindowRecord& window) {
   head.hwnd = static_cast<std::uint32_t>(window.y);
   head.time = window.time;
   records.push_back(head);
-  if (window.program.empty() && window.className.empty()) return records;
+  if (window.shape) {
+    TEventMsg shape;
+    shape.message = wm::WindowShape;
+    shape.paramL = window.shape->kind;
+    shape.paramH = static_cast<std::uint32_t>(window.shape->width);
+    shape.hwnd = static_cast<std::uint32_t>(window.shape->height);
+    shape.time = window.time;
+    records.push_back(shape);
+  }
+  if (window.program.empty() && window.className.empty() && !window.role) return records;
   // The class is the part a person recognises least; the program keeps its
   // place first, and both are cut together.
-  const std::string text = Cut(window.program + "\n" + window.className, kMaxWindowNameBytes);
+  const std::string text = NameText(window);
   for (std::size_t at = 0; at < text.size(); at += kWindowNameBytesPerRecord) {
     char chunk[kWindowNameBytesPerRecord] = {};
     std::memcpy(chunk, text.data() + at, std::min(kWindowNameBytesPerRecord, text.size() - at));
@@ -58,6 +75,13 @@ std::vector<TEventMsg> WindowRecords(const TWindowRecord& window) {
   return records;
 }
 
+TEventMsg DesktopRecord(std::uint32_t time) {
+  TEventMsg record;
+  record.message = wm::Desktop;
+  record.time = time;
+  return record;
+}
+
 TWindowRecord ReadWindowRecord(const TEventMsg* events, std::size_t count, std::size_t i, std::size_t& next) {
   const TEventMsg& head = events[i];
   TWindowRecord window;
@@ -65,8 +89,13 @@ TWindowRecord ReadWindowRecord(const TEventMsg* events, std::size_t count, std::
   window.x = static_cast<std::int32_t>(head.paramH);
   window.y = static_cast<std::int32_t>(head.hwnd);
   window.time = head.time;
-  std::string text;
   next = i + 1;
+  if (next < count && events[next].message == wm::WindowShape) {
+    window.shape = TWindowShape{events[next].paramL, static_cast<std::int32_t>(events[next].paramH),
+                                static_cast<std::int32_t>(events[next].hwnd)};
+    ++next;
+  }
+  std::string text;
   for (; next < count && events[next].message == wm::WindowName; ++next) {
     char chunk[kWindowNameBytesPerRecord];
     std::memcpy(chunk, &events[next].paramL, 4);
@@ -76,11 +105,17 @@ TWindowRecord ReadWindowRecord(const TEventMsg* events, std::size_t count, std::
   }
   text = text.substr(0, text.find('\0'));
   const std::size_t newline = text.find('\n');
-  if (newline != std::string::npos) {
-    window.program = text.substr(0, newline);
+  if (newline == std::string::npos) {
+    window.program = text;
+    return window;
+  }
+  window.program = text.substr(0, newline);
+  const std::size_t second = text.find('\n', newline + 1);
+  if (second == std::string::npos) {
     window.className = text.substr(newline + 1);
   } else {
-    window.program = text;
+    window.className = text.substr(newline + 1, second - newline - 1);
+    window.role = text.substr(second + 1);
   }
   return window;
 }
@@ -91,7 +126,9 @@ std::string WindowDescription(const TWindowRecord& window) {
     std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(window.identity));
     return std::string("the window ") + hex;
   }
-  return "program \"" + window.program + "\", class \"" + window.className + "\"";
+  std::string text = "program \"" + window.program + "\", class \"" + window.className + "\"";
+  if (window.shape && window.shape->Dialog()) text += ", a dialog";
+  return text;
 }
 
 }  // namespace kestrow

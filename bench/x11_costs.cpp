@@ -1,15 +1,20 @@
 // Throughput and cost of the X11 backend on a real X server, printed as a
 // table: a burst of XTEST input recorded, events replayed that are all due at
-// once, the CPU a playback uses while it waits, and a recording's memory.
+// once, the CPU a playback uses while it waits, a recording's memory, and
+// what the questions about the desktop's windows cost (asked at every key
+// and button a recording sees, and before every press a playback that
+// follows windows sends).
 #include <poll.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/keys.h"
@@ -17,9 +22,12 @@
 #include "platform/platform.h"
 #include "platform/linux/linux_app.h"
 #include "platform/x11/x11_input.h"
+#include "platform/x11/x11_windows.h"
 
 // Last: Xlib's macros (None, ...) clash with names above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 namespace {
@@ -58,6 +66,81 @@ std::string WriteMacro(const std::string& name, const std::vector<TEventMsg>& ev
   std::ofstream(file, std::ios::binary)
       .write(reinterpret_cast<const char*>(events.data()), static_cast<std::streamsize>(events.size() * sizeof(TEventMsg)));
   return file;
+}
+
+// The time of one call of `ask`, in microseconds: the median over 20
+// batches of `calls` / 20 (the machine may be busy with other work now and
+// then).
+double MicrosPerCall(int calls, const std::function<void()>& ask) {
+  ask();  // what is looked up once is looked up before
+  std::vector<double> batches;
+  for (int b = 0; b < 20; ++b) {
+    const auto start = Clock::now();
+    for (int i = 0; i < calls / 20; ++i) ask();
+    batches.push_back(Seconds(start) * 1e6 / (calls / 20));
+  }
+  std::sort(batches.begin(), batches.end());
+  return batches[batches.size() / 2];
+}
+
+// A desktop of `shown` windows of other programs (each with a role and a
+// program's process), a dialog, one minimised and some hidden ones, made on
+// a connection of their own, the focus on one of them; the window asked
+// for is the topmost.
+void WindowQuestions(int shown) {
+  Display* maker = XOpenDisplay(nullptr);
+  const Window root = DefaultRootWindow(maker);
+  std::vector<Window> made;
+  auto make = [&](int i, bool map) {
+    const Window w = XCreateSimpleWindow(maker, root, 20 + 30 * (i % 20), 20 + 25 * (i % 30), 300, 200, 0, 0,
+                                         WhitePixel(maker, DefaultScreen(maker)));
+    std::string name = "bench" + std::to_string(i), className = "Bench";
+    XClassHint hint{name.data(), className.data()};
+    XSetClassHint(maker, w, &hint);
+    const std::string role = "role" + std::to_string(i);
+    XChangeProperty(maker, w, XInternAtom(maker, "WM_WINDOW_ROLE", False), XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(role.data()), static_cast<int>(role.size()));
+    const long pid = 1;
+    XChangeProperty(maker, w, XInternAtom(maker, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    if (map) XMapWindow(maker, w);
+    made.push_back(w);
+    return w;
+  };
+  for (int i = 0; i < shown; ++i) make(i, true);
+  const Window dialog = make(shown, true);
+  XSetTransientForHint(maker, dialog, made.front());
+  const Window minimised = make(shown + 1, true);
+  for (int i = 0; i < 5; ++i) make(shown + 2 + i, false);  // withdrawn: a program's hidden windows
+  XSync(maker, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the manager frames them
+  XIconifyWindow(maker, minimised, DefaultScreen(maker));
+  XSetInputFocus(maker, made[static_cast<std::size_t>(shown - 1)], RevertToParent, CurrentTime);
+  XSync(maker, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  x11::X11DesktopWindows windows;
+  const std::vector<TDesktopWindow> all = windows.VisibleWindows();
+  const TDesktopWindow& top = all.front();
+  const int calls = 2000;
+  const double at = MicrosPerCall(calls, [&] { windows.WindowAt(top.x + 10, top.y + 10); });
+  const double focused = MicrosPerCall(calls, [&] { windows.FocusedWindow(); });
+  const double visible = MicrosPerCall(calls / 4, [&] { windows.VisibleWindows(); });
+  const double onScreen = MicrosPerCall(calls, [&] { windows.OnScreen(top.x + 10, top.y + 10); });
+  const double roundTrip = MicrosPerCall(calls, [&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(maker, &focus, &revert);
+  });
+  std::printf("| one round trip to the server, for scale | %.0f µs |\n", roundTrip);
+  std::printf("| WindowAt (every button press and wheel recorded) | %.0f µs (%.1f round trips) |\n", at, at / roundTrip);
+  std::printf("| FocusedWindow (every key press recorded) | %.0f µs (%.1f round trips) |\n", focused,
+              focused / roundTrip);
+  std::printf("| VisibleWindows, %zu windows listed of %zu made | %.0f µs (%.1f round trips) |\n", all.size(),
+              made.size(), visible, visible / roundTrip);
+  std::printf("| OnScreen | %.0f µs (%.1f round trips) |\n", onScreen, onScreen / roundTrip);
+  for (Window w : made) XDestroyWindow(maker, w);
+  XCloseDisplay(maker);
 }
 
 }  // namespace
@@ -120,5 +203,7 @@ int main() {
     Pump(input, [&] { return ended; }, 20);
     std::printf("| CPU time while a playback waits 10 s | %.1f ms over %.2f s |\n", (CpuSeconds() - cpu) * 1000, Seconds(start));
   }
+
+  WindowQuestions(20);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "engine/macro_file.h"
 #include "base/keys.h"
 #include "base/window_record.h"
+#include "engine/window_follow.h"
 #include "platform/platform.h"
 
 namespace kestrow {
@@ -21,16 +22,6 @@ TWarningDialog warningDialog;
 std::uint32_t minimumHold = kDefaultMinimumHold;
 bool followWindows = false;
 std::uint32_t windowWait = kDefaultWindowWait;
-
-// Which key or button a record presses or releases (0: neither), and whether
-// it presses it.
-std::uint32_t PressTarget(const TEventMsg& event, bool& down) {
-  if (IsKeyMessage(event.message)) {
-    down = IsKeyDownMessage(event.message);
-    return 0x10000u | (event.paramL & 0xFFFFu) | ((event.paramH & kExtendedKeyFlag) << 2);
-  }
-  return static_cast<std::uint32_t>(MouseButtonOf(event.message, event.hwnd, down));
-}
 
 // The event the playback has just sent: what it holds pressed now.
 void NoteSent(const TEventMsg& event, std::uint32_t now) {
@@ -98,6 +89,8 @@ void ClearSession() {
   S.Paused = false;
   S.HeldDown.clear();
   S.PressAgain.clear();
+  S.Deferred.clear();
+  S.HandedDeferred = false;
   S.EventBuffer.reset();
   S.Session = JournalSession::None;
 }
@@ -188,46 +181,160 @@ bool IsButtonDown(std::uint32_t message) {
          message == wm::MButtonDown || message == wm::XButtonDown;
 }
 
-// Follow windows, recording: the window a button press or a key press goes
-// to, noted just before it. Every press of a button gets its window; a key
-// press gets one when the focus has moved to another window (or the window
-// has moved) since the last note.
-void NoteWindow(const TEventMsg& event) {
+bool IsWheel(std::uint32_t message) { return message == wm::MouseWheel || message == wm::MouseHWheel; }
+
+// Where a press goes: the window under a button or a wheel, the window
+// with the focus for a key. Nothing where the system sees no windows.
+std::optional<TDesktopWindow> WhereItGoes(const TEventMsg& event) {
   IDesktopWindows* windows = platform::DesktopWindows();
-  if (!S.FollowWindows || windows == nullptr) return;
-  std::optional<TDesktopWindow> window;
-  if (IsButtonDown(event.message)) {
-    window = windows->WindowAt(static_cast<std::int32_t>(event.paramL), static_cast<std::int32_t>(event.paramH));
-  } else if (IsKeyDownMessage(event.message)) {
-    window = windows->FocusedWindow();
-    if (window && S.NotedWindow == window->handle && S.NotedX == window->x && S.NotedY == window->y) return;
-  } else {
-    return;
-  }
-  if (!window) return;
-  // A click focuses the window it goes to: the keys after it need no note.
-  S.NotedWindow = window->handle;
-  S.NotedX = window->x;
-  S.NotedY = window->y;
-  TWindowRecord record{WindowIdentity(window->program, window->className), window->x, window->y,
-                       window->program, window->className, event.time};
-  for (const TEventMsg& r : WindowRecords(record)) {
+  if (windows == nullptr) return std::nullopt;
+  if (IsKeyMessage(event.message)) return windows->FocusedWindow();
+  return windows->WindowAt(static_cast<std::int32_t>(event.paramL), static_cast<std::int32_t>(event.paramH));
+}
+
+// Whether a press went to one of the program's own windows: as the system
+// sees its windows, or, where it sees none, as the program's view knows
+// its own.
+bool ToOwnWindow(const TEventMsg& event, const std::optional<TDesktopWindow>& where) {
+  if (platform::DesktopWindows() != nullptr) return where && where->own;
+  IOwnWindows* own = platform::OwnWindows();
+  if (own == nullptr) return false;
+  return IsKeyMessage(event.message) ? own->FocusIsOwn() : own->PointerIsOwn();
+}
+
+void StoreRecords(const std::vector<TEventMsg>& records) {
+  for (const TEventMsg& r : records) {
     if (!S.IsRecording) return;  // the capacity stop came
     StoreEvent(r);
   }
 }
 
-// The topmost visible window with this identity.
-std::optional<TDesktopWindow> FindWindow(IDesktopWindows& windows, std::uint32_t identity) {
-  for (TDesktopWindow& w : windows.VisibleWindows())
-    if (WindowIdentity(w.program, w.className) == identity) return std::move(w);
-  return std::nullopt;
+// Follow windows, recording: the window a button press or a key press goes
+// to, noted just before it. Every press of a button gets its window (a
+// press on the bare desktop a desktop record, once until the next window);
+// a key press gets one when the focus has moved to another window (or the
+// window has moved) since the last note. A press in a menu gets none: the
+// menu moves with the window it was opened from.
+void NoteWindow(const TEventMsg& event, const std::optional<TDesktopWindow>& window) {
+  if (!S.FollowWindows || platform::DesktopWindows() == nullptr) return;
+  if (IsButtonDown(event.message)) {
+    if (!window) {
+      if (S.NotedDesktop) return;
+      S.NotedDesktop = true;
+      S.NotedWindow.reset();
+      StoreRecords({DesktopRecord(event.time)});
+      return;
+    }
+    if (window->popup) return;
+  } else if (IsKeyDownMessage(event.message)) {
+    if (!window || window->popup) return;
+    if (S.NotedWindow == window->handle && S.NotedX == window->x && S.NotedY == window->y) return;
+  } else {
+    return;
+  }
+  // A click focuses the window it goes to: the keys after it need no note.
+  S.NotedDesktop = false;
+  S.NotedWindow = window->handle;
+  S.NotedX = window->x;
+  S.NotedY = window->y;
+  TWindowRecord record{WindowIdentity(window->program, window->className), window->x, window->y,
+                       window->program, window->className, event.time};
+  record.shape = TWindowShape{window->dialog ? kWindowIsDialog : 0, window->width, window->height};
+  if (!window->role.empty()) record.role = window->role;
+  StoreRecords(WindowRecords(record));
 }
 
-std::string WindowMissingText(const TWindowRecord& window, std::uint32_t waited) {
+// One event the system reported, as the recording keeps it.
+void RecordEvent(const TEventMsg& event) {
+  std::optional<TDesktopWindow> where;
+  bool own = false;
+  if (S.Filter.NeedsWhere(event)) {
+    where = WhereItGoes(event);
+    own = ToOwnWindow(event, where);
+    S.LastPressOwn = own;
+  }
+  if (!S.Filter.Keep(event, own)) return;
+  if (!IsWheel(event.message)) NoteWindow(event, where);
+  if (S.IsRecording) StoreEvent(event);
+}
+
+std::string WindowMissingText(const TWindowRecord& window, const TFollowCheck& check, bool key,
+                              std::uint32_t waited) {
   const std::uint32_t seconds = (waited + 500) / 1000;
-  return "The window of " + WindowDescription(window) + " did not appear within " + std::to_string(seconds) +
-         " s.\rThe playback was stopped, so that no click went to another window.";
+  const std::string end = std::string(".\rThe playback was stopped, so that no ") + (key ? "key" : "click") +
+                          " went to another window.";
+  if (check.verdict == TFollowVerdict::Missing)
+    return "The window of " + WindowDescription(window) + " did not appear within " + std::to_string(seconds) +
+           " s" + end;
+  return FollowProblem(window, check, key) + ", still after " + std::to_string(seconds) + " s" + end;
+}
+
+// How often a wait brings the window forward again: something else may
+// have come over it, or the system refused the last time.
+constexpr std::uint32_t kActivateAgainMs = 1000;
+
+// Follow windows, playback: the outcome of a look for the followed window
+// (at its record, before a press it governs, before the first key after
+// it). True when the event may go, with the offsets set; false when the
+// playback waits (`wait`: how long until it looks again) or has ended
+// because the wait ran out. A window in the way is brought forward once
+// for each event (again after a while of waiting), and looked at anew;
+// `focus`: also one that is there but has no focus.
+template <typename Look>
+bool Follow(const TWindowRecord& window, bool key, bool focus, Look look, std::uint32_t& wait) {
+  IDesktopWindows& windows = *platform::DesktopWindows();
+  const std::uint32_t now = platform::Hooks().GetTickCount();
+  TFollowCheck check = look();
+  const bool bringable = check.verdict == TFollowVerdict::Minimised || check.verdict == TFollowVerdict::Covered ||
+                         check.verdict == TFollowVerdict::NoFocus ||
+                         (focus && check.verdict == TFollowVerdict::Go && !check.window->active);
+  if (bringable && (!S.Activated || now - S.ActivatedAt >= kActivateAgainMs)) {
+    S.Activated = true;
+    S.ActivatedAt = now;
+    windows.Activate(*check.window);
+    // A minimised window is looked at again once it is shown: until then it
+    // still counts as minimised.
+    check = look();
+  }
+  if (check.verdict == TFollowVerdict::Go) {
+    if (S.WindowWaiting) {
+      S.StartTicks += now - S.WindowWaitSince;  // the schedule goes on after the wait
+      S.WindowWaiting = false;
+    }
+    S.OffsetX = check.dx;
+    S.OffsetY = check.dy;
+    return true;
+  }
+  // The person's Ctrl+Break ends the wait, as at any skip.
+  if (S.WindowWaiting && platform::Hooks().CancelKeyState() != 0) {
+    EndPlayback(S.PlayCancelledNotify);
+    return false;
+  }
+  if (!S.WindowWaiting) {
+    S.WindowWaiting = true;
+    S.WindowWaitSince = now;
+  }
+  S.WindowAwaited = WindowDescription(window);
+  const std::uint32_t waited = now - S.WindowWaitSince;
+  if (waited >= S.WindowWaitLimit) {
+    S.WindowMissing = WindowMissingText(window, check, key, S.WindowWaitLimit);
+    EndPlayback(S.PlayCancelledNotify);
+    return false;
+  }
+  wait = std::min(kWindowPollMs, S.WindowWaitLimit - waited);
+  return false;
+}
+
+bool Following() { return S.FollowWindows && platform::DesktopWindows() != nullptr; }
+
+// Whether the next event is due (a wait for a window counts as due: it is
+// looked for at every turn); `wait` says how long until it is.
+bool DueNow(std::uint32_t time, std::uint32_t& wait) {
+  if (S.WindowWaiting) return true;
+  const std::uint32_t due = ScaledTime(time, S.Speed), elapsed = platform::Hooks().GetTickCount() - S.StartTicks;
+  if (due <= elapsed) return true;
+  wait = due - elapsed;
+  return false;
 }
 
 // Follow windows, playback: passes the window records at the playback's
@@ -239,61 +346,108 @@ bool PassWindowRecords(std::uint32_t& wait) {
   const auto count = static_cast<std::size_t>(S.EventsLoaded);
   while (S.EventIndex < S.EventsLoaded && IsWindowMessage(events[S.EventIndex].message)) {
     const auto at = static_cast<std::size_t>(S.EventIndex);
-    if (events[at].message == wm::WindowName) {  // names without their window
+    if (events[at].message == wm::Desktop) {
+      // The pointer records after it are the desktop's: they go where they
+      // were recorded.
+      S.Followed.reset();
+      S.OffsetX = S.OffsetY = 0;
+      ++S.EventIndex;
+      continue;
+    }
+    if (events[at].message != wm::Window) {  // shape or names without their window
       ++S.EventIndex;
       continue;
     }
     std::size_t next = at + 1;
     const TWindowRecord window = ReadWindowRecord(events, count, at, next);
-    IDesktopWindows* windows = platform::DesktopWindows();
-    if (S.FollowWindows && windows != nullptr) {
-      const std::uint32_t now = platform::Hooks().GetTickCount();
+    if (Following()) {
       // The window is looked for when its record is due: the program may
       // open it just before.
-      const std::uint32_t due = ScaledTime(window.time, S.Speed), elapsed = now - S.StartTicks;
-      if (!S.WindowWaiting && due > elapsed) {
-        wait = due - elapsed;
+      if (!DueNow(window.time, wait)) return false;
+      const bool key = next < count && IsKeyMessage(events[next].message);
+      if (!Follow(window, key, true, [&] { return FindFollowed(*platform::DesktopWindows(), window); }, wait))
         return false;
-      }
-      const std::optional<TDesktopWindow> found = FindWindow(*windows, window.identity);
-      if (!found) {
-        // The person's Ctrl+Break ends the wait, as at any skip.
-        if (S.WindowWaiting && platform::Hooks().CancelKeyState() != 0) {
-          EndPlayback(S.PlayCancelledNotify);
-          return false;
-        }
-        if (!S.WindowWaiting) {
-          S.WindowWaiting = true;
-          S.WindowWaitSince = now;
-          S.WindowAwaited = WindowDescription(window);
-        }
-        const std::uint32_t waited = now - S.WindowWaitSince;
-        if (waited >= S.WindowWaitLimit) {
-          S.WindowMissing = WindowMissingText(window, S.WindowWaitLimit);
-          EndPlayback(S.PlayCancelledNotify);
-          return false;
-        }
-        wait = std::min(kWindowPollMs, S.WindowWaitLimit - waited);
-        return false;
-      }
-      if (S.WindowWaiting) {
-        S.StartTicks += now - S.WindowWaitSince;  // the schedule goes on after the wait
-        S.WindowWaiting = false;
-      }
-      S.OffsetX = found->x - window.x;
-      S.OffsetY = found->y - window.y;
-      if (!found->active) windows->Activate(*found);
+      S.Followed = window;
+      S.KeysChecked = false;
+      S.Activated = false;
     }
     S.EventIndex = static_cast<std::int32_t>(next);
   }
   return true;
 }
 
+// Follow windows, playback: the check before a button press that a window
+// record governs, and before the first key after one. True when the event
+// may go.
+bool CheckBeforePress(const TEventMsg& event, std::uint32_t& wait) {
+  if (!Following() || !S.Followed) return true;
+  const bool press = IsButtonDown(event.message);
+  const bool key = IsKeyDownMessage(event.message) && !S.KeysChecked;
+  if (!press && !key) return true;
+  if (!DueNow(event.time, wait)) return false;
+  const TWindowRecord& window = *S.Followed;
+  IDesktopWindows& windows = *platform::DesktopWindows();
+  if (key) {
+    if (!Follow(window, true, false, [&] { return CheckKeys(windows, window); }, wait)) return false;
+    S.KeysChecked = true;
+    return true;
+  }
+  const auto x = static_cast<std::int32_t>(event.paramL), y = static_cast<std::int32_t>(event.paramH);
+  return Follow(window, false, false, [&] { return CheckPress(windows, window, x, y); }, wait);
+}
+
+// The release waiting aside that may go first.
+std::vector<TJournalState::DeferredRelease>::iterator EarliestDeferred() {
+  return std::min_element(S.Deferred.begin(), S.Deferred.end(), [](const auto& a, const auto& b) {
+    return static_cast<std::int32_t>(a.earliest - b.earliest) < 0;
+  });
+}
+
+bool IsModifier(std::uint8_t key) {
+  return key == vk::Shift || key == vk::Control || key == vk::Menu || key == vk::LShift || key == vk::RShift ||
+         IsControlKey(key) || key == vk::LMenu || key == vk::RMenu || key == vk::LWin || key == vk::RWin;
+}
+
+// Whether the macro's next event must wait for a release waiting aside:
+// a press of that very key or button; any key or button press after a
+// modifier (which would change it); any pointer input after a button
+// (which would drag); and a window record, which is followed with nothing
+// held aside.
+bool MustFollowDeferred(const TEventMsg& next) {
+  if (IsWindowMessage(next.message)) return true;
+  bool down = false;
+  const std::uint32_t what = PressTarget(next, down);
+  for (const auto& d : S.Deferred) {
+    if (what != 0 && what == d.what) return true;
+    if (IsKeyMessage(d.event.message)) {
+      if (down && IsModifier(VirtualKeyOfRecord(d.event.paramL))) return true;
+    } else if (IsMouseMessage(next.message)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The tick at which a record of the macro is due, counted from the start.
+std::uint32_t Due(const TEventMsg& event) { return S.StartTicks + ScaledTime(event.time, S.Speed); }
+
+// The wait before an event due at `due`, asked once an event: the first
+// question after an event went gets the wait, the next ones (when it is
+// over) none.
+std::uint32_t WaitFor(std::uint32_t due) {
+  if (!S.DelayPending) return 0;
+  S.DelayPending = false;
+  // Both counted from the start: a stored time of 2^31 ms and more (over
+  // 24 days) waits as long as it says, instead of reading as past.
+  const std::uint32_t elapsed = platform::Hooks().GetTickCount() - S.StartTicks;
+  const std::uint32_t fromStart = due - S.StartTicks;
+  return fromStart > elapsed ? fromStart - elapsed : 0;
+}
+
 class EngineProcs final : public IJournalProcs {
  public:
   void Record(const TEventMsg& event) override {
-    if (S.IsRecording) NoteWindow(event);
-    if (S.IsRecording) StoreEvent(event);
+    if (S.IsRecording) RecordEvent(event);
   }
 
   bool SysModal(bool on) override {
@@ -322,6 +476,18 @@ class EngineProcs final : public IJournalProcs {
       event.time = platform::Hooks().GetTickCount();
       return 0;
     }
+    // A release that waits for its minimum hold goes when it may, unless the
+    // macro's next event is due before that and need not come after it.
+    if (const auto first = EarliestDeferred(); first != S.Deferred.end()) {
+      if (S.EventIndex >= S.EventsLoaded || MustFollowDeferred(S.EventBuffer[static_cast<std::size_t>(S.EventIndex)]) ||
+          static_cast<std::int32_t>(first->earliest - Due(S.EventBuffer[static_cast<std::size_t>(S.EventIndex)])) <= 0) {
+        S.HandedDeferred = true;
+        event = first->event;
+        event.time = first->earliest;
+        return WaitFor(event.time);
+      }
+    }
+    S.HandedDeferred = false;
     std::uint32_t wait = 0;
     if (!PassWindowRecords(wait)) {
       if (!S.IsPlaying) return 0;  // ended: the window never came
@@ -331,20 +497,30 @@ class EngineProcs final : public IJournalProcs {
       return wait;
     }
     std::memcpy(&event, &S.EventBuffer[static_cast<std::size_t>(S.EventIndex)], sizeof event);
+    if (!CheckBeforePress(event, wait)) {
+      if (!S.IsPlaying) return 0;  // ended: the window never came within reach
+      // Asked again when the wait is over; nothing goes meanwhile.
+      event.time = platform::Hooks().GetTickCount() + wait;
+      return wait;
+    }
     if (IsMouseMessage(event.message)) {
       // Where the window of the last window record is now.
       event.paramL = static_cast<std::uint32_t>(static_cast<std::int32_t>(event.paramL) + S.OffsetX);
       event.paramH = static_cast<std::uint32_t>(static_cast<std::int32_t>(event.paramH) + S.OffsetY);
     }
     // The tick count at which the event is due, counted from the start.
-    event.time = HeldLongEnough(event, S.StartTicks + ScaledTime(event.time, S.Speed));
-    if (!S.DelayPending) return 0;
-    S.DelayPending = false;
-    // Both counted from the start: a stored time of 2^31 ms and more (over
-    // 24 days) waits as long as it says, instead of reading as past.
-    const std::uint32_t elapsed = platform::Hooks().GetTickCount() - S.StartTicks;
-    const std::uint32_t due = event.time - S.StartTicks;
-    return due > elapsed ? due - elapsed : 0;
+    const std::uint32_t due = S.StartTicks + ScaledTime(event.time, S.Speed);
+    const std::uint32_t held = HeldLongEnough(event, due);
+    if (held != due) {
+      // Let go too soon after its press: it waits aside, and what follows
+      // keeps its own time.
+      bool down = false;
+      S.Deferred.push_back({event, held, PressTarget(event, down)});
+      ++S.EventIndex;
+      return GetNext(event);
+    }
+    event.time = due;
+    return WaitFor(due);
   }
 
   void Skip() override {
@@ -361,13 +537,21 @@ class EngineProcs final : public IJournalProcs {
       S.DelayPending = true;
       return;
     }
-    const TEventMsg& sent = S.EventBuffer[static_cast<std::size_t>(S.EventIndex)];
-    if (IsWindowMessage(sent.message)) return;  // a wait for a window: nothing was sent
-    bool down = false;
-    if (PressTarget(sent, down) != 0) NoteSent(sent, platform::Hooks().GetTickCount());
-    ++S.EventIndex;
+    if (S.HandedDeferred) {
+      S.HandedDeferred = false;
+      const auto first = EarliestDeferred();
+      NoteSent(first->event, platform::Hooks().GetTickCount());
+      S.Deferred.erase(first);
+    } else {
+      const TEventMsg& sent = S.EventBuffer[static_cast<std::size_t>(S.EventIndex)];
+      if (IsWindowMessage(sent.message)) return;  // a wait for a window: nothing was sent
+      bool down = false;
+      if (PressTarget(sent, down) != 0) NoteSent(sent, platform::Hooks().GetTickCount());
+      if (down) S.Activated = false;
+      ++S.EventIndex;
+    }
     S.DelayPending = true;
-    if (S.EventIndex > S.EventsLoaded - 1) EndPlayback(S.PlayEndedNotify);
+    if (S.EventIndex >= S.EventsLoaded && S.Deferred.empty()) EndPlayback(S.PlayEndedNotify);
   }
 
   bool Watch(const TMsg& msg) override {
@@ -431,7 +615,10 @@ void StartRecording(const std::string& FileName, TMacroNotification ended, TMacr
     S.EventIndex = 0;
     S.StartKeys.clear();
     S.FollowWindows = followWindows;
+    S.Filter.Clear();
+    S.LastPressOwn = false;
     S.NotedWindow.reset();
+    S.NotedDesktop = false;
     S.RecordEndedNotify = std::move(ended);
     S.RecordCancelledNotify = std::move(cancelled);
     S.IsRecording = true;
@@ -528,6 +715,8 @@ void ResumePlayback() {
     // The buttons were let go with the journal; pressed again they would land
     // wherever the pointer is now.
     std::erase_if(S.HeldDown, [](const auto& held) { return !IsKeyMessage(held.press.message); });
+    std::erase_if(S.Deferred, [](const auto& d) { return !IsKeyMessage(d.event.message); });
+    S.HandedDeferred = false;
     // The event that was waiting is asked for afresh, its wait counted anew.
     S.DelayPending = true;
     S.JournalHook = hooks.InstallJournal(JournalKind::Playback, JournalProcs());
@@ -558,6 +747,10 @@ bool DropStopClick() {
   return OnInputThread([&] {
     if (S.Session != JournalSession::Recording || S.JournalHook == 0) return false;
     platform::Hooks().FlushInput();  // the click may still be on its way
+    // The click (or the key) that stopped it went to the program's own
+    // window, which the recording left out: the person's last click
+    // elsewhere stays.
+    if (S.LastPressOwn) return true;
     TEventMsg* events = S.EventBuffer.get();
     auto skipMoves = [&](std::int32_t i) {
       while (i >= 0 && events[i].message == wm::MouseMove) --i;
@@ -576,10 +769,12 @@ bool DropStopClick() {
       --S.EventIndex;
     };
     if (up >= 0) drop(up);
+    S.Filter.Forget(events[down]);  // a release still on its way is no longer the recording's
     drop(down);
     // The press's window record and its names, just before it.
     std::int32_t first = down;
-    while (first > 0 && events[first - 1].message == wm::WindowName) --first;
+    while (first > 0 && (events[first - 1].message == wm::WindowName || events[first - 1].message == wm::WindowShape))
+      --first;
     if (first > 0 && events[first - 1].message == wm::Window)
       for (std::int32_t n = down - first + 1; n > 0; --n) drop(first - 1);
     return true;
@@ -603,8 +798,12 @@ void DropStopKeys(const std::vector<std::uint8_t>& keys) {
     // Everything after i: the stop keys go, and the windows they were
     // noted for; the moves among them stay.
     std::int32_t kept = i + 1;
-    for (std::int32_t j = i + 1; j < S.EventIndex; ++j)
-      if (events[j].message == wm::MouseMove) std::memmove(&events[kept++], &events[j], sizeof(TEventMsg));
+    for (std::int32_t j = i + 1; j < S.EventIndex; ++j) {
+      if (events[j].message == wm::MouseMove)
+        std::memmove(&events[kept++], &events[j], sizeof(TEventMsg));
+      else
+        S.Filter.Forget(events[j]);
+    }
     S.EventIndex = kept;
   });
 }
@@ -618,9 +817,10 @@ void DropStartKeys(const std::vector<std::uint8_t>& keys) {
 
 std::uint32_t ScaledTime(std::uint32_t stored, double speed) {
   if (speed == 1.0 || !(speed > 0)) return stored;
-  // At most 2^32 / 0.001 = 2^42: exact in a double, and in 64 bits.
+  // At most 2^32 / 0.001 = 2^42: exact in a double. Beyond what the tick
+  // count counts, the longest wait it can: never wrapped round to sooner.
   const double scaled = std::floor(static_cast<double>(stored) / speed + 0.5);
-  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(scaled));
+  return scaled >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(scaled);
 }
 
 void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacroNotification cancelled, double speed) {
@@ -647,6 +847,9 @@ void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacro
     S.FollowWindows = followWindows;
     S.WindowWaitLimit = windowWait;
     S.OffsetX = S.OffsetY = 0;
+    S.Followed.reset();
+    S.KeysChecked = true;
+    S.Activated = false;
     S.WindowWaiting = false;
     S.WindowMissing.clear();
     S.PlayEndedNotify = std::move(ended);

@@ -22,6 +22,8 @@
 
 #include "base/errors.h"
 #include "base/macro_event.h"
+#include "base/window_record.h"
+#include "engine/recording_filter.h"
 #include "platform/journal_procs.h"
 #include "platform/input_hooks.h"
 
@@ -66,7 +68,9 @@ void SaveRecordingAs(const std::string& FileName);
 // around them stay. The main window calls it when its own Stop button ends a
 // recording: replayed with the window hidden, that click would land on
 // whatever lies beneath. Does nothing unless a recording is taking events.
-// True when a press was taken out.
+// True when a press was taken out, or when the last press went to one of
+// the program's own windows: the recording left that out already, and
+// keeps the press before it.
 bool DropStopClick();
 
 // Takes the keys that ended the running recording out of it: from the end,
@@ -107,15 +111,19 @@ void StartPlayback(const std::string& FileName, TMacroNotification ended, TMacro
 
 // A stored time, in milliseconds from the start, as played at `speed` (2:
 // twice as fast), the speed exactly as given: rounded to the nearest
-// millisecond, modulo 2^32 as the tick count is.
+// millisecond; a time beyond what the tick count counts (2^32 ms, 49.7
+// days) becomes the longest it counts, never a sooner one.
 std::uint32_t ScaledTime(std::uint32_t stored, double speed);
 
 // How long a key or mouse button a playback presses is held at least before
 // its release, in milliseconds (8 unless set; 0: as scheduled). At high
 // speed a press can otherwise become too short for a program to see (30 ms
-// at 10 times is 3 ms). A release that comes too early waits; the events
-// after it keep their own due times, so they come as soon as the order
-// allows, and the schedule does not drift.
+// at 10 times is 3 ms). A release that comes too early waits aside, and
+// everything else keeps its own due time, so the schedule does not drift;
+// only what the release affects comes after it: the next press of the same
+// key or button, any key or button press after a modifier's release (it
+// would change it), and any pointer input after a button's release (it
+// would drag).
 inline constexpr std::uint32_t kDefaultMinimumHold = 8;
 void SetMinimumHold(std::uint32_t ms);
 
@@ -208,6 +216,16 @@ struct TJournalState {
     std::uint32_t at;
   };
   std::vector<Held> HeldDown;
+  // Releases that came too soon after their press, waiting aside for the
+  // minimum hold (`earliest`, a tick) while what follows keeps its time;
+  // whether the last event handed out was one of them.
+  struct DeferredRelease {
+    TEventMsg event;
+    std::uint32_t earliest;
+    std::uint32_t what;
+  };
+  std::vector<DeferredRelease> Deferred;
+  bool HandedDeferred = false;
   bool Paused = false;
   std::uint32_t PausedAt = 0;
   std::vector<TEventMsg> PressAgain;  // on resume, before the next event
@@ -218,15 +236,27 @@ struct TJournalState {
   // Follow windows: on for the session running (set at its start).
   bool FollowWindows = false;
   std::uint32_t WindowWaitLimit = kDefaultWindowWait;
-  // A recording: the window the keys went to when last noted.
+  // A recording: what it keeps (nothing that went to the program's own
+  // windows, no release without its press), and the window the keys went
+  // to when last noted (none after a press on the bare desktop).
+  TRecordingFilter Filter;
+  bool LastPressOwn = false;  // the last press went to one of the program's own windows
   std::optional<std::uintptr_t> NotedWindow;
   std::int32_t NotedX = 0, NotedY = 0;
-  // A playback: how far the window of the last window record has moved,
-  // and a wait for a window that is not there (since the tick given).
+  bool NotedDesktop = false;
+  // A playback: the window record that governs the pointer records now
+  // (none before the first and after a press on the bare desktop), how far
+  // its window has moved, whether the first key after it is still to be
+  // checked, and a wait for the window (since the tick given) with what
+  // the last look found.
+  std::optional<TWindowRecord> Followed;
+  bool KeysChecked = true;
   std::int32_t OffsetX = 0, OffsetY = 0;
   bool WindowWaiting = false;
   std::uint32_t WindowWaitSince = 0;
-  std::string WindowAwaited;  // while waiting: the window, in words
+  std::uint32_t ActivatedAt = 0;  // the last activation during a check
+  bool Activated = false;         // the window was activated for the event waiting
+  std::string WindowAwaited;      // while waiting: the window, in words
   std::string WindowMissing;
   TMacroNotification RecordEndedNotify, RecordCancelledNotify;
   TMacroNotification PlayEndedNotify, PlayCancelledNotify;

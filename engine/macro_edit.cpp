@@ -49,11 +49,12 @@ TMacro CutSpan(const TMacro& events, std::uint32_t from, std::uint32_t to) {
   const std::uint32_t length = to - from;
   TMacro result;
   result.reserve(events.size());
-  // The name records after a window record go or stay with it, at its time.
+  // The shape and name records after a window record go or stay with it,
+  // at its time.
   bool afterWindow = false, windowKept = false;
   std::uint32_t windowTime = 0;
   for (TEventMsg e : events) {
-    if (e.message == wm::WindowName && afterWindow) {
+    if ((e.message == wm::WindowName || e.message == wm::WindowShape) && afterWindow) {
       e.time = windowTime;
       if (windowKept) result.push_back(e);
       continue;
@@ -150,12 +151,15 @@ TMacro Trim(const TMacro& events) {
 
 TMacro FitToScreen(const TMacro& events, TScreenSize from, TScreenSize to) {
   TMacro result = events;
+  // After a window record, a playback that follows windows moves the
+  // pointer with the window: its positions are a window's pixels, whatever
+  // the size of the desktop around it. Before the first, and after a press
+  // on the bare desktop, they are the desktop's.
+  bool desktops = true;
   for (TEventMsg& e : result) {
-    // From the first window record on, a playback that follows windows
-    // moves the pointer with them: its positions are a window's pixels,
-    // whatever the size of the desktop around it.
-    if (e.message == wm::Window) break;
-    if (!IsMouseMessage(e.message)) continue;
+    if (e.message == wm::Window) desktops = false;
+    if (e.message == wm::Desktop) desktops = true;
+    if (!desktops || !IsMouseMessage(e.message)) continue;
     e.paramL = Scale(e.paramL, from.width, to.width);
     e.paramH = Scale(e.paramH, from.height, to.height);
   }

@@ -96,25 +96,33 @@ std::string Quoted(std::string_view name) {
   return text + "\"";
 }
 
-// The window record at events[i] as its line, with the name records after
-// it that are the very ones the recorder writes for their names: as many
-// as make such names, the rest stay records of their own, written by
-// number. `next` is set to the record after the line's.
+// The window record at events[i] as its line, with the shape record and
+// the name records after it that are the very ones the recorder writes:
+// as many as make such a window, the rest stay records of their own,
+// written by number. `next` is set to the record after the line's.
 std::string WindowText(const TEventMsg* events, std::size_t count, std::size_t i, std::size_t& next) {
   // No more name records than the longest names fill.
   constexpr std::size_t kMostNames = (kMaxWindowNameBytes + kWindowNameBytesPerRecord - 1) / kWindowNameBytesPerRecord;
-  std::size_t names = 0;
-  while (names < kMostNames && i + 1 + names < count && events[i + 1 + names].message == wm::WindowName) ++names;
   TWindowRecord window;
-  std::size_t end = 0;
-  for (; names > 0; --names) {
-    window = ReadWindowRecord(events, i + 1 + names, i, end);
-    const std::vector<TEventMsg> again = WindowRecords(window);
-    if (again.size() == 1 + names && std::equal(again.begin(), again.end(), events + i)) break;
+  std::size_t shapes = i + 1 < count && events[i + 1].message == wm::WindowShape ? 1 : 0, names = 0;
+  for (;; --shapes) {
+    std::size_t most = 0;
+    while (most < kMostNames && i + 1 + shapes + most < count && events[i + 1 + shapes + most].message == wm::WindowName)
+      ++most;
+    bool found = false;
+    for (names = most + 1; names-- > 0;) {
+      std::size_t end = 0;
+      window = ReadWindowRecord(events, i + 1 + shapes + names, i, end);
+      const std::vector<TEventMsg> again = WindowRecords(window);
+      if (again.size() == 1 + shapes + names && std::equal(again.begin(), again.end(), events + i)) {
+        found = true;
+        break;
+      }
+    }
+    if (found || shapes == 0) break;
   }
   const bool named = names > 0;
-  if (!named) window = ReadWindowRecord(events, i + 1, i, end);
-  next = i + 1 + names;
+  next = i + 1 + shapes + names;
   std::string text = "window";
   if (named) {
     text += ' ';
@@ -126,6 +134,14 @@ std::string WindowText(const TEventMsg* events, std::size_t count, std::size_t i
   text += std::to_string(window.x);
   text += ' ';
   text += std::to_string(window.y);
+  if (window.shape) {
+    text += " width=" + std::to_string(window.shape->width) + " height=" + std::to_string(window.shape->height);
+    if (window.shape->kind == kWindowIsDialog)
+      text += " dialog";
+    else if (window.shape->kind != 0)
+      text += " kind=" + Hex(window.shape->kind);
+  }
+  if (window.role) text += " role " + Quoted(*window.role);
   if (!named || window.identity != WindowIdentity(window.program, window.className)) {
     text += " id=";
     text += Hex(window.identity, 8);
@@ -379,7 +395,8 @@ void ReadFields(LineReader& in, TEventMsg& e, bool isKey) {
   }
 }
 
-// window ["PROGRAM" "CLASS"] X Y [id=N]: a window record and its name
+// window ["PROGRAM" "CLASS"] X Y [width=W height=H [dialog | kind=N]]
+// [role "ROLE"] [id=N]: a window record, its shape record and its name
 // records. The names imply the identity; without them it is given.
 std::vector<TEventMsg> ReadWindow(LineReader& in, std::uint32_t time) {
   TWindowRecord window;
@@ -391,16 +408,38 @@ std::vector<TEventMsg> ReadWindow(LineReader& in, std::uint32_t time) {
   }
   window.x = static_cast<std::int32_t>(in.Value("x"));
   window.y = static_cast<std::int32_t>(in.Value("y"));
-  std::optional<std::uint32_t> identity;
+  std::optional<std::uint32_t> identity, width, height, kind;
+  auto once = [&](std::optional<std::uint32_t>& field, std::string_view value, const char* what) {
+    if (field) in.Fail(std::string(what) + " is given twice");
+    field = in.ValueOf(value, what);
+  };
   while (in.More()) {
     const std::string_view field = in.Word("field");
-    if (field.substr(0, 3) != "id=")
-      in.Fail("unexpected " + Shown(field) + " (a window line is window \"PROGRAM\" \"CLASS\" X Y, and id=N for "
-              "an identity the names do not give)");
-    if (identity) in.Fail("id is given twice");
-    identity = in.ValueOf(field.substr(3), "id");
+    if (field.substr(0, 3) == "id=") {
+      once(identity, field.substr(3), "id");
+    } else if (field.substr(0, 6) == "width=") {
+      once(width, field.substr(6), "width");
+    } else if (field.substr(0, 7) == "height=") {
+      once(height, field.substr(7), "height");
+    } else if (field == "dialog") {
+      if (kind) in.Fail("the kind is given twice");
+      kind = kWindowIsDialog;
+    } else if (field.substr(0, 5) == "kind=") {
+      once(kind, field.substr(5), "kind");
+    } else if (field == "role") {
+      if (window.role) in.Fail("role is given twice");
+      window.role = in.Name("role");
+    } else {
+      in.Fail("unexpected " + Shown(field) +
+              " (a window line is window \"PROGRAM\" \"CLASS\" X Y, then width=W height=H with dialog for a "
+              "dialog, role \"ROLE\", and id=N for an identity the names do not give)");
+    }
   }
+  if (width.has_value() != height.has_value()) in.Fail("a window's size needs both width=W and height=H");
+  if (kind && !width) in.Fail("a window's kind goes with its size: width=W height=H");
+  if (width) window.shape = TWindowShape{kind.value_or(0), static_cast<std::int32_t>(*width), static_cast<std::int32_t>(*height)};
   if (!identity && !named) in.Fail("a window without names needs its identity: id=N");
+  if (window.role && !named) in.Fail("a role goes with the window's names");
   window.identity = identity ? *identity : WindowIdentity(window.program, window.className);
   return WindowRecords(window);
 }
@@ -410,6 +449,11 @@ std::vector<TEventMsg> ReadEvents(LineReader& in, std::uint32_t time) {
   if (in.Peek() == "window") {
     in.Word("event");
     return ReadWindow(in, time);
+  }
+  if (in.Peek() == "desktop") {
+    in.Word("event");
+    if (in.More()) in.Fail("a desktop line holds nothing more, not " + Shown(in.Peek()));
+    return {DesktopRecord(time)};
   }
   TEventMsg e;
   const std::string_view word = in.Word("event");
@@ -433,7 +477,7 @@ std::vector<TEventMsg> ReadEvents(LineReader& in, std::uint32_t time) {
   } else if (word == "message") {
     e.message = in.Value("message number");
   } else {
-    in.Fail("unknown event " + Shown(word) + " (key, syskey, move, button, wheel, hwheel, window or message)");
+    in.Fail("unknown event " + Shown(word) + " (key, syskey, move, button, wheel, hwheel, window, desktop or message)");
   }
   ReadFields(in, e, isKey);
   e.time = time;
@@ -492,6 +536,12 @@ std::string EventText(const TEventMsg& e) {
       std::size_t next = 0;
       return WindowText(&e, 1, 0, next);
     }
+    case wm::Desktop:
+      if (e.paramL == 0 && e.paramH == 0 && e.hwnd == 0) return "desktop";
+      text = "message " + Hex(e.message, 4);
+      if (e.paramL != 0) text += " l=" + Hex(e.paramL);
+      if (e.paramH != 0) text += " h=" + Hex(e.paramH);
+      break;
     default:
       text = "message " + Hex(e.message, 4);
       if (e.paramL != 0) text += " l=" + Hex(e.paramL);

@@ -1,6 +1,8 @@
 #include "platform/emulated_journal.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 #include "base/keys.h"
 
@@ -113,6 +115,10 @@ void EmulatedJournal::UpdateCapture() {
   }
   else if (before == Capture::None)
     ctrlDown_ = backend_.ControlHeld();  // held before the run began
+  if (capture_ != Capture::KeysAndPointer)
+    personAt_.reset();
+  else if (before != Capture::KeysAndPointer)
+    personAt_ = backend_.PointerPlace();  // where the person left it
 }
 
 std::int16_t EmulatedJournal::CancelKeyState() {
@@ -208,6 +214,20 @@ void EmulatedJournal::PointerMoved(int dx, int dy) {
   movedY_ += dy;
   const std::int64_t x = movedX_, y = movedY_;
   if (x * x + y * y > std::int64_t{kHandsOffDistance} * kHandsOffDistance) HandsOn();
+}
+
+void EmulatedJournal::PointerAt(TPoint to, TPoint from) {
+  const auto step = [&](TPoint at) { return std::pair{to.x - at.x, to.y - at.y}; };
+  const auto length = [](std::pair<int, int> d) {
+    return std::int64_t{d.first} * d.first + std::int64_t{d.second} * d.second;
+  };
+  auto [dx, dy] = step(from);
+  if (personAt_) {
+    const auto fromPerson = step(*personAt_);
+    if (length(fromPerson) < length({dx, dy})) std::tie(dx, dy) = fromPerson;
+  }
+  personAt_ = to;
+  if (dx != 0 || dy != 0) PointerMoved(dx, dy);
 }
 
 void EmulatedJournal::SetStopOnInput(bool on) {

@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "base/macro_event.h"
+#include "platform/desktop.h"
 #include "platform/input_hooks.h"
 
 namespace kestrow {
@@ -95,6 +96,11 @@ class IInjector {
   // Whether a Ctrl key is down now, as the keyboard has it; asked when the
   // journal starts watching the keys, before the playback sends any.
   virtual bool ControlHeld() { return false; }
+
+  // Where the pointer is now, for a backend that reports the person's
+  // pointer by its place (PointerAt); asked when the journal starts
+  // watching the pointer, before the playback moves it.
+  virtual std::optional<TPoint> PointerPlace() { return std::nullopt; }
 
   // Where the system keeps a message queue for the program's thread, posts
   // the message there (WM_CANCELJOURNAL as the system does on Ctrl+Esc, or
@@ -160,6 +166,17 @@ class EmulatedJournal : public IInputHooks {
   // From the backend, with hands off: the pointer moved by (dx, dy) pixels
   // on a device that carries no injected input, so the person moved it.
   void PointerMoved(int dx, int dy);
+  // From the backend, with hands off, where the system reports the person's
+  // pointer by its place: a report of no injection put the pointer at
+  // `to`, from `from`, where the system had it just before (where the
+  // playback may have put it). Such a report may only say where the
+  // pointer already is (Wine reports the X pointer's place as one of its
+  // windows comes or goes under it, and the X pointer can stay where the
+  // person left it while the playback moves Wine's): the person's move is
+  // measured from the last place the person's own input left, or from
+  // `from`, whichever is nearer, so that a report of either place moves
+  // nothing.
+  void PointerAt(TPoint to, TPoint from);
   // From the backend's loop: the timer is due. The messages the journal
   // posted go to the message hook first, then the playback's due events.
   // Exceptions from the engine's procedures and notifications pass through.
@@ -247,6 +264,7 @@ class EmulatedJournal : public IInputHooks {
   bool handsOn_ = false;  // the person's input ended the playback: read as a Ctrl+Break
   int movedX_ = 0, movedY_ = 0;  // the person's pointer, since it began moving
   std::int64_t movedAt_ = 0;
+  std::optional<TPoint> personAt_;  // PointerAt: where the person's own input last left the pointer
   bool ctrlDown_ = false;                            // the person's Ctrl
   bool cancelDown_ = false, cancelPressed_ = false;  // the person's Ctrl+Break
   // The keys stay watched until the loop's next turn after a playback ends,

@@ -29,6 +29,7 @@ IRegistry& Registry() { return Require(installed.registry, "registry"); }
 IFileTypeBinding& FileTypes() { return Require(installed.fileTypes, "file type binding"); }
 IGlobalHotkeys* GlobalHotkeys() { return installed.hotkeys; }
 IDesktopWindows* DesktopWindows() { return installed.windows; }
+IOwnWindows* OwnWindows() { return installed.ownWindows; }
 IInputThread& InputThread() { return installed.inputThread != nullptr ? *installed.inputThread : sameThread; }
 
 }  // namespace kestrow::platform

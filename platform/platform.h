@@ -35,6 +35,9 @@ struct Services {
   // The desktop's windows, for following them; none where the input system
   // sees no windows.
   IDesktopWindows* windows = nullptr;
+  // Where there are none: what the program's view knows of its own windows;
+  // none where it knows nothing (no window, the command line).
+  IOwnWindows* ownWindows = nullptr;
   // Where the input work runs; unset, on the program's own thread.
   IInputThread* inputThread = nullptr;
   // How the paths the platform hands out (current directory, program file,
@@ -59,6 +62,8 @@ IFileTypeBinding& FileTypes();
 IGlobalHotkeys* GlobalHotkeys();
 // The desktop's windows, or nullptr when the input system sees none.
 IDesktopWindows* DesktopWindows();
+// What the view knows of the program's own windows, or nullptr.
+IOwnWindows* OwnWindows();
 // The input thread; the program's own thread where none is installed.
 IInputThread& InputThread();
 

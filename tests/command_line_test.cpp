@@ -224,6 +224,39 @@ TEST_F(CommandLineRunTest, AWindowThatNeverCameEndsThePlayerWithExitCode3) {
   }
 }
 
+TEST_F(CommandLineRunTest, AWindowWaitOutOfRangeIsSaidAndTheDefaultUsed) {
+  sim.windowsSeen = true;
+  sim.InstallAsPlatform();
+  std::filesystem::create_directories(Path("bin"));
+  sim.programFile = Path("bin/kestrow");
+  const struct {
+    const char* text;
+    std::uint32_t seconds;
+    bool said;
+  } cases[] = {{"1", 1, false}, {"3600", 3600, false}, {"0", 10, true}, {"-5", 10, true},
+               {"2.5", 10, true}, {"abc", 10, true}, {"3601", 10, true}, {"\x1B]0;x\x07", 10, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::ofstream(Path("bin/kestrow.ini")) << "[Playback]\nWindowWait=" << c.text << "\n";
+    const TSettings settings = TSettings::ReadFromPlaces();
+    EXPECT_EQ(settings.WindowWait, c.seconds);
+    WriteEvents(Path("a.mcr"), {TEventMsg{wm::KeyDown, 1, 1, 0, 0}});
+    std::string err;
+    TCommandLinePlayer player(ParseCommandLine({"--play", "--follow-windows", Path("a")}),
+                              [&](const std::string& t) { err += t; });
+    player.Start(settings);
+    sim.RunPlayback();
+    if (c.said) {
+      EXPECT_NE(err.find("kestrow: The settings' WindowWait="), std::string::npos) << err;
+      EXPECT_NE(err.find("is not a whole number of seconds from 1 to 3600: a playback waits 10 s for a window."),
+                std::string::npos) << err;
+      EXPECT_EQ(err.find('\x1B'), std::string::npos) << "no byte the terminal takes for a command";
+    } else {
+      EXPECT_EQ(err, "");
+    }
+  }
+}
+
 TEST_F(CommandLineRunTest, ThePlayerPlaysAtTheSpeedAsked) {
   WriteEvents(Path("a.mcr"), {TEventMsg{wm::KeyDown, 1, 1, 0, 0}, TEventMsg{wm::KeyDown, 2, 1, 1000, 0}});
   TCommandLinePlayer player(ParseCommandLine({"--play", "--speed", "4", Path("a")}), nullptr);

@@ -69,7 +69,9 @@ class FakeBackend : public IInjector, public IClock {
   std::int64_t Milliseconds() override { return now; }
   bool ControlHeld() override { return controlHeld; }
   bool ReleaseBeforePressingAgain() const override { return releaseFirst; }
+  std::optional<TPoint> PointerPlace() override { return pointerPlace; }
   bool controlHeld = false;
+  std::optional<TPoint> pointerPlace = TPoint{500, 500};  // where the person left the pointer
   bool releaseFirst = false;
 
   std::int64_t now = 0x1'0000'0000LL - 10;  // the tick count about to wrap
@@ -357,10 +359,38 @@ TEST(EmulatedJournal, HandsOffCancelsOnThePersonsInputOnly) {
          for (int i = 0; i < 4; ++i, b.now += EmulatedJournal::kHandsOffRest + 1) j.PointerMoved(6, 0);
        },
        false},
+      // A backend that reports places: the playback has put the pointer at
+      // (10, 20) (kMove); the person left it at (500, 500).
+      {"a report of the place the person left the pointer at (Wine's, of the X pointer)", true,
+       [](EmulatedJournal& j, FakeBackend& b) {
+         for (int i = 0; i < 3; ++i, b.now += 10) j.PointerAt({500, 500}, {10, 20});
+       },
+       false},
+      {"a report of the place the playback put it at", true,
+       [](EmulatedJournal& j, FakeBackend&) { j.PointerAt({10, 20}, {10, 20}); }, false},
+      {"the person's move from the place they left it at", true,
+       [](EmulatedJournal& j, FakeBackend& b) {
+         for (int i = 1; i <= 3; ++i, b.now += 10) j.PointerAt({500 + 3 * i, 500 + 3 * i}, {10, 20});
+       },
+       true},
+      {"the person's move from the place the playback put it at (Windows)", true,
+       [](EmulatedJournal& j, FakeBackend& b) {
+         for (int i = 1; i <= 3; ++i, b.now += 10) j.PointerAt({10 + 3 * i, 20 + 3 * i}, {10 + 3 * i - 3, 20 + 3 * i - 3});
+       },
+       true},
+      {"a nudge after the playback moved the pointer (Windows)", true,
+       [](EmulatedJournal& j, FakeBackend& b) {
+         j.PointerAt({12, 21}, {10, 20});
+         b.now += 10;
+         j.PointerAt({10, 20}, {12, 21});
+       },
+       false},
       {"a click without hands off", false, [](EmulatedJournal& j, FakeBackend&) { j.ButtonObserved(1, true, false); },
        false},
       {"a move without hands off", false, [](EmulatedJournal& j, FakeBackend&) { j.PointerMoved(100, 100); },
        false},
+      {"a report without hands off", false,
+       [](EmulatedJournal& j, FakeBackend&) { j.PointerAt({100, 100}, {10, 20}); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -3,6 +3,8 @@
 // missing ones.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,10 +31,13 @@ class FollowWindowsTest : public EngineTest {
   }
   // A move to (10, 10); the calculator's window at (100, 100) noted at
   // 100 ms, a click at (150, 120) in it and a move to (160, 130).
-  void WriteCalculatorMacro() {
+  // `shape`: as recordings note it now (a main window of 200 x 100), or
+  // none, as older ones.
+  void WriteCalculatorMacro(std::optional<TWindowShape> shape = std::nullopt) {
     std::vector<TEventMsg> events{{wm::MouseMove, 10, 10, 0, 0}};
-    for (const TEventMsg& r : WindowRecords({WindowIdentity(kProgram, kClass), 100, 100, kProgram, kClass, 100}))
-      events.push_back(r);
+    TWindowRecord calc{WindowIdentity(kProgram, kClass), 100, 100, kProgram, kClass, 100};
+    calc.shape = shape;
+    for (const TEventMsg& r : WindowRecords(calc)) events.push_back(r);
     events.push_back({wm::LButtonDown, 150, 120, 100, 0});
     events.push_back({wm::LButtonUp, 150, 120, 150, 0});
     events.push_back({wm::MouseMove, 160, 130, 200, 0});
@@ -79,7 +84,7 @@ class FollowTable : public FollowWindowsTest, public ::testing::WithParamInterfa
 TEST_P(FollowTable, TheClicksGoWhereTheirWindowIsNow) {
   const FollowCase& c = GetParam();
   WriteCalculatorMacro();
-  sim.windows.Add("other.exe", "Other", 100, 100);  // another program's window, topmost
+  sim.windows.Add("other.exe", "Other", 900, 700);  // another program's window, topmost, clear of the clicks
   for (const auto& [x, y] : c.windows) sim.windows.Add(kProgram, kClass, x, y, sim.Now() + c.appearsAt);
   if (c.active && !c.windows.empty()) sim.windows.focused = sim.windows.windows[1].window.handle;
   SetFollowWindows(c.follow, 3000);
@@ -188,6 +193,170 @@ TEST_F(FollowWindowsTest, WindowRecordsAloneAreNoMacroAndTrailingOnesAreDropped)
   EXPECT_EQ(log, std::vector<std::string>{"ended"}) << "no wait for a window no event needs";
 }
 
+// ---- The check before each press
+
+// Where the calculator of a macro of today's recordings is, and what is
+// around it, when the playback comes to its click (recorded at 150, 120 in
+// the window at 100, 100).
+struct PlaceCase {
+  const char* what;
+  std::function<void(sim::SimWindows&)> desktop;
+  std::optional<std::pair<std::int32_t, std::int32_t>> click;  // where it lands; none: it never goes
+  const char* end;
+  const char* message;  // the start of WindowNotFound()
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.what; }
+
+class PlaceTable : public FollowWindowsTest, public ::testing::WithParamInterface<PlaceCase> {};
+
+constexpr const char* kOffScreen =
+    "The window of program \"kestrow-calc\", class \"KestrowCalc\": the place 1950, 320 of its click lies off the "
+    "screen, still after 2 s.\rThe playback was stopped, so that no click went to another window.";
+
+TEST_P(PlaceTable, APressGoesOnlyWhereItsWindowTakesIt) {
+  const PlaceCase& c = GetParam();
+  WriteCalculatorMacro(TWindowShape{0, 200, 100});
+  c.desktop(sim.windows);
+  SetFollowWindows(true, 2000);
+  const std::uint32_t start = sim.Now();
+  Play();
+  sim.RunPlayback();
+  EXPECT_EQ(log, std::vector<std::string>{c.end});
+  const std::vector<Sent> played = Played(start);
+  const std::vector<Sent> presses = [&] {
+    std::vector<Sent> p;
+    for (const Sent& e : played)
+      if (e.message == wm::LButtonDown) p.push_back(e);
+    return p;
+  }();
+  if (c.click) {
+    ASSERT_EQ(presses.size(), 1u);
+    EXPECT_EQ(std::pair(presses[0].x, presses[0].y), *c.click);
+  } else {
+    EXPECT_TRUE(presses.empty()) << "no press went anywhere";
+    EXPECT_EQ(played.size(), 1u) << "only the move before the window record";
+  }
+  EXPECT_EQ(WindowNotFound().substr(0, std::strlen(c.message)), c.message);
+  EXPECT_EQ(sim.InstalledCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlaceTable,
+    ::testing::Values(
+        PlaceCase{"a dialog of the same program and class lies on top",
+                  [](sim::SimWindows& w) {
+                    w.Add(kProgram, kClass, 600, 500).window.dialog = true;
+                    w.Add(kProgram, kClass, 400, 300);
+                  },
+                  std::pair(450, 320), "ended", ""},
+        PlaceCase{"two main windows: the one of the recorded size",
+                  [](sim::SimWindows& w) {
+                    w.Add(kProgram, kClass, 600, 500).width = 300;
+                    w.Add(kProgram, kClass, 400, 300);
+                  },
+                  std::pair(450, 320), "ended", ""},
+        PlaceCase{"only a dialog of that class: no window of the record",
+                  [](sim::SimWindows& w) { w.Add(kProgram, kClass, 400, 300).window.dialog = true; }, std::nullopt,
+                  "cancelled", "The window of program \"kestrow-calc\", class \"KestrowCalc\" did not appear within 2 s"},
+        PlaceCase{"partly off the screen: never clamped to its edge",
+                  [](sim::SimWindows& w) { w.Add(kProgram, kClass, 1900, 300); }, std::nullopt, "cancelled", kOffScreen},
+        PlaceCase{"under a window always on top (a panel)",
+                  [](sim::SimWindows& w) {
+                    sim::SimWindows::Window& panel = w.Add("panel", "Panel", 0, 300);
+                    panel.width = 1920;
+                    panel.height = 40;
+                    panel.onTop = true;
+                    w.Add(kProgram, kClass, 400, 300);
+                  },
+                  std::nullopt, "cancelled",
+                  "The window of program \"kestrow-calc\", class \"KestrowCalc\" is covered by program \"panel\", "
+                  "class \"Panel\" at the place 450, 320 of its click, still after 2 s.\r"},
+        PlaceCase{"under an ordinary window: brought forward",
+                  [](sim::SimWindows& w) {
+                    w.Add("other", "Other", 300, 250).width = 400;
+                    w.windows.back().height = 300;
+                    w.Add(kProgram, kClass, 400, 300);
+                  },
+                  std::pair(450, 320), "ended", ""},
+        PlaceCase{"made smaller: the place lies outside it",
+                  [](sim::SimWindows& w) { w.Add(kProgram, kClass, 400, 300).width = 40; }, std::nullopt, "cancelled",
+                  "The window of program \"kestrow-calc\", class \"KestrowCalc\": the place 450, 320 of its click "
+                  "lies outside the window, still after 2 s."},
+        PlaceCase{"minimised: restored, and clicked where it is shown",
+                  [](sim::SimWindows& w) { w.Add(kProgram, kClass, 400, 300).window.minimised = true; },
+                  std::pair(450, 320), "ended", ""},
+        PlaceCase{"the program's own window is never followed",
+                  [](sim::SimWindows& w) { w.Add(kProgram, kClass, 400, 300).window.own = true; }, std::nullopt,
+                  "cancelled", "The window of program \"kestrow-calc\", class \"KestrowCalc\" did not appear"}));
+
+TEST_F(FollowWindowsTest, APlaceBackOnTheScreenEndsTheWaitAndTheScheduleGoesOnFromThere) {
+  WriteCalculatorMacro(TWindowShape{0, 200, 100});
+  sim.windows.Add(kProgram, kClass, 1900, 300);
+  SetFollowWindows(true, 3000);
+  const std::uint32_t start = sim.Now();
+  std::uint32_t movedAt = 0;
+  sim.duringWait = [&] {
+    if (movedAt == 0 && sim.Now() - start >= 1100) {  // 1 s into the wait: moved back
+      sim.windows.windows[0].window.x = 400;
+      movedAt = sim.Now() - start;
+    }
+  };
+  Play();
+  sim.RunPlayback();
+  EXPECT_EQ(log, std::vector<std::string>{"ended"});
+  const std::vector<Sent> played = Played(start);
+  ASSERT_EQ(played.size(), 4u);
+  EXPECT_EQ(std::pair(played[1].x, played[1].y), std::pair(450, 320));
+  EXPECT_GE(played[1].at, movedAt);
+  EXPECT_LE(played[1].at, movedAt + kWindowPollMs);
+  EXPECT_EQ(played[3].at - played[1].at, 100u) << "the schedule goes on after the wait";
+}
+
+TEST_F(FollowWindowsTest, APressOnTheBareDesktopAfterAWindowRecordIsNotMoved) {
+  std::vector<TEventMsg> events;
+  TWindowRecord calc{WindowIdentity(kProgram, kClass), 100, 100, kProgram, kClass, 0};
+  calc.shape = TWindowShape{0, 200, 100};
+  for (const TEventMsg& r : WindowRecords(calc)) events.push_back(r);
+  events.push_back({wm::LButtonDown, 150, 120, 0, 0});
+  events.push_back({wm::LButtonUp, 150, 120, 10, 0});
+  events.push_back(DesktopRecord(50));
+  events.push_back({wm::MouseMove, 5, 1000, 50, 0});
+  events.push_back({wm::LButtonDown, 5, 1000, 50, 0});
+  events.push_back({wm::LButtonUp, 5, 1000, 60, 0});
+  WriteEvents(Path("m.mcr"), events);
+  sim.windows.Add(kProgram, kClass, 400, 300);
+  SetFollowWindows(true, 2000);
+  const std::uint32_t start = sim.Now();
+  Play();
+  sim.RunPlayback();
+  EXPECT_EQ(log, std::vector<std::string>{"ended"});
+  EXPECT_EQ(Played(start), (std::vector<Sent>{{wm::LButtonDown, 450, 320, 0},
+                                              {wm::LButtonUp, 450, 320, 10},
+                                              {wm::MouseMove, 5, 1000, 50},
+                                              {wm::LButtonDown, 5, 1000, 50},
+                                              {wm::LButtonUp, 5, 1000, 60}}));
+}
+
+TEST_F(FollowWindowsTest, TheFirstKeyAfterAWindowRecordWaitsForItsWindowToTakeTheFocus) {
+  std::vector<TEventMsg> events;
+  TWindowRecord editor{WindowIdentity("ed", "Ed"), 100, 100, "ed", "Ed", 0};
+  editor.shape = TWindowShape{0, 200, 100};
+  for (const TEventMsg& r : WindowRecords(editor)) events.push_back(r);
+  events.push_back({wm::KeyDown, 0x1E41, 1, 0, 0});
+  events.push_back({wm::KeyUp, 0x1E41, 1, 10, 0});
+  WriteEvents(Path("m.mcr"), events);
+  sim.windows.Add("ed", "Ed", 100, 100).takesFocus = false;  // a program that will not take it
+  SetFollowWindows(true, 2000);
+  Play();
+  sim.RunPlayback();
+  EXPECT_EQ(log, std::vector<std::string>{"cancelled"});
+  EXPECT_TRUE(sim.Played().empty());
+  EXPECT_EQ(WindowNotFound(),
+            "The window of program \"ed\", class \"Ed\" does not take the keyboard focus, still after 2 s.\r"
+            "The playback was stopped, so that no key went to another window.");
+}
+
 // ---- Recording
 
 class FollowRecordingTest : public FollowWindowsTest {
@@ -220,23 +389,28 @@ TEST_F(FollowRecordingTest, EachPressNotesItsWindowAndKeysNoteAFocusThatMoved) {
   sim.Input(wm::KeyDown, 0x41, 1);
   sim.Input(wm::KeyUp, 0x41, 1);
   sim.Input(wm::KeyDown, 0x42, 1);  // still the editor
-  sim.Input(wm::LButtonDown, 5, 5);  // the bare desktop: no window to note
+  sim.Input(wm::LButtonDown, 5, 5);  // the bare desktop: a desktop record
+  sim.Input(wm::LButtonUp, 5, 5);
+  sim.Input(wm::LButtonDown, 6, 5);  // still the desktop: no second one
   const auto events = Recorded();
-  const std::uint32_t W = wm::Window, N = wm::WindowName;
+  const std::uint32_t W = wm::Window, S = wm::WindowShape, N = wm::WindowName, D = wm::Desktop;
   // "kestrow-calc\nKestrowCalc" is 24 bytes, two name records; "ed\nEd" one.
-  EXPECT_EQ(Messages(events), (std::vector<std::uint32_t>{W, N, N, wm::LButtonDown, wm::LButtonUp, wm::KeyDown,
-                                                          wm::KeyUp, W, N, wm::KeyDown, wm::KeyUp, wm::KeyDown,
-                                                          wm::LButtonDown}));
+  EXPECT_EQ(Messages(events), (std::vector<std::uint32_t>{W, S, N, N, wm::LButtonDown, wm::LButtonUp, wm::KeyDown,
+                                                          wm::KeyUp, W, S, N, wm::KeyDown, wm::KeyUp, wm::KeyDown,
+                                                          D, wm::LButtonDown, wm::LButtonUp, wm::LButtonDown}));
   std::size_t next = 0;
   const TWindowRecord first = ReadWindowRecord(events.data(), events.size(), 0, next);
   EXPECT_EQ(first.identity, WindowIdentity(kProgram, kClass));
   EXPECT_EQ(first.x, 100);
   EXPECT_EQ(first.program, kProgram);
   EXPECT_EQ(first.className, kClass);
-  EXPECT_EQ(first.time, events[3].time) << "the time of the press it comes before";
-  const TWindowRecord second = ReadWindowRecord(events.data(), events.size(), 7, next);
+  EXPECT_EQ(first.shape, (TWindowShape{0, 300, 100})) << "its kind and size";
+  EXPECT_EQ(first.role, std::nullopt);
+  EXPECT_EQ(first.time, events[4].time) << "the time of the press it comes before";
+  const TWindowRecord second = ReadWindowRecord(events.data(), events.size(), 8, next);
   EXPECT_EQ(second.program, "ed");
   EXPECT_EQ(second.x, 500);
+  EXPECT_EQ(events[14].time, events[15].time) << "the desktop record comes at the time of its press";
 }
 
 TEST_F(FollowRecordingTest, NotFollowingOrWithoutWindowsNothingIsNoted) {
@@ -257,6 +431,149 @@ TEST_F(FollowRecordingTest, TheStopButtonsClickGoesWithItsWindow) {
   sim.Input(wm::LButtonUp, 150, 120);
   EXPECT_TRUE(DropStopClick());
   EXPECT_EQ(Messages(Recorded()), (std::vector<std::uint32_t>{wm::KeyDown, wm::MouseMove}));
+}
+
+// ---- Nothing of the program's own
+
+// The person works in an editor and in the program's own window during a
+// recording; the recording keeps the editor's input only.
+class OwnWindowsTest : public FollowRecordingTest {
+ protected:
+  void SetUp() override {
+    FollowRecordingTest::SetUp();
+    own = sim.windows.Add("kestrow", "Kestrow", 600, 100).window.handle;
+    sim.windows.windows.back().window.own = true;
+    editor = sim.windows.Add("ed", "Ed", 100, 100).window.handle;
+    sim.windows.Add("kestrow", "KestrowMenu", 600, 130).window.own = true;  // its File menu, open
+    sim.windows.windows.back().window.popup = true;
+    sim.windows.windows.back().visibleFrom = 0xF0000000u;
+  }
+  void OpenMenu() { sim.windows.windows.back().visibleFrom = sim.Now(); }
+  std::uintptr_t own = 0, editor = 0;
+};
+
+TEST_F(OwnWindowsTest, ClicksOnItsWindowAndItsMenusAndKeysWhileItHasTheFocusAreLeftOut) {
+  for (const bool follow : {false, true}) {
+    SCOPED_TRACE(follow ? "following" : "not following");
+    SetFollowWindows(follow);
+    sim.windows.focused = editor;
+    Record();
+    sim.Input(wm::KeyDown, 0x41, 1);  // typed into the editor
+    sim.Input(wm::KeyUp, 0x41, 1);
+    sim.Input(wm::LButtonDown, 610, 110);  // File, on the program's own window
+    sim.windows.focused = own;
+    OpenMenu();
+    sim.Input(wm::LButtonUp, 610, 110);
+    sim.Input(wm::MouseMove, 620, 140);
+    sim.Input(wm::LButtonDown, 620, 140);  // a command in its menu
+    sim.Input(wm::LButtonUp, 620, 140);
+    sim.Input(wm::KeyDown, vk::Tab, 0);  // Tab and Space on its buttons
+    sim.Input(wm::KeyUp, vk::Tab, 0);
+    sim.Input(wm::KeyDown, vk::Space, 0);
+    sim.Input(wm::KeyUp, vk::Space, 0);
+    sim.Input(wm::MouseWheel, 610, 110, 120);  // the wheel over its grid
+    // Alt+Tab away from it: the Alt goes down while it has the focus, and
+    // comes up in the editor.
+    sim.Input(wm::SysKeyDown, vk::Menu, 0);
+    sim.Input(wm::SysKeyDown, vk::Tab, 0);
+    sim.Input(wm::SysKeyUp, vk::Tab, 0);
+    sim.windows.focused = editor;
+    sim.Input(wm::KeyUp, vk::Menu, 0);
+    sim.Input(wm::KeyDown, 0x42, 1);  // the editor again
+    sim.Input(wm::KeyUp, 0x42, 1);
+    sim.windows.windows.back().visibleFrom = 0xF0000000u;
+    const std::vector<TEventMsg> events = Recorded();
+    std::vector<std::uint32_t> kept;
+    for (const TEventMsg& e : events)
+      if (!IsWindowMessage(e.message)) kept.push_back(e.message);
+    EXPECT_EQ(kept, (std::vector<std::uint32_t>{wm::KeyDown, wm::KeyUp, wm::MouseMove, wm::KeyDown, wm::KeyUp}));
+    for (std::size_t i = 0; i < events.size(); ++i)
+      if (events[i].message == wm::Window) {
+        std::size_t next = 0;
+        EXPECT_EQ(ReadWindowRecord(events.data(), events.size(), i, next).program, "ed")
+            << "no window record of the program's own";
+      }
+  }
+}
+
+TEST_F(OwnWindowsTest, AltF4ThatClosesItsWindowIsLeftOut) {
+  sim.windows.focused = own;
+  Record();
+  sim.Input(wm::SysKeyDown, vk::Menu, 0);
+  sim.Input(wm::SysKeyDown, (vk::F1 + 3), 0);
+  sim.windows.focused = editor;  // closed: the focus goes on
+  sim.Input(wm::SysKeyUp, (vk::F1 + 3), 0);
+  sim.Input(wm::KeyUp, vk::Menu, 0);
+  EXPECT_TRUE(Recorded().empty());
+}
+
+// A key repeats only while no other key went down or up since it went
+// down. Alt+Tab away from the program's window: the window manager takes
+// the keyboard for its switcher, the Tab's press and the Alt's release
+// never come; the Alt of an Alt+B in the editor after it is a press of its
+// own, kept. A key held down repeats, and its repeats go where its press
+// went.
+TEST_F(OwnWindowsTest, AKeyWhoseReleaseNeverCameIsPressedAnew) {
+  SetFollowWindows(false);
+  sim.windows.focused = own;
+  Record();
+  sim.Input(wm::KeyDown, vk::Tab, 0);  // held on the program's window
+  sim.Input(wm::KeyDown, vk::Tab, 0);
+  sim.Input(wm::KeyUp, vk::Tab, 0);
+  sim.Input(wm::SysKeyDown, vk::Menu, 0);  // as Wine under openbox reports an Alt+Tab
+  sim.Input(wm::SysKeyUp, vk::Tab, 0);
+  sim.windows.focused = editor;
+  sim.Input(wm::SysKeyDown, vk::Menu, 0);
+  sim.Input(wm::SysKeyDown, 0x42, 1);
+  sim.Input(wm::SysKeyDown, 0x42, 1);  // B held in the editor
+  sim.Input(wm::SysKeyUp, 0x42, 1);
+  sim.Input(wm::KeyUp, vk::Menu, 0);
+  EXPECT_EQ(Messages(Recorded()),
+            (std::vector<std::uint32_t>{wm::SysKeyDown, wm::SysKeyDown, wm::SysKeyDown, wm::SysKeyUp, wm::KeyUp}));
+}
+
+// The Stop button and the close box are the program's own: the recording
+// never held their click (nor an Alt+F4), and taking the stop's click out
+// takes nothing the person did elsewhere.
+TEST_F(OwnWindowsTest, StoppingFromItsWindowTakesOutNothingElse) {
+  for (const bool click : {true, false}) {
+    SCOPED_TRACE(click ? "the Stop button's click" : "Alt+F4");
+    SetFollowWindows(false);
+    sim.windows.focused = editor;
+    Record();
+    sim.Input(wm::LButtonDown, 150, 120);  // the editor's
+    sim.Input(wm::LButtonUp, 150, 120);
+    sim.windows.focused = own;
+    if (click) {
+      sim.Input(wm::LButtonDown, 610, 110);
+      sim.Input(wm::LButtonUp, 610, 110);
+    } else {
+      sim.Input(wm::SysKeyDown, vk::Menu, 0);
+      sim.Input(wm::SysKeyDown, (vk::F1 + 3), 0);
+    }
+    EXPECT_TRUE(DropStopClick());
+    EXPECT_EQ(Messages(Recorded()), (std::vector<std::uint32_t>{wm::LButtonDown, wm::LButtonUp}));
+  }
+}
+
+// Where the input system sees no windows, the program's view says where
+// its focus and the pointer are.
+TEST_F(FollowRecordingTest, WithoutWindowsTheViewTellsWhatWentToTheProgram) {
+  sim.windowsSeen = false;
+  sim.ownWindowsKnown = true;
+  sim.InstallAsPlatform();
+  Record();
+  sim.ownWindows.focus = true;
+  sim.ownWindows.pointer = true;
+  sim.Input(wm::KeyDown, 0x41, 1);
+  sim.Input(wm::LButtonDown, 10, 10);
+  sim.ownWindows.focus = false;
+  sim.ownWindows.pointer = false;
+  sim.Input(wm::KeyUp, 0x41, 1);
+  sim.Input(wm::LButtonUp, 10, 10);
+  sim.Input(wm::KeyDown, 0x42, 1);
+  sim.Input(wm::RButtonDown, 10, 10);
+  EXPECT_EQ(Messages(Recorded()), (std::vector<std::uint32_t>{wm::KeyDown, wm::RButtonDown}));
 }
 
 }  // namespace

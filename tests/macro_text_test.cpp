@@ -102,6 +102,13 @@ TEST(MacroText, AWindowRecordWithItsNamesIsOneLineAndBack) {
   unnamed.time = 700;
   // Cut at 240 bytes by the recorder, the identity still that of the whole
   // names; and a cut that would split a character leaves it out.
+  TWindowRecord dialog = Named("mousepad", "Mousepad");
+  dialog.shape = TWindowShape{kWindowIsDialog, 420, -3};
+  dialog.role = "find";
+  TWindowRecord sized = Named("xcalc", "XCalc");
+  sized.shape = TWindowShape{0, 226, 0};
+  TWindowRecord oddKind = sized;
+  oddKind.shape = TWindowShape{6, 1, 2};
   TWindowRecord cut = Named(std::string(200, 'p'), std::string(100, 'c'));
   TWindowRecord cutInCharacter = Named(std::string(238, 'p'), "\xC3\xA9");
   const struct {
@@ -116,8 +123,14 @@ TEST(MacroText, AWindowRecordWithItsNamesIsOneLineAndBack) {
       {"positions beside the desktop", Named("a", "b", -1920, -1), "window \"a\" \"b\" -1920 -1"},
       {"quotes, backslashes, a # and blanks", Named("say \"hi\" # \\now", "C:\\\\x"),
        "window \"say \\\"hi\\\" # \\\\now\" \"C:\\\\\\\\x\" 120 -40"},
+      // A newline in the class (where older names could put one) starts
+      // the role; the identity stays that of the whole class.
       {"a newline in the class and bytes outside ASCII", Named("caf\xC3\xA9", "a\nb\tc\x7F\xFF"),
-       "window \"caf\\xC3\\xA9\" \"a\\nb\\x09c\\x7F\\xFF\" 120 -40"},
+       "window \"caf\\xC3\\xA9\" \"a\" 120 -40 role \"b\\x09c\\x7F\\xFF\" id=0xFBF0D5C4"},
+      {"a dialog with its size and role", dialog,
+       "window \"mousepad\" \"Mousepad\" 120 -40 width=420 height=-3 dialog role \"find\""},
+      {"a main window's size", sized, "window \"xcalc\" \"XCalc\" 120 -40 width=226 height=0"},
+      {"a kind of its own", oddKind, "window \"xcalc\" \"XCalc\" 120 -40 width=1 height=2 kind=0x6"},
       {"an empty class", Named("xterm", ""), "window \"xterm\" \"\" 120 -40"},
       {"names cut at 240 bytes", cut,
        "window \"" + std::string(200, 'p') + "\" \"" + std::string(39, 'c') + "\" 120 -40 id=" +
@@ -207,6 +220,20 @@ TEST(MacroText, HandWrittenWindowLines) {
     expected.insert(expected.end(), records.begin(), records.end());
   }
   EXPECT_EQ(events, expected);
+  TWindowRecord find = Named("mousepad", "Mousepad", 10, 20);
+  find.time = 200;
+  find.shape = TWindowShape{kWindowIsDialog, 400, 300};
+  find.role = "find dialog";
+  std::vector<TEventMsg> shaped = WindowRecords(find);
+  shaped.push_back(DesktopRecord(210));
+  EXPECT_EQ(CompileMacro("200 window \"mousepad\" \"Mousepad\" 10 20 role \"find dialog\" dialog width=400 height=300\n"
+                         "210 desktop\n"),
+            shaped)
+      << "the fields in any order";
+  for (const char* wrong : {"window \"a\" \"b\" 1 2 width=5", "window \"a\" \"b\" 1 2 dialog",
+                            "window \"a\" \"b\" 1 2 width=5 height=6 width=7", "window 1 2 id=3 role \"r\"",
+                            "desktop 5"})
+    EXPECT_THROW(CompileMacro(std::string("0 ") + wrong), EMacroText) << wrong;
   // Names longer than a window record carries are cut as the recorder cuts
   // them; the identity is that of the names as written.
   const std::string longName(300, 'n');
@@ -300,7 +327,7 @@ TEST(MacroText, MessagesShowWhatATerminalCanShowAndNoMore) {
       {"10 key down \x1B[2J\xFF\xC3\xA9", "line 1: unknown key name \"\\x1B[2J\\xFF\xC3\xA9\""},
       {"10 " + std::string(1000000, 'x'),
        "line 1: unknown event \"" + std::string(40, 'x') + "\"\xE2\x80\xA6 (1000000 bytes) (key, syskey, move, button, "
-       "wheel, hwheel, window or message)"},
+       "wheel, hwheel, window, desktop or message)"},
   };
   for (const auto& c : cases) {
     try {
@@ -402,7 +429,12 @@ TEST(MacroText, TheDumpOfAnyWindowRecordsCompilesBackToThem) {
     TWindowRecord w{static_cast<std::uint32_t>(random()), static_cast<std::int32_t>(random()),
                     static_cast<std::int32_t>(random()), name(), name(), static_cast<std::uint32_t>(random() % 100000)};
     if (random() % 2 == 0) w.identity = WindowIdentity(w.program, w.className);
+    if (random() % 2 == 0)
+      w.shape = TWindowShape{static_cast<std::uint32_t>(random() % 4), static_cast<std::int32_t>(random()),
+                             static_cast<std::int32_t>(random())};
+    if (random() % 3 == 0) w.role = name();
     std::vector<TEventMsg> records = WindowRecords(w);
+    if (random() % 4 == 0) records.push_back(DesktopRecord(static_cast<std::uint32_t>(random())));
     // Now and then a byte changed, a record gone, or another record between.
     if (random() % 4 == 0) reinterpret_cast<std::uint8_t*>(&records[random() % records.size()])[random() % kEventSize] ^= 1 << (random() % 8);
     if (random() % 8 == 0) records.erase(records.begin() + static_cast<std::ptrdiff_t>(random() % records.size()));

@@ -332,6 +332,21 @@ TEST_F(MainFormTest, FollowWindowsIsOffUntilChosenKeptInTheSettingsAndAMissingWi
   EXPECT_FALSE(form->FollowWindowsAvailable());
 }
 
+TEST_F(MainFormTest, AWindowWaitOutOfRangeIsSaidWhenFollowingIsOn) {
+  sim.windowsSeen = true;
+  sim.InstallAsPlatform();
+  WriteIni("[Stat]\nStart=5\n[Playback]\nWindowWait=3601\n");
+  TForm1& f = Start();
+  EXPECT_TRUE(sim.Dialogs().empty()) << "not following: nothing waits";
+  f.FollowWindows1Click();
+  ASSERT_EQ(sim.Dialogs().size(), 1u);
+  EXPECT_EQ(sim.Dialogs()[0].text,
+            "The settings' WindowWait=3601 is not a whole number of seconds from 1 to 3600: a playback waits 10 s "
+            "for a window.");
+  Start();
+  EXPECT_EQ(sim.Dialogs().size(), 2u) << "at the next start too, as following is on";
+}
+
 TEST_F(MainFormTest, AWaylandSessionIsWarnedAboutUntilThePersonSaysNotAgain) {
   Start();
   EXPECT_TRUE(sim.warningsOnce.empty()) << "not in an X11 session";

@@ -107,11 +107,15 @@ TEST_F(PlayerTest, AtAnotherSpeedEveryEventIsDueAtTheStartPlusItsScaledTime) {
   }
 }
 
-TEST(ScaledTime, IsRoundedAndWrapsLikeTheTickCountWithoutOverflow) {
+TEST(ScaledTime, IsRoundedAndNeverWrapsToSooner) {
   EXPECT_EQ(ScaledTime(1234, 1), 1234u);
   EXPECT_EQ(ScaledTime(3, 2), 2u) << "1.5 rounds up";
-  EXPECT_EQ(ScaledTime(0xFFFFFFFFu, 0.5), 0xFFFFFFFEu) << "twice as long, modulo 2^32";
-  EXPECT_EQ(ScaledTime(0xFFFFFFFFu, 0.1), static_cast<std::uint32_t>(0xFFFFFFFFull * 10));
+  // Beyond what the tick count counts (49.7 days): the longest wait it
+  // can, never a time modulo 2^32 (4 s for 2^31 + 2000 ms at half speed).
+  EXPECT_EQ(ScaledTime(0x80000000u + 2000, 0.5), 0xFFFFFFFFu);
+  EXPECT_EQ(ScaledTime(0xFFFFFFFFu, 0.5), 0xFFFFFFFFu);
+  EXPECT_EQ(ScaledTime(0xFFFFFFFFu, 0.1), 0xFFFFFFFFu);
+  EXPECT_EQ(ScaledTime(0x7FFFFFFFu, 0.5), 0xFFFFFFFEu);
   EXPECT_EQ(ScaledTime(0xFFFFFFFFu, 10), 429496730u);
   // The speed as given, not rounded to thousandths (0.123 would be 26 s later).
   EXPECT_EQ(ScaledTime(1000000, 0.1234), 8103728u);
@@ -125,6 +129,15 @@ TEST_F(PlayerTest, StoredTimesAreUnsignedAndALongWaitIsNotTakenForPast) {
   ASSERT_EQ(sim.Played().size(), 3u);
   EXPECT_EQ(sim.Played()[1].at - start, 0x90000000u);
   EXPECT_EQ(sim.Played()[2].at - start, 0xFFFFFFF0u);
+}
+
+TEST_F(PlayerTest, ASlowSpeedNeverBringsALateEventForward) {
+  WriteEvents(Path("m.mcr"), EventsAt({0, 0x80000000u + 2000}));
+  const std::uint32_t start = sim.Now();
+  StartPlayback(Path("m"), nullptr, nullptr, 0.5);
+  sim.RunPlayback();
+  ASSERT_EQ(sim.Played().size(), 2u);
+  EXPECT_EQ(sim.Played()[1].at - start, 0xFFFFFFFFu);
 }
 
 TEST_F(PlayerTest, RepeatedGetNextReturnsZeroAndHandsOutTheSameEvent) {
@@ -281,11 +294,13 @@ TEST_F(PlayerTest, APressIsHeldTheMinimumTimeAndLaterEventsKeepTheirDueTimes) {
   const TEventMsg move{wm::MouseMove, 9, 9, 40, 0}, late{wm::MouseMove, 1, 1, 1000, 0};
   const struct {
     std::uint32_t hold;
+    std::vector<TEventMsg> order;
     std::vector<std::uint32_t> at;  // after the start
   } cases[] = {
-      {8, {0, 8, 8, 10, 18, 100}},  // each release waits; what follows comes as soon as the order allows
-      {0, {0, 3, 4, 10, 12, 100}},  // as scheduled
-      {2, {0, 3, 4, 10, 12, 100}},  // long enough already
+      // Each release waits aside; the move keeps its time.
+      {8, {a, move, aUp, click, clickUp, late}, {0, 4, 8, 10, 18, 100}},
+      {0, {a, aUp, move, click, clickUp, late}, {0, 3, 4, 10, 12, 100}},  // as scheduled
+      {2, {a, aUp, move, click, clickUp, late}, {0, 3, 4, 10, 12, 100}},  // long enough already
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.hold);
@@ -295,9 +310,85 @@ TEST_F(PlayerTest, APressIsHeldTheMinimumTimeAndLaterEventsKeepTheirDueTimes) {
     const std::size_t before = sim.Played().size();
     StartPlayback(Path("m"), nullptr, nullptr, 10);
     sim.RunPlayback();
+    std::vector<std::uint32_t> at, order, expected;
+    for (std::size_t i = before; i < sim.Played().size(); ++i) {
+      at.push_back(sim.Played()[i].at - start);
+      order.push_back(sim.Played()[i].event.message);
+    }
+    for (const TEventMsg& e : c.order) expected.push_back(e.message);
+    EXPECT_EQ(at, c.at);
+    EXPECT_EQ(order, expected);
+  }
+}
+
+// What must come after a release waiting for its hold, and what need not.
+TEST_F(PlayerTest, OnlyWhatAReleaseAffectsWaitsForItsHold) {
+  const std::uint32_t shift = 0x2A10, a = 0x1E41, b = 0x3042;
+  const struct {
+    const char* what;
+    std::vector<TEventMsg> macro;  // at 10 times: stored times / 10
+    std::vector<std::uint32_t> at;
+  } cases[] = {
+      {"a key's next press waits for its release",
+       {{wm::KeyDown, a, 0, 0, 0}, {wm::KeyUp, a, 0, 10, 0}, {wm::KeyDown, a, 0, 20, 0}, {wm::KeyUp, a, 0, 200, 0}},
+       {0, 8, 8, 20}},
+      {"another key's press does not",
+       {{wm::KeyDown, a, 0, 0, 0}, {wm::KeyUp, a, 0, 10, 0}, {wm::KeyDown, b, 0, 20, 0}, {wm::KeyUp, b, 0, 200, 0}},
+       {0, 2, 8, 20}},
+      {"a key pressed after Shift is let go waits for Shift's release",
+       {{wm::KeyDown, shift, 0, 0, 0}, {wm::KeyUp, shift, 0, 10, 0}, {wm::KeyDown, b, 0, 20, 0}, {wm::KeyUp, b, 0, 200, 0}},
+       {0, 8, 8, 20}},
+      {"a move after a click waits for the button's release: no drag",
+       {{wm::LButtonDown, 5, 5, 0, 0}, {wm::LButtonUp, 5, 5, 10, 0}, {wm::MouseMove, 50, 50, 20, 0}, {wm::MouseMove, 60, 60, 200, 0}},
+       {0, 8, 8, 20}},
+      {"a key after a click does not",
+       {{wm::LButtonDown, 5, 5, 0, 0}, {wm::LButtonUp, 5, 5, 10, 0}, {wm::KeyDown, b, 0, 20, 0}, {wm::KeyUp, b, 0, 200, 0}},
+       {0, 2, 8, 20}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteEvents(Path("m.mcr"), c.macro);
+    const std::uint32_t start = sim.Now();
+    const std::size_t before = sim.Played().size();
+    StartPlayback(Path("m"), nullptr, nullptr, 10);
+    sim.RunPlayback();
     std::vector<std::uint32_t> at;
     for (std::size_t i = before; i < sim.Played().size(); ++i) at.push_back(sim.Played()[i].at - start);
     EXPECT_EQ(at, c.at);
+  }
+}
+
+// Ten thousand keys and moves a few milliseconds apart, at twice and ten
+// times the speed: the minimum hold never holds the schedule back. (The
+// letters come round often enough for a press to be held 8 ms before the
+// same key goes down again.)
+TEST_F(PlayerTest, TheMinimumHoldDoesNotDriftTheSchedule) {
+  std::vector<TEventMsg> macro;
+  std::uint32_t t = 0;
+  for (int i = 0; i < 2500; ++i) {
+    const std::uint32_t key = 0x1E41 + static_cast<std::uint32_t>(i % 26);
+    macro.push_back({wm::KeyDown, key, 0, t, 0});
+    macro.push_back({wm::MouseMove, static_cast<std::uint32_t>(i % 300), 7, t += 1 + i % 5, 0});
+    macro.push_back({wm::KeyUp, key, 0, t += 1 + (i + 2) % 5, 0});
+    macro.push_back({wm::MouseMove, 7, static_cast<std::uint32_t>(i % 300), t += 1 + (i + 4) % 5, 0});
+  }
+  WriteEvents(Path("m.mcr"), macro);
+  for (const double speed : {2.0, 10.0}) {
+    SCOPED_TRACE(speed);
+    const std::uint32_t start = sim.Now();
+    const std::size_t before = sim.Played().size();
+    StartPlayback(Path("m"), nullptr, nullptr, speed);
+    sim.RunPlayback();
+    ASSERT_EQ(sim.Played().size() - before, macro.size());
+    const std::uint32_t due = ScaledTime(macro.back().time, speed);
+    EXPECT_LE(sim.Played().back().at - start, due + kDefaultMinimumHold) << "due at " << due;
+    // Every move keeps its own time.
+    std::vector<std::uint32_t> movesDue, movesAt;
+    for (const TEventMsg& e : macro)
+      if (e.message == wm::MouseMove) movesDue.push_back(ScaledTime(e.time, speed));
+    for (std::size_t i = before; i < sim.Played().size(); ++i)
+      if (sim.Played()[i].event.message == wm::MouseMove) movesAt.push_back(sim.Played()[i].at - start);
+    EXPECT_EQ(movesAt, movesDue);
   }
 }
 

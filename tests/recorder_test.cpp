@@ -184,6 +184,23 @@ TEST_F(RecorderTest, TheKeysThatStopARecordingAreNotSaved) {
   }
 }
 
+TEST_F(RecorderTest, ARecordingHoldsNoReleaseWithoutItsPress) {
+  // Held before the start: the Ctrl of a chord, the button that pressed Record.
+  Start();
+  sim.Input(wm::KeyUp, vk::Control, 0);
+  sim.Input(wm::LButtonUp, 5, 5);
+  sim.Input(wm::KeyDown, 0x41, 1);
+  sim.Input(wm::KeyDown, 0x41, 1);  // a repeat
+  sim.Input(wm::KeyUp, 0x41, 1);
+  sim.Input(wm::KeyUp, 0x41, 1);  // a second release of it
+  sim.Input(wm::RButtonDown, 5, 5);
+  sim.Input(wm::RButtonUp, 5, 5);
+  StopRecording();
+  std::vector<std::uint32_t> messages;
+  for (const TEventMsg& e : Saved()) messages.push_back(e.message);
+  EXPECT_EQ(messages, (std::vector<std::uint32_t>{wm::KeyDown, wm::KeyDown, wm::KeyUp, wm::RButtonDown, wm::RButtonUp}));
+}
+
 TEST_F(RecorderTest, SystemCancellationBeepsWritesAndReportsCancelled) {
   Start();
   sim.Input(wm::KeyDown, 0x41, 1);

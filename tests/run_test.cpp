@@ -361,47 +361,85 @@ TEST_F(RunTableTest, TheTrayLineSaysWhichWindowTheRunWaitsFor) {
   form.reset();
 }
 
-// What a recording keeps when a chord or the person's cancel acts during it.
+// What a recording keeps when a chord or the person's cancel acts during it:
+// the hotkey acts when its key goes down (the X server's and the system's
+// way) or once the chord is let go; either way no key of the chord stays
+// in the recording, and no release without its press.
 TEST_F(RunTableTest, ARecordingKeepsNoneOfKestrowsOwnChords) {
-  for (const Input input : {Input::PlayHotkey, Input::PauseHotkey, Input::RecordHotkey, Input::CtrlBreak, Input::CtrlEsc}) {
-    SCOPED_TRACE(static_cast<int>(input));
-    Begin(false);
-    form->RecordButtonClick();
-    auto record = [&](std::uint32_t message, std::uint8_t key) {
-      journal->Captured(TEventMsg{message, key, 1, static_cast<std::uint32_t>(desk.now), 0});
-    };
-    record(wm::KeyDown, 'H');
-    record(wm::KeyUp, 'H');
-    // What the person presses reaches the recording as it reaches the journal's watch.
-    std::vector<std::uint8_t> keys;
-    if (input == Input::CtrlBreak) keys = {vk::LControl, vk::Cancel};
-    else if (input == Input::CtrlEsc) keys = {vk::LControl, vk::Escape};
-    else keys = {vk::LControl, vk::LMenu, vk::LShift,
-                 input == Input::PlayHotkey ? std::uint8_t{'P'} : input == Input::PauseHotkey ? vk::Space : std::uint8_t{'R'}};
-    for (std::uint8_t key : keys) {
-      record(wm::KeyDown, key);
-      Person(key, true);
-      Pass(0);
+  for (const bool atTheKey : {false, true})
+    for (const Input input : {Input::PlayHotkey, Input::PauseHotkey, Input::RecordHotkey, Input::CtrlBreak, Input::CtrlEsc}) {
+      SCOPED_TRACE(static_cast<int>(input));
+      SCOPED_TRACE(atTheKey ? "the hotkey acts at its key" : "the hotkey acts once its keys are let go");
+      Begin(false);
+      form->RecordButtonClick();
+      auto record = [&](std::uint32_t message, std::uint8_t key) {
+        journal->Captured(TEventMsg{message, key, 1, static_cast<std::uint32_t>(desk.now), 0});
+      };
+      record(wm::KeyDown, 'H');
+      record(wm::KeyUp, 'H');
+      // What the person presses reaches the recording as it reaches the journal's watch.
+      std::vector<std::uint8_t> keys;
+      if (input == Input::CtrlBreak) keys = {vk::LControl, vk::Cancel};
+      else if (input == Input::CtrlEsc) keys = {vk::LControl, vk::Escape};
+      else keys = {vk::LControl, vk::LMenu, vk::LShift,
+                   input == Input::PlayHotkey ? std::uint8_t{'P'} : input == Input::PauseHotkey ? vk::Space : std::uint8_t{'R'}};
+      auto hotkey = [&] {
+        if (input == Input::PlayHotkey) sim.hotkeys.Press(kPlayChord);
+        if (input == Input::PauseHotkey) sim.hotkeys.Press(kPauseChord);
+        if (input == Input::RecordHotkey) sim.hotkeys.Press(kRecordChord);
+      };
+      for (std::uint8_t key : keys) {
+        record(wm::KeyDown, key);
+        Person(key, true);
+        Pass(0);
+      }
+      if (atTheKey) hotkey();
+      for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+        if (form->Run.Recording()) record(wm::KeyUp, *it);
+        Person(*it, false);
+        Pass(0);
+      }
+      if (!atTheKey) hotkey();
+      if (form->Run.Recording()) {
+        record(wm::KeyDown, 'J');
+        record(wm::KeyUp, 'J');
+        form->StopButtonClick();
+      }
+      std::string saved;
+      for (const TEventMsg& e : ReadEvents(Path("long.mcr"))) saved += static_cast<char>(e.paramL & 0xFF);
+      const bool goesOn = input == Input::PlayHotkey || input == Input::PauseHotkey;
+      EXPECT_EQ(saved, goesOn ? "HHJJ" : "HH");
+      form.reset();
+      sim.hotkeys.UnregisterAll();
     }
-    for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
-      if (form->Run.Recording()) record(wm::KeyUp, *it);
-      Person(*it, false);
-      Pass(0);
+}
+
+// A pause at any moment of a wait for a window, longer than the longest
+// wait, counts neither towards the wait nor towards the schedule.
+TEST_F(RunTableTest, APauseAtAnyMomentOfAWindowWaitNeverEndsTheRun) {
+  for (std::int64_t into = 0; into < 2500; into += 37) {  // 200 ms in, and 200 ms between the pauses: within 3 s
+    SCOPED_TRACE("paused " + std::to_string(into + 200) + " ms into the wait");
+    Begin(false, true);
+    Reach(From::WindowWait);
+    Pass(into);
+    for (const bool byTray : {false, true}) {
+      // Paused for 12 s (longer than the 3 s of the longest wait), by the
+      // hotkey or the tray, then resumed the same way.
+      if (byTray) form->PauseResumeClick(); else PersonChord(kPauseChord);
+      ASSERT_EQ(Observed(), "paused hidden");
+      Pass(12000);
+      if (byTray) form->PauseResumeClick(); else PersonChord(kPauseChord);
+      ASSERT_EQ(Observed(), "playing hidden");
+      Pass(100);
     }
-    if (input == Input::PlayHotkey) sim.hotkeys.Press(kPlayChord);
-    if (input == Input::PauseHotkey) sim.hotkeys.Press(kPauseChord);
-    if (input == Input::RecordHotkey) sim.hotkeys.Press(kRecordChord);
-    if (form->Run.Recording()) {
-      record(wm::KeyDown, 'J');
-      record(wm::KeyUp, 'J');
-      form->StopButtonClick();
-    }
-    std::string saved;
-    for (const TEventMsg& e : ReadEvents(Path("long.mcr"))) saved += static_cast<char>(e.paramL & 0xFF);
-    const bool goesOn = input == Input::PlayHotkey || input == Input::PauseHotkey;
-    EXPECT_EQ(saved, goesOn ? "HHJJ" : "HH");
+    sim.windows.Add("calc", "Calc", 0, 0);
+    Pass(3000);
+    EXPECT_EQ(Observed(), "idle shown");
+    EXPECT_TRUE(sim.ErrorBox().empty()) << sim.ErrorBox()[0];
+    EXPECT_EQ(desk.sent.size(), 4u) << "A, and B once the window came";
     form.reset();
     sim.hotkeys.UnregisterAll();
+    sim.ClearErrorBox();
   }
 }
 

@@ -37,6 +37,7 @@ void TCommandLinePlayer::Start(const TSettings& settings) {
   run_.Hotkeys = settings.Hotkeys;
   SetMinimumHold(settings.MinimumHold);
   FollowWindowsAsAsked(followWindows_, settings.WindowWait, err_);
+  if (followWindows_ && !settings.WindowWaitProblem.empty() && err_) err_("kestrow: " + settings.WindowWaitProblem + "\n");
   std::string said = kestrow::TakeHotkeys(run_.Hotkeys, [this](THotkeyAction action) { HotkeyPressed(action); });
   if (!said.empty() && err_) err_("kestrow: " + ReplaceAll(said, "\r", "\nkestrow: ") + "\n");
   // A missing file is told before anything plays.

@@ -212,6 +212,11 @@ void TForm1::ReadSpeed() {
   SetMinimumHold(Settings.MinimumHold);
   platform::Hooks().SetStopOnInput(StopOnInput);
   SetFollowWindows(FollowWindows, Settings.WindowWait * 1000);
+  if (FollowWindows) SayWindowWaitProblem();
+}
+
+void TForm1::SayWindowWaitProblem() {
+  if (!Settings.WindowWaitProblem.empty()) ui::Dialogs().ShowMessageOk(Settings.WindowWaitProblem, TMsgDlgType::Warning);
 }
 
 void TForm1::StopOnInput1Click() {
@@ -228,6 +233,7 @@ void TForm1::FollowWindows1Click() {
   SetFollowWindows(on, Settings.WindowWait * 1000);
   Changed();
   Settings.WriteFollowWindows(on);
+  if (on) SayWindowWaitProblem();
 }
 
 bool TForm1::FollowWindowsAvailable() const { return platform::DesktopWindows() != nullptr; }

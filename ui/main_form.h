@@ -139,6 +139,8 @@ class TForm1 {
   // View, Speed: asks for the playback speed and keeps it in the settings.
   void Speed1Click();
   void ReadSpeed();
+  // A WindowWait the settings file holds wrongly, told when following is on.
+  void SayWindowWaitProblem();
   // View, Stop on my input: hands off, on or off, kept in the settings.
   void StopOnInput1Click();
   void FollowWindows1Click();

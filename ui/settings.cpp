@@ -27,6 +27,17 @@ std::int32_t StartValue(const std::string& text) {
   return TryStrToInt(text, value) ? value : 0;
 }
 
+// A value of the file as a message shows it: no more than 40 bytes, and
+// no byte a terminal would take for a command.
+std::string ShownValue(const std::string& text) {
+  std::string shown;
+  for (const char c : text.substr(0, 40)) {
+    const auto byte = static_cast<unsigned char>(c);
+    shown += byte >= 0x20 && byte != 0x7F ? c : '?';
+  }
+  return text.size() > 40 ? shown + "..." : shown;
+}
+
 using TLookup = std::function<std::optional<std::string>(const char* section, const char* key)>;
 
 // Every value but the hotkeys, as `find` gives them.
@@ -42,10 +53,15 @@ void ReadValues(TSettings& s, const TLookup& find) {
   s.StopOnInput = find(TSettings::kPlaybackSection, kStopOnInputKey).value_or("0") == "1";
   s.FollowWindows = find(TSettings::kPlaybackSection, kFollowWindowsKey).value_or("0") == "1";
   s.WindowWait = TSettings::kDefaultWindowWait;
+  s.WindowWaitProblem.clear();
   if (const auto text = find(TSettings::kPlaybackSection, kWindowWaitKey)) {
     std::int32_t seconds = 0;
     if (TryStrToInt(*text, seconds) && seconds >= 1 && static_cast<std::uint32_t>(seconds) <= TSettings::kMaxWindowWait)
       s.WindowWait = static_cast<std::uint32_t>(seconds);
+    else
+      s.WindowWaitProblem = "The settings' WindowWait=" + ShownValue(*text) + " is not a whole number of seconds from 1 to " +
+                            std::to_string(TSettings::kMaxWindowWait) + ": a playback waits " +
+                            std::to_string(TSettings::kDefaultWindowWait) + " s for a window.";
   }
   s.InputBackend = find("Input", "Backend");
   s.InputScreen = find("Input", "Screen");

@@ -40,6 +40,9 @@ struct TSettings {
   bool FollowWindows = false;
   static constexpr std::uint32_t kDefaultWindowWait = 10, kMaxWindowWait = 3600;
   std::uint32_t WindowWait = kDefaultWindowWait;  // seconds
+  // What is wrong with the WindowWait the file holds, in words (empty when
+  // it is right or missing); the default is used then.
+  std::string WindowWaitProblem;
   THotkeys Hotkeys = DefaultHotkeys();
   std::optional<std::string> InputBackend, InputScreen;
   bool WarnAboutWayland = true;

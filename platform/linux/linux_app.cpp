@@ -97,6 +97,11 @@ LinuxApp::LinuxApp(Mode mode, const InputOptions& options) {
   installed_ = true;
 }
 
+void LinuxApp::SetOwnWindows(IOwnWindows* own) {
+  services_.ownWindows = own;
+  if (installed_) platform::Install(services_);
+}
+
 LinuxApp::~LinuxApp() {
   if (atExitOwner == this) {
     atExitWork = nullptr;

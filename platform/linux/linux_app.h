@@ -74,6 +74,9 @@ class LinuxApp {
   bool HasInput() const { return input_ != nullptr; }
   LinuxDesktop& Desktop() { return *desktop_; }
   const platform::Services& Services() const { return services_; }
+  // What the window knows of its own windows, for an input system that
+  // sees none; nullptr takes it back.
+  void SetOwnWindows(IOwnWindows* own);
   // The files the program was asked to open, once the toolkit has taken
   // its own arguments.
   void SetFilesToOpen(std::vector<std::string> files) { environment_->SetArguments(std::move(files)); }

@@ -24,6 +24,7 @@ void SimSystem::InstallAsPlatform() {
   services.fileTypes = fileTypes;
   services.hotkeys = &hotkeys;
   if (windowsSeen) services.windows = &windows;
+  if (ownWindowsKnown) services.ownWindows = &ownWindows;
   services.pathStyle = pathStyle;
   platform::Install(services);
   installed_ = true;

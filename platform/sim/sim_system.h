@@ -70,8 +70,9 @@ class SimHotkeys : public IGlobalHotkeys {
 };
 
 // The desktop's top-level windows, topmost first, each visible from a tick
-// on; activations logged. Installed as the platform's windows only when a
-// test asks (`SimSystem::windowsSeen`), as where the input system sees none.
+// on, on a screen of `screen` pixels; activations logged. Installed as the
+// platform's windows only when a test asks (`SimSystem::windowsSeen`), as
+// where the input system sees none.
 class SimWindows : public IDesktopWindows {
  public:
   explicit SimWindows(const std::uint32_t& clock) : clock_(clock) {}
@@ -79,35 +80,37 @@ class SimWindows : public IDesktopWindows {
     TDesktopWindow window;
     std::int32_t width = 200, height = 100;
     std::uint32_t visibleFrom = 0;  // the tick it appears at
+    bool onTop = false;             // always on top: activating another leaves it above
+    bool takesFocus = true;         // activating it gives it the focus
   };
   std::optional<TDesktopWindow> WindowAt(std::int32_t x, std::int32_t y) override {
-    for (const TDesktopWindow& w : VisibleWindows())
-      for (const Window& s : windows)
-        if (s.window.handle == w.handle && x >= w.x && y >= w.y && x < w.x + s.width && y < w.y + s.height) return w;
+    for (const TDesktopWindow& w : Shown())
+      if (!w.minimised && x >= w.x && y >= w.y && x < w.x + w.width && y < w.y + w.height) return w;
     return std::nullopt;
   }
   std::optional<TDesktopWindow> FocusedWindow() override {
-    for (const TDesktopWindow& w : VisibleWindows())
+    for (const TDesktopWindow& w : Shown())
       if (w.active) return w;
     return std::nullopt;
   }
   std::vector<TDesktopWindow> VisibleWindows() override {
-    std::vector<TDesktopWindow> visible;
-    for (const Window& s : windows)
-      if (static_cast<std::int32_t>(clock_ - s.visibleFrom) >= 0) {
-        visible.push_back(s.window);
-        visible.back().active = focused == s.window.handle;
-      }
+    std::vector<TDesktopWindow> visible = Shown();
+    std::erase_if(visible, [](const TDesktopWindow& w) { return w.popup; });
     return visible;
   }
   bool Activate(const TDesktopWindow& window) override {
     activated.push_back(window.handle);
-    focused = window.handle;
-    // Brought forward: it is the topmost now.
     auto it = std::find_if(windows.begin(), windows.end(), [&](const Window& s) { return s.window.handle == window.handle; });
-    if (it != windows.end()) std::rotate(windows.begin(), it, it + 1);
-    return true;
+    if (it == windows.end()) return false;
+    it->window.minimised = false;  // restored
+    if (it->takesFocus) focused = window.handle;
+    // Brought forward: the topmost now, below the windows always on top.
+    auto to = windows.begin();
+    while (to != it && to->onTop && !it->onTop) ++to;
+    std::rotate(to, it, it + 1);
+    return it->takesFocus;
   }
+  bool OnScreen(std::int32_t x, std::int32_t y) override { return x >= 0 && y >= 0 && x < screen.x && y < screen.y; }
   // A window of `program` and `className` at (x, y), visible from `from`,
   // below those already there; its handle is the next number. The reference
   // lasts until the next window is added.
@@ -123,12 +126,41 @@ class SimWindows : public IDesktopWindows {
     windows.push_back(s);
     return windows.back();
   }
+  Window* Find(std::uintptr_t handle) {
+    for (Window& s : windows)
+      if (s.window.handle == handle) return &s;
+    return nullptr;
+  }
   std::vector<Window> windows;
   std::optional<std::uintptr_t> focused;
   std::vector<std::uintptr_t> activated;
+  struct {
+    std::int32_t x = 1920, y = 1080;
+  } screen;
 
  private:
+  // The windows there now, popups included, with their size and focus.
+  std::vector<TDesktopWindow> Shown() const {
+    std::vector<TDesktopWindow> shown;
+    for (const Window& s : windows)
+      if (static_cast<std::int32_t>(clock_ - s.visibleFrom) >= 0) {
+        shown.push_back(s.window);
+        shown.back().width = s.width;
+        shown.back().height = s.height;
+        shown.back().active = focused == s.window.handle;
+      }
+    return shown;
+  }
   const std::uint32_t& clock_;
+};
+
+// What the program's view knows of its own windows where the input system
+// sees none. Installed only when a test asks (`SimSystem::ownWindowsKnown`).
+class SimOwnWindows : public IOwnWindows {
+ public:
+  bool FocusIsOwn() override { return focus; }
+  bool PointerIsOwn() override { return pointer; }
+  bool focus = false, pointer = false;
 };
 
 // What can be installed.
@@ -196,6 +228,8 @@ class SimSystem : public IInputHooks, public IDesktop, public IEnvironment {
   // before InstallAsPlatform.
   SimWindows windows{clock_};
   bool windowsSeen = false;
+  SimOwnWindows ownWindows;
+  bool ownWindowsKnown = false;
   // Spelling of paths; re-install to take effect.
   PathStyle pathStyle = kNativePathStyle;
 

@@ -216,6 +216,12 @@ bool Win32InputHooks::SetCapture(Capture what) {
   return what == Capture::None || (keyboardLL_ != nullptr && (!mouse || mouseLL_ != nullptr));
 }
 
+std::optional<TPoint> Win32InputHooks::PointerPlace() {
+  POINT at{};
+  if (!::GetCursorPos(&at)) return std::nullopt;
+  return TPoint{at.x, at.y};
+}
+
 void Win32InputHooks::DisarmTimer() { CancelWaitableTimer(timer_); }
 
 // The timer runs until the instant the counter reaches the due tick, not
@@ -266,7 +272,7 @@ void Win32InputHooks::DrainObserved() {
         journal_.ButtonObserved(static_cast<int>(o.key), o.down, o.injected);
         break;
       case Observed::Kind::Move:
-        journal_.PointerMoved(static_cast<int>(o.key), o.dy);
+        journal_.PointerAt(o.to, o.from);
         break;
     }
   }
@@ -284,7 +290,7 @@ LRESULT CALLBACK Win32InputHooks::LowLevelKeyboardProc(int code, WPARAM wParam, 
           self->journal_.Captured(KeyboardEvent(message, key, self->GetTickCount(), Low32(GetForegroundWindow())));
           // Named as the journal names what it sends, whichever way the
           // system reports Shift, Ctrl and Alt.
-          self->observed_.push_back({Observed::Kind::Key, SidedKey(key), IsKeyDownMessage(message), injected, 0});
+          self->observed_.push_back({Observed::Kind::Key, SidedKey(key), IsKeyDownMessage(message), injected, {}, {}});
           if (injected && self->onSentKey) self->onSentKey(k.vkCode, IsKeyDownMessage(message), self->journal_.Playing());
           return 0;
         },
@@ -307,11 +313,11 @@ LRESULT CALLBACK Win32InputHooks::LowLevelMouseProc(int code, WPARAM wParam, LPA
     Guarded(
         [&] {
           if (button != 0) {
-            self->observed_.push_back({Observed::Kind::Button, static_cast<unsigned>(button), down, injected, 0});
+            self->observed_.push_back({Observed::Kind::Button, static_cast<unsigned>(button), down, injected, {}, {}});
           } else if (event.message == wm::MouseMove && !injected && ::GetCursorPos(&before)) {
             // The hook runs before the pointer moves: the move is from where it is.
             self->observed_.push_back(
-                {Observed::Kind::Move, static_cast<unsigned>(m.pt.x - before.x), false, false, m.pt.y - before.y});
+                {Observed::Kind::Move, 0, false, false, TPoint{m.pt.x, m.pt.y}, TPoint{before.x, before.y}});
           }
           return 0;
         },

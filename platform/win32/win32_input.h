@@ -120,6 +120,7 @@ class Win32InputHooks : public IInputHooks, private IInjector, private IClock {
   void DisarmTimer() override;
   void Beep(unsigned type) override { ::MessageBeep(type); }
   bool ControlHeld() override { return (::GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0; }
+  std::optional<TPoint> PointerPlace() override;
   bool PostToThread(const TMsg& msg) override;
   // IClock: the performance counter in milliseconds.
   std::int64_t Milliseconds() override { return Counter(1000); }
@@ -154,10 +155,10 @@ class Win32InputHooks : public IInputHooks, private IInjector, private IClock {
   bool stopOnInput_ = false;
   struct Observed {
     enum class Kind { Key, Button, Move } kind;
-    unsigned key = 0;  // Key: the virtual key; Button: 1 to 5; Move: dx
-    bool down = false;  // Move: dy in `dy`
+    unsigned key = 0;  // Key: the virtual key; Button: 1 to 5
+    bool down = false;
     bool injected = false;
-    int dy = 0;
+    TPoint to, from;  // Move: where the pointer went, and where the system had it
   };
   std::deque<Observed> observed_;
 };

@@ -12,6 +12,9 @@ namespace {
 
 HWND Root(HWND hwnd) { return hwnd != nullptr ? GetAncestor(hwnd, GA_ROOT) : nullptr; }
 
+// Where the system puts a minimised window.
+constexpr LONG kMinimisedAt = -32000;
+
 bool IsDesktopItself(HWND hwnd) { return hwnd == GetDesktopWindow() || hwnd == GetShellWindow(); }
 
 // The program of a process: its file's name, in lower case, so that the
@@ -64,15 +67,39 @@ class Programs {
   std::vector<std::pair<DWORD, std::string>> known_;
 };
 
-TDesktopWindow Describe(HWND hwnd, const std::string& program, HWND foreground) {
+// A menu takes no activation of its own: while it is open the keys go to
+// it, and the window it was opened from stays the foreground one.
+bool IsMenu(const std::string& className) { return className == "#32768"; }
+
+// A dialog of another window: it has an owner (a dialog box, a menu, a tool
+// window of a program's main window), or the frame of a dialog.
+bool IsDialog(HWND hwnd, const std::string& className) {
+  if (GetWindow(hwnd, GW_OWNER) != nullptr || className == "#32770") return true;
+  return (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_DLGMODALFRAME) != 0;
+}
+
+// This program's file name, as ProgramOf names a process's.
+const std::string& ThisProgram() {
+  static const std::string program = ProgramOf(GetCurrentProcessId());
+  return program;
+}
+
+TDesktopWindow Describe(HWND hwnd, DWORD pid, const std::string& program, HWND foreground) {
   TDesktopWindow window;
   window.handle = reinterpret_cast<std::uintptr_t>(hwnd);
   window.program = program;
   window.className = ClassOf(hwnd);
-  const POINT origin = ClientOrigin(hwnd);
-  window.x = origin.x;
-  window.y = origin.y;
-  window.active = hwnd == foreground;
+  const RECT client = ClientRect(hwnd);
+  window.x = client.left;
+  window.y = client.top;
+  window.width = client.right - client.left;
+  window.height = client.bottom - client.top;
+  window.dialog = IsDialog(hwnd, window.className);
+  window.minimised = IsIconic(hwnd) != FALSE;
+  window.active = hwnd == foreground || (IsMenu(window.className) && Root(GetWindow(hwnd, GW_OWNER)) == foreground);
+  // This process's windows, and those of another run of the program: the
+  // window beside `--record`, a second window.
+  window.own = pid == GetCurrentProcessId() || (!program.empty() && program == ThisProgram());
   return window;
 }
 
@@ -95,25 +122,33 @@ BOOL CALLBACK ListOne(HWND hwnd, LPARAM data) {
   if (Cloaked(hwnd)) return TRUE;
   DWORD pid = 0;
   GetWindowThreadProcessId(hwnd, &pid);
-  listing.windows.push_back(Describe(hwnd, listing.programs.Of(pid), listing.foreground));
+  listing.windows.push_back(Describe(hwnd, pid, listing.programs.Of(pid), listing.foreground));
   return TRUE;
 }
 
 }  // namespace
 
-POINT ClientOrigin(HWND hwnd) {
-  POINT origin{0, 0};
+RECT ClientRect(HWND hwnd) {
   if (!IsIconic(hwnd)) {
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    POINT origin{0, 0};
     ClientToScreen(hwnd, &origin);
-    return origin;
+    OffsetRect(&client, origin.x, origin.y);
+    return client;
   }
   // A minimised window's restored frame is in the coordinates of its
   // monitor's work area (a tool window's, in the desktop's); its client
   // area sits inside that frame by the frame's borders and caption.
   WINDOWPLACEMENT placement{};
   placement.length = sizeof placement;
-  if (!GetWindowPlacement(hwnd, &placement)) return origin;
-  RECT frame = placement.rcNormalPosition;
+  RECT frame{};
+  GetWindowRect(hwnd, &frame);
+  if (GetWindowPlacement(hwnd, &placement)) frame = placement.rcNormalPosition;
+  // Minimised by the window manager, Wine forgets the restored frame and
+  // gives the minimised one at (-32000, -32000): the place is known only
+  // once the window is shown again.
+  if (frame.left <= kMinimisedAt || frame.top <= kMinimisedAt) return RECT{frame.left, frame.top, frame.left, frame.top};
   const LONG exStyle = GetWindowLongW(hwnd, GWL_EXSTYLE);
   if ((exStyle & WS_EX_TOOLWINDOW) == 0) {
     MONITORINFO monitor{};
@@ -124,16 +159,18 @@ POINT ClientOrigin(HWND hwnd) {
   RECT borders{0, 0, 0, 0};
   AdjustWindowRectEx(&borders, static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)), GetMenu(hwnd) != nullptr,
                      static_cast<DWORD>(exStyle));
-  origin.x = frame.left - borders.left;
-  origin.y = frame.top - borders.top;
-  return origin;
+  RECT client{frame.left - borders.left, frame.top - borders.top, frame.right - borders.right,
+              frame.bottom - borders.bottom};
+  if (client.right < client.left) client.right = client.left;
+  if (client.bottom < client.top) client.bottom = client.top;
+  return client;
 }
 
 std::optional<TDesktopWindow> DescribeWindow(HWND hwnd) {
   if (hwnd == nullptr || !IsWindow(hwnd) || IsDesktopItself(hwnd)) return std::nullopt;
   DWORD pid = 0;
   GetWindowThreadProcessId(hwnd, &pid);
-  return Describe(hwnd, ProgramOf(pid), Root(GetForegroundWindow()));
+  return Describe(hwnd, pid, ProgramOf(pid), Root(GetForegroundWindow()));
 }
 
 std::optional<TDesktopWindow> Win32DesktopWindows::WindowAt(std::int32_t x, std::int32_t y) {
@@ -151,8 +188,17 @@ std::vector<TDesktopWindow> Win32DesktopWindows::VisibleWindows() {
 }
 
 bool Win32DesktopWindows::Activate(const TDesktopWindow& window) {
-  const HWND hwnd = reinterpret_cast<HWND>(window.handle);
+  HWND hwnd = reinterpret_cast<HWND>(window.handle);
   if (!IsWindow(hwnd)) return false;
+  // An open menu has the keys already when the window it was opened from
+  // is the foreground one; that window is the one to bring forward.
+  if (IsMenu(ClassOf(hwnd))) {
+    hwnd = Root(GetWindow(hwnd, GW_OWNER));
+    if (hwnd == nullptr) return false;
+  }
+  // Restored, the window is back at its restored frame at once (the call
+  // returns once the window's thread has done it); the place is read anew
+  // after this.
   if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
   // The system gives the foreground only to the thread that has it, or to
   // one that shares its input for the while: the input thread joins the
@@ -165,11 +211,15 @@ bool Win32DesktopWindows::Activate(const TDesktopWindow& window) {
   BringWindowToTop(hwnd);
   if (attached) AttachThreadInput(self, foreground, FALSE);
   // The window's thread and the window manager (Wine) take a moment.
-  for (int waited = 0; Root(GetForegroundWindow()) != hwnd; waited += 10) {
+  for (int waited = 0; Root(GetForegroundWindow()) != hwnd || IsIconic(hwnd); waited += 10) {
     if (waited >= 200) return false;
     Sleep(10);
   }
   return true;
+}
+
+bool Win32DesktopWindows::OnScreen(std::int32_t x, std::int32_t y) {
+  return MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTONULL) != nullptr;
 }
 
 }  // namespace kestrow::win32

@@ -1,25 +1,47 @@
 // The desktop's top-level windows on X11, for recordings and playbacks that
-// follow windows.
+// follow windows, and for recordings that leave out what went to the
+// program's own windows.
 //
 // A top-level window is a child of the root window. Under a window manager
 // that child is the manager's frame and the program's own window (the
 // client, which carries WM_CLASS and the manager's WM_STATE) sits inside
-// it; without one, the child is the client. The program identifies a window
-// by its client's WM_CLASS and places it by its client's corner, so a frame
-// is only ever the way to its client.
+// it; without one, the child is the client. A menu or a tooltip is a
+// top-level window no manager handles (override-redirect): a popup. The
+// program identifies a window by its client's WM_CLASS and places it by
+// its client's corner, so a frame is only ever the way to its client.
 //
-// It asks the server on a connection of its own, so that none of this
-// mixes with the input system's requests and events. Windows that vanish
-// while it looks at them are passed over, never an error. It is cheap
-// enough to be asked every few milliseconds: which client a frame holds is
-// looked up once per frame.
+// What a window is, read from its client:
+//   program, class  WM_CLASS (a popup without one: the names of the window
+//                   it is transient for)
+//   role            WM_WINDOW_ROLE
+//   dialog          WM_TRANSIENT_FOR is set, or the first window type of
+//                   _NET_WM_WINDOW_TYPE it names is a dialog's
+//   minimised       its frame is unmapped and WM_STATE says IconicState
+//   own             _NET_WM_PID and WM_CLIENT_MACHINE name a process on
+//                   this machine that runs this program's file: this
+//                   process, or another Kestrow beside it (Qt names both on
+//                   every window, its menus included)
+//
+// It asks the server on an XCB connection of its own, so that none of this
+// mixes with the input system's requests and events, and it sends the
+// requests of one question together before it reads their replies: a look
+// at the whole desktop takes a handful of round trips however many windows
+// there are, a button's window or the focused window two. What does not
+// change while a window lives (which client a frame holds, whether it is a
+// popup, the client's names, role, kind and program) is looked up once.
+// Windows that vanish while it looks at them are passed over, never an
+// error.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/desktop_windows.h"
 
-typedef struct _XDisplay Display;
+struct xcb_connection_t;
 
 namespace kestrow::x11 {
 
@@ -34,30 +56,62 @@ class X11DesktopWindows : public IDesktopWindows {
 
   std::optional<TDesktopWindow> WindowAt(std::int32_t x, std::int32_t y) override;
   std::optional<TDesktopWindow> FocusedWindow() override;
+  // The shown windows topmost first, then the minimised ones (topmost
+  // first among themselves: a minimised window lies under every shown
+  // one); their place is where their frame stays while they are hidden.
   std::vector<TDesktopWindow> VisibleWindows() override;
   // Through the window manager where it takes _NET_ACTIVE_WINDOW requests,
-  // else by raising the window and setting the focus; then waits up to a
-  // fifth of a second for the focus to arrive (the next keys go there).
+  // else by mapping the window (a minimised one), raising it and setting
+  // the focus; then waits up to a fifth of a second (half a second for a
+  // minimised one, until it is shown again) for the focus to arrive.
   bool Activate(const TDesktopWindow& window) override;
+  // On one of the screens XINERAMA tells (RandR's monitors on a server
+  // that has them), else within the root window.
+  bool OnScreen(std::int32_t x, std::int32_t y) override;
 
  private:
-  using XWindow = unsigned long;
-  // The client of a top-level window, 0 when it has none (a menu, a
-  // tooltip, the manager's own windows).
-  XWindow ClientOf(XWindow topLevel);
-  XWindow SearchClient(XWindow topLevel);
-  // The child of the root that holds `window`; 0 when it is gone.
-  XWindow TopLevelOf(XWindow window);
-  XWindow FocusedClient();
-  std::optional<TDesktopWindow> Describe(XWindow client);
-  std::optional<TDesktopWindow> DescribeTopLevel(XWindow topLevel);
-  bool HasProperty(XWindow window, unsigned long atom);
-  bool ManagerTakesActivation();
+  using XWindow = std::uint32_t;
+  // What does not change while a client or a popup lives.
+  struct Facts {
+    bool named = false;  // it carries WM_CLASS
+    std::string program, className, role;
+    bool dialog = false, own = false;
+    XWindow transientFor = 0;
+  };
+  // What a top-level window holds.
+  struct TopLevel {
+    XWindow client = 0;    // a popup: itself; 0: none found
+    bool managed = false;  // the client carries the manager's WM_STATE
+    bool popup = false;    // override-redirect
+    std::chrono::steady_clock::time_point searched;  // none found: when it was looked for
+  };
+  struct Place {
+    bool there = false;
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+  };
 
-  Display* display_;
-  XWindow root_;
-  unsigned long wmState_, netActiveWindow_, netSupported_, netSupportingWmCheck_;
-  std::map<XWindow, XWindow> clients_;  // top-level window -> its client (0: none)
+  void Drain();
+  std::map<XWindow, Facts>::iterator FactsOf(XWindow window);
+  void ReadFacts(const std::vector<XWindow>& windows);
+  bool OwnProcess(std::uint32_t pid, const std::string& machine) const;
+  const TopLevel* Lookup(XWindow top, int overrideRedirect = -1);
+  TopLevel SearchClient(XWindow top);
+  XWindow TopLevelOf(XWindow window);
+  XWindow FocusedClient(XWindow focus);
+  std::vector<Place> Places(const std::vector<XWindow>& windows);
+  std::optional<TDesktopWindow> Describe(XWindow top, const TopLevel& entry, const Place& place);
+  std::optional<TDesktopWindow> DescribeTopLevel(XWindow top);
+  bool ManagerTakesActivation();
+  void Forget(std::size_t limit);
+
+  xcb_connection_t* connection_;
+  XWindow root_ = 0;
+  std::uint32_t wmState_ = 0, wmWindowRole_ = 0, netWmPid_ = 0, netWmWindowType_ = 0, netActiveWindow_ = 0,
+                netSupported_ = 0, netSupportingWmCheck_ = 0, typeDialog_ = 0;
+  std::vector<std::uint32_t> windowTypes_;  // the types _NET_WM_WINDOW_TYPE may name, the dialog's among them
+  std::string host_;
+  std::map<XWindow, TopLevel> tops_;
+  std::map<XWindow, Facts> facts_;  // clients and popups
 };
 
 }  // namespace kestrow::x11

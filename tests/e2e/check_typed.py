@@ -5,7 +5,7 @@ start of the recording; the one click into the target is there, the click on
 Stop that ended the recording is not.
 
 With --keys-only: only that x, y, z and no other key went down, in that order
-(a recording cut short, with no click).
+(a recording cut short: its click into the program typed into may be there).
 
 usage: check_typed.py [--keys-only] FILE.mcr
 """

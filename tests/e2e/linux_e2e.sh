@@ -132,13 +132,19 @@ rm -f "$work/lost.mcr"
   fi
   "$app" "$work/lost.mcr" >"$work/lost.log" 2>&1 &
   kestrow=$!
+  # A program to type into: keys that go to Kestrow's own window are no
+  # part of a recording.
+  "$build/kestrow_x11_target" "$work/lost-typed.txt" &
+  lostTarget=$!
+  wait_window "Kestrow target" >/dev/null
   main=$(wait_window "Kestrow 1.00")
   click_main "$main" 568 10  # Record
-  xdotool mousemove 700 700 type --delay 100 xyz
+  xdotool mousemove 700 700 click 1 sleep 0.3 type --delay 100 xyz
   sleep 0.5
   stop_xvfb
   wait "$kestrow"
   echo "exit $?" >>"$work/lost.log"
+  wait "$lostTarget" 2>/dev/null
 )
 echo "the program said: $(cat "$work/lost.log")"
 check "the program ends with a clear message when the display goes" \

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_app.h"
 #include "platform/win32/win32_windows.h"
+#include "tests/win32/program_beside.h"
 
 namespace kestrow::win32 {
 namespace {
@@ -312,6 +314,12 @@ std::vector<TEventMsg> ReadMacro(const std::string& file) {
 // every backend's scenarios, backend_contract.cpp).
 TEST_F(Win32Test, JournalHooksRecordKeysAndPointerWithTimesFromTheStart) {
   Install(InputPath::Journal);
+  // Wine's journal hook records the input of the program's own windows
+  // only, which a recording that sees the desktop's windows leaves out:
+  // this one sees none.
+  platform::Services services = app->Services();
+  services.windows = nullptr;
+  platform::Install(services);
   FocusedWindow target;
   Pump(100);
   const std::string file = TempDir("kestrow-rec") + "\\rec";
@@ -618,15 +626,38 @@ class TwoWindows {
 
   HWND first = nullptr, second = nullptr;
 
+  // A menu opened from the first window at a place on the desktop, on the
+  // windows' thread; it stays open until CloseMenu.
+  void OpenMenu(POINT at) {
+    closeMenu_ = false;
+    PostMessageA(first, kOpenMenu, static_cast<WPARAM>(at.x), static_cast<LPARAM>(at.y));
+  }
+  void CloseMenu() { closeMenu_ = true; }
+
  private:
+  static constexpr UINT kOpenMenu = WM_APP + 1;
+  static constexpr UINT_PTR kMenuTimer = 1;
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<TwoWindows*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (self != nullptr && msg == WM_LBUTTONDOWN) {
       const std::lock_guard lock(self->lock_);
       self->presses_.push_back({hwnd, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}});
     }
+    if (self != nullptr && msg == kOpenMenu) {
+      HMENU menu = CreatePopupMenu();
+      AppendMenuA(menu, MF_STRING, 1, "First item");
+      AppendMenuA(menu, MF_STRING, 2, "Second item");
+      SetTimer(hwnd, kMenuTimer, 20, nullptr);
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, static_cast<int>(wParam), static_cast<int>(lParam), 0, hwnd,
+                     nullptr);
+      KillTimer(hwnd, kMenuTimer);
+      DestroyMenu(menu);
+      return 0;
+    }
+    if (self != nullptr && msg == WM_TIMER && wParam == kMenuTimer && self->closeMenu_) EndMenu();
     return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
+  std::atomic<bool> closeMenu_{false};
   DWORD threadId_ = 0;
   std::mutex lock_;
   std::vector<Press> presses_;
@@ -696,6 +727,7 @@ TEST_F(Win32WindowsTest, APressFindsTheTopLevelWindowUnderItWithItsProgramClassA
     EXPECT_EQ(found->className, two.ClassOf(hwnd));
     EXPECT_EQ(found->x, origin.x);
     EXPECT_EQ(found->y, origin.y);
+    EXPECT_TRUE(found->own);
   }
   // A child control over the client area is part of its top-level window.
   HWND child = CreateWindowExA(0, "STATIC", "child", WS_CHILD | WS_VISIBLE, 10, 10, 60, 30, two.first, nullptr,
@@ -854,84 +886,380 @@ std::vector<std::pair<TWindowRecord, std::size_t>> WindowRecordsOf(const std::ve
   return found;
 }
 
-// The engine on the input thread, with the real desktop: a recording that
-// follows windows names the window under each press and the newly focused
-// window before a key.
-TEST_F(Win32WindowsTest, ARecordingNotesTheWindowOfAPressAndOfTheFirstKeyAfterTheFocusMoved) {
-  SetFollowWindows(true);
-  const std::string file = TempDir("kestrow-follow") + "\\rec";
-  StartRecording(file, nullptr, nullptr);
-  Pump(100);
-  const POINT secondAt = TwoWindows::Origin(two.second);
-  SendClick(TwoWindows::Middle(two.second));
-  Pump(1000, [&] { return GetForegroundWindow() == two.second; });
-  SendKey('K', false);
-  SendKey('K', true);
-  Pump(300);
-  ASSERT_TRUE(Forward(two.first));
-  SendKey('L', false);
-  SendKey('L', true);
-  Pump(1000, [&] { return EventsRecorded() >= 8; });
-  Pump(200);
-  StopRecording();
-  SetFollowWindows(false);
+// The calculator of the end-to-end tests (calc_window.exe, beside this
+// program): another program's windows, with what they note of the clicks
+// and keys they got.
+class OtherCalc {
+ public:
+  static constexpr const char* kProgram = "calc_window.exe";
+  static constexpr const char* kClass = "KestrowCalc";
+  static constexpr int kWidth = 235, kHeight = 240;  // its client area, unless told otherwise
+  // Starts it with its options (calc_window.cpp) and waits for its windows.
+  explicit OtherCalc(const std::string& options)
+      : output_(TempDir("kestrow-calc" + std::to_string(++made_)) + "\\calc.txt"),
+        program_(kProgram, "\"" + output_ + "\" " + options) {
+    main = program_.WaitForWindow(kClass);
+    if (main != nullptr && options.find("--dialog") != std::string::npos) dialog = program_.WaitForWindow(kClass, main);
+    // Placed by the window manager.
+    const auto placed = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - placed < std::chrono::milliseconds(300)) PumpOnce(20);
+  }
 
-  const auto events = ReadMacro(file + ".mcr");
-  const auto windows = WindowRecordsOf(events);
-  ASSERT_EQ(windows.size(), 2u) << events.size() << " events: one before the press, one before L, none before K";
-  const auto& [atPress, pressAt] = windows[0];
-  EXPECT_EQ(atPress.identity, WindowIdentity(OwnProgram(), TwoWindows::kSecondClass));
-  EXPECT_EQ(atPress.program, OwnProgram());
-  EXPECT_EQ(atPress.className, TwoWindows::kSecondClass);
-  EXPECT_EQ(atPress.x, secondAt.x);
-  EXPECT_EQ(atPress.y, secondAt.y);
-  ASSERT_LT(pressAt, events.size());
-  EXPECT_EQ(events[pressAt].message, wm::LButtonDown) << "the record comes just before the press";
-  const auto& [atKey, keyAt] = windows[1];
-  EXPECT_EQ(atKey.identity, WindowIdentity(OwnProgram(), TwoWindows::kFirstClass));
-  ASSERT_LT(keyAt, events.size());
-  EXPECT_EQ(events[keyAt].message, static_cast<std::uint32_t>(WM_KEYDOWN));
-  EXPECT_EQ(events[keyAt].paramL & 0xFF, static_cast<std::uint32_t>('L'));
+  // Where the left button went down on a window ("X Y" lines on the desktop).
+  std::vector<POINT> Presses(HWND hwnd) const {
+    std::vector<POINT> presses;
+    std::ifstream in(Output(hwnd) + ".presses");
+    for (POINT p{}; in >> p.x >> p.y;) presses.push_back(p);
+    return presses;
+  }
+  // The buttons that acted on a window, a line each ("7", "key 8").
+  std::string Log(HWND hwnd) const {
+    std::ifstream in(Output(hwnd) + ".log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // A button's middle on the desktop (the layout of calc_window.cpp).
+  static POINT Button(HWND hwnd, char label) {
+    const int i = static_cast<int>(std::string("789/456*123-0C=+").find(label));
+    POINT p{10 + (i % 4) * 55 + 25, 55 + (i / 4) * 45 + 20};
+    ClientToScreen(hwnd, &p);
+    return p;
+  }
+
+  HWND main = nullptr, dialog = nullptr;
+
+ private:
+  std::string Output(HWND hwnd) const { return hwnd == dialog ? output_ + ".dialog" : output_; }
+  static inline int made_ = 0;
+  std::string output_;
+  ProgramBeside program_;
+};
+
+std::optional<TDesktopWindow> Listed(const std::vector<TDesktopWindow>& windows, HWND hwnd) {
+  for (const TDesktopWindow& w : windows)
+    if (HandleOf(w) == hwnd) return w;
+  return std::nullopt;
 }
 
-// A macro recorded with the first window 500 px lower than it is now: a
-// playback that follows windows activates it and clicks into its middle;
-// one that does not clicks the bare desktop below it.
-TEST_F(Win32WindowsTest, APlaybackThatFollowsWindowsClicksWhereTheWindowIsNow) {
-  constexpr int kLower = 500;
-  for (const bool follow : {true, false}) {
-    SCOPED_TRACE(follow ? "following" : "not following");
-    ASSERT_TRUE(Forward(two.second));
-    const POINT origin = TwoWindows::Origin(two.first), middle = TwoWindows::Middle(two.first);
-    std::vector<TEventMsg> events = WindowRecords(TWindowRecord{
-        WindowIdentity(OwnProgram(), TwoWindows::kFirstClass), origin.x, origin.y + kLower, OwnProgram(),
-        TwoWindows::kFirstClass, 50});
-    const auto x = static_cast<std::uint32_t>(middle.x), y = static_cast<std::uint32_t>(middle.y + kLower);
-    events.push_back(TEventMsg{wm::MouseMove, x, y, 50, 0});
-    events.push_back(TEventMsg{wm::LButtonDown, x, y, 60, 0});
-    events.push_back(TEventMsg{wm::LButtonUp, x, y, 90, 0});
-    const std::size_t before = two.Presses().size();
-    SetFollowWindows(follow);
-    Ending ending;
-    ending.Play(WriteMacro("follow", events));
-    Pump(3000, [&] { return ending.Over(); });
-    Pump(300);
-    SetFollowWindows(false);
-    EXPECT_TRUE(ending.ended);
-    const auto presses = two.Presses();
-    if (follow) {
-      ASSERT_EQ(presses.size(), before + 1);
-      EXPECT_EQ(presses.back().hwnd, two.first);
-      POINT client = middle;
-      ScreenToClient(two.first, &client);
-      EXPECT_NEAR(presses.back().at.x, client.x, 1);
-      EXPECT_NEAR(presses.back().at.y, client.y, 1);
-      EXPECT_EQ(GetForegroundWindow(), two.first) << "activated before the click";
+// A visible menu of this program's.
+HWND OpenMenu() {
+  struct Search {
+    HWND found = nullptr;
+  } search;
+  EnumWindows(
+      [](HWND hwnd, LPARAM data) -> BOOL {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(hwnd, &pid);
+        char name[16];
+        if (pid == GetCurrentProcessId() && IsWindowVisible(hwnd) && GetClassNameA(hwnd, name, sizeof name) > 0 &&
+            std::strcmp(name, "#32768") == 0)
+          reinterpret_cast<Search*>(data)->found = hwnd;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Every window the desktop tells of, under a press and in the list alike:
+// its program and class, its client area's place and size, whether it is a
+// dialog of another window (an owner, the dialog class, a dialog's frame),
+// and whether it is this program's own.
+TEST_F(Win32WindowsTest, AWindowIsToldByItsProgramClassClientAreaKindAndOwner) {
+  OtherCalc calc("--at 920 100 --dialog 920 520");
+  ASSERT_NE(calc.main, nullptr) << "calc_window.exe beside the tests";
+  ASSERT_NE(calc.dialog, nullptr);
+  const HINSTANCE instance = GetModuleHandleA(nullptr);
+  HWND box = CreateWindowExA(0, "#32770", "box", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 600, 240, 140, nullptr,
+                             nullptr, instance, nullptr);
+  HWND framed = CreateWindowExA(WS_EX_DLGMODALFRAME, TwoWindows::kFirstClass, "framed", WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                                400, 600, 240, 140, nullptr, nullptr, instance, nullptr);
+  Pump(300);
+  const struct {
+    const char* what;
+    HWND hwnd;
+    std::string program, className;
+    bool dialog, own;
+  } cases[] = {
+      {"another program's window", calc.main, OtherCalc::kProgram, OtherCalc::kClass, false, false},
+      {"its dialog of the same class, owned by it", calc.dialog, OtherCalc::kProgram, OtherCalc::kClass, true, false},
+      {"this program's window", two.first, OwnProgram(), TwoWindows::kFirstClass, false, true},
+      {"this program's dialog box, no owner", box, OwnProgram(), "#32770", true, true},
+      {"this program's window with a dialog's frame", framed, OwnProgram(), TwoWindows::kFirstClass, true, true},
+  };
+  const auto listing = Desktop().VisibleWindows();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RECT client{};
+    GetClientRect(c.hwnd, &client);
+    const POINT origin = TwoWindows::Origin(c.hwnd), middle = TwoWindows::Middle(c.hwnd);
+    const auto found = Desktop().WindowAt(middle.x, middle.y);
+    const auto listed = Listed(listing, c.hwnd);
+    ASSERT_TRUE(found.has_value());
+    ASSERT_TRUE(listed.has_value());
+    for (const TDesktopWindow& w : {*found, *listed}) {
+      EXPECT_EQ(HandleOf(w), c.hwnd);
+      EXPECT_EQ(w.program, c.program);
+      EXPECT_EQ(w.className, c.className);
+      EXPECT_EQ(w.x, origin.x);
+      EXPECT_EQ(w.y, origin.y);
+      EXPECT_EQ(w.width, client.right);
+      EXPECT_EQ(w.height, client.bottom);
+      EXPECT_EQ(w.dialog, c.dialog);
+      EXPECT_EQ(w.own, c.own);
+      EXPECT_FALSE(w.minimised);
+      EXPECT_FALSE(w.popup);
+      EXPECT_TRUE(w.role.empty());
+    }
+  }
+  const auto calcFound = Listed(listing, calc.main);
+  ASSERT_TRUE(calcFound.has_value());
+  EXPECT_EQ(calcFound->width, OtherCalc::kWidth);
+  EXPECT_EQ(calcFound->height, OtherCalc::kHeight);
+  DestroyWindow(framed);
+  DestroyWindow(box);
+}
+
+// An open menu is a window of its own: owned by the window it was opened
+// from (a dialog of it), named by its program, listed above that window;
+// while it is open the keys go to it, and bringing it forward brings that
+// window forward and leaves the menu open. Never a popup.
+TEST_F(Win32WindowsTest, AnOpenMenuIsAWindowOfItsOwnADialogOfTheWindowItWasOpenedFrom) {
+  ASSERT_TRUE(Forward(two.first));
+  two.OpenMenu(TwoWindows::Middle(two.first));
+  HWND menu = nullptr;
+  Pump(3000, [&] { return (menu = OpenMenu()) != nullptr; });
+  ASSERT_NE(menu, nullptr);
+  Pump(200);
+  RECT frame{};
+  GetWindowRect(menu, &frame);
+  const auto found = Desktop().WindowAt(frame.left + 10, frame.top + 8);  // on its first item
+  const auto windows = Desktop().VisibleWindows();
+  const auto listed = Listed(windows, menu);
+  bool activated = false;
+  if (found) activated = ActivateOnInputThread(*found);
+  const bool stillOpen = IsWindowVisible(menu) != FALSE;
+  two.CloseMenu();
+  Pump(2000, [&] { return OpenMenu() == nullptr; });
+
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(HandleOf(*found), menu);
+  EXPECT_EQ(found->className, "#32768");
+  EXPECT_EQ(found->program, OwnProgram());
+  EXPECT_TRUE(found->dialog);
+  EXPECT_TRUE(found->own);
+  EXPECT_FALSE(found->popup);
+  EXPECT_TRUE(found->active) << "the keys go to the open menu";
+  ASSERT_TRUE(listed.has_value());
+  const auto [first, second] = Places(windows, two);
+  const auto menuAt = std::find_if(windows.begin(), windows.end(), [&](const auto& w) { return HandleOf(w) == menu; });
+  EXPECT_LT(menuAt - windows.begin(), first) << "above the window it was opened from";
+  EXPECT_TRUE(activated);
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(GetForegroundWindow(), two.first);
+  (void)second;
+}
+
+// A minimised window is listed, minimised (minimised at its start, or
+// later); Activate restores it, and it is found shown at its restored
+// place, with the focus, by the time Activate returns.
+TEST_F(Win32WindowsTest, AMinimisedWindowIsListedWithItsRestoredClientAreaAndActivateShowsItThere) {
+  for (const bool atStart : {true, false}) {
+    SCOPED_TRACE(atStart ? "minimised at its start" : "minimised later");
+    OtherCalc calc(atStart ? "--at 900 100 --minimised" : "--at 900 100");
+    ASSERT_NE(calc.main, nullptr);
+    if (!atStart) ShowWindow(calc.main, SW_MINIMIZE);
+    Pump(3000, [&] { return IsIconic(calc.main) != FALSE; });
+    ASSERT_TRUE(IsIconic(calc.main));
+    const auto listed = Listed(Desktop().VisibleWindows(), calc.main);
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_TRUE(listed->minimised);
+    EXPECT_TRUE(ActivateOnInputThread(*listed));
+    EXPECT_FALSE(IsIconic(calc.main));
+    const auto shown = Listed(Desktop().VisibleWindows(), calc.main);
+    ASSERT_TRUE(shown.has_value());
+    const POINT origin = TwoWindows::Origin(calc.main);
+    EXPECT_FALSE(shown->minimised);
+    EXPECT_TRUE(shown->active);
+    EXPECT_EQ(shown->x, origin.x);
+    EXPECT_EQ(shown->y, origin.y);
+    EXPECT_EQ(shown->width, OtherCalc::kWidth);
+    EXPECT_EQ(shown->height, OtherCalc::kHeight);
+    // While minimised: the restored client area where the system keeps it;
+    // Wine forgets it (the minimised place, no size), and the place is known
+    // only once the window is shown again.
+    if (listed->width != 0 || listed->height != 0) {
+      EXPECT_EQ(listed->x, origin.x);
+      EXPECT_EQ(listed->y, origin.y);
+      EXPECT_EQ(listed->width, OtherCalc::kWidth);
+      EXPECT_EQ(listed->height, OtherCalc::kHeight);
     } else {
-      EXPECT_EQ(presses.size(), before) << "the click went where it was recorded";
+      EXPECT_TRUE(RunningOnWine());
+      EXPECT_EQ(listed->x, -32000);
     }
   }
 }
 
+// A place is on the screen where it lies on one of the monitors: a place
+// beyond them all, or in a gap between them, is off the screen.
+TEST_F(Win32WindowsTest, APlaceIsOnTheScreenOnlyOnAMonitor) {
+  std::vector<RECT> monitors;
+  EnumDisplayMonitors(
+      nullptr, nullptr,
+      [](HMONITOR, HDC, LPRECT r, LPARAM data) -> BOOL {
+        reinterpret_cast<std::vector<RECT>*>(data)->push_back(*r);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&monitors));
+  ASSERT_FALSE(monitors.empty());
+  const auto onMonitor = [&](int x, int y) {
+    return std::any_of(monitors.begin(), monitors.end(),
+                       [&](const RECT& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; });
+  };
+  for (const RECT& r : monitors) {
+    for (const POINT p : {POINT{r.left, r.top}, POINT{r.right - 1, r.bottom - 1}, POINT{r.left, r.bottom - 1}})
+      EXPECT_TRUE(Desktop().OnScreen(p.x, p.y)) << p.x << "," << p.y;
+    for (const POINT p : {POINT{r.right, r.top}, POINT{r.left, r.bottom}, POINT{r.left - 1, r.top}, POINT{r.left, r.top - 1}})
+      EXPECT_EQ(Desktop().OnScreen(p.x, p.y), onMonitor(p.x, p.y)) << p.x << "," << p.y;
+  }
+  // Across the whole virtual screen and around it, gaps included.
+  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  for (int x = left - 40; x < left + width + 40; x += 37)
+    for (int y = top - 40; y < top + height + 40; y += 41) EXPECT_EQ(Desktop().OnScreen(x, y), onMonitor(x, y)) << x << "," << y;
+  EXPECT_FALSE(Desktop().OnScreen(-32000, -32000));
+}
+
+// A recording keeps nothing that went to this program's own windows (a
+// press on one with its release, a key while one has the focus), asked of
+// the desktop on the hooks' thread at every press, following windows or
+// not; what went to another program's window it keeps, following windows
+// with a window record that tells its kind and size.
+TEST_F(Win32WindowsTest, ARecordingKeepsNothingThatWentToThisProgramsOwnWindows) {
+  OtherCalc calc("--at 920 100");
+  ASSERT_NE(calc.main, nullptr);
+  const POINT origin = TwoWindows::Origin(calc.main);
+  for (const bool follow : {true, false}) {
+    SCOPED_TRACE(follow ? "following windows" : "not following");
+    const std::string before = calc.Log(calc.main);
+    SetFollowWindows(follow);
+    const std::string file = TempDir("kestrow-own") + "\\rec";
+    StartRecording(file, nullptr, nullptr);
+    Pump(100);
+    SendClick(OtherCalc::Button(calc.main, '7'));
+    Pump(1000, [&] { return GetForegroundWindow() == calc.main; });
+    SendKey('8', false);
+    SendKey('8', true);
+    Pump(300);
+    SendClick(TwoWindows::Middle(two.first));
+    Pump(1000, [&] { return GetForegroundWindow() == two.first; });
+    SendKey('K', false);
+    SendKey('K', true);
+    Pump(300);
+    EXPECT_TRUE(Forward(calc.main));
+    SendKey('9', false);
+    SendKey('9', true);
+    Pump(500);
+    StopRecording();
+    SetFollowWindows(false);
+
+    EXPECT_EQ(calc.Log(calc.main), before + "7\nkey 8\nkey 9\n") << "the calculator got them";
+    EXPECT_FALSE(two.Presses().empty()) << "this program's window got its press";
+    const auto events = ReadMacro(file + ".mcr");
+    std::string kept;
+    for (const TEventMsg& e : events) {
+      if (e.message == wm::LButtonDown || e.message == wm::LButtonUp) {
+        kept += e.message == wm::LButtonDown ? "press " : "release ";
+        EXPECT_EQ(Desktop().WindowAt(static_cast<int>(e.paramL), static_cast<int>(e.paramH))->program, OtherCalc::kProgram);
+      } else if (e.message == WM_KEYDOWN || e.message == WM_KEYUP) {
+        kept += std::string(1, static_cast<char>(e.paramL & 0xFF)) + (e.message == WM_KEYDOWN ? " down " : " up ");
+      }
+    }
+    EXPECT_EQ(kept, "press release 8 down 8 up 9 down 9 up ") << events.size() << " events";
+    const auto windows = WindowRecordsOf(events);
+    if (!follow) {
+      EXPECT_TRUE(windows.empty());
+      continue;
+    }
+    // One before the press; none for the keys after it, which went to the
+    // same window (the focus that went to this program's is no move).
+    ASSERT_EQ(windows.size(), 1u);
+    const auto& [record, next] = windows[0];
+    EXPECT_EQ(record.identity, WindowIdentity(OtherCalc::kProgram, OtherCalc::kClass));
+    EXPECT_EQ(record.program, OtherCalc::kProgram);
+    EXPECT_EQ(record.x, origin.x);
+    EXPECT_EQ(record.y, origin.y);
+    ASSERT_TRUE(record.shape.has_value());
+    EXPECT_EQ(*record.shape, (TWindowShape{0, OtherCalc::kWidth, OtherCalc::kHeight}));
+    EXPECT_FALSE(record.role.has_value());
+    ASSERT_LT(next, events.size());
+    EXPECT_EQ(events[next].message, wm::LButtonDown);
+  }
+}
+
+// A macro recorded with the calculator 300 px further left: a playback that
+// follows windows clicks into the window of the recorded kind where it is
+// now (the calculator's main window, or its dialog of the same class, the
+// topmost of the two), a minimised one restored and clicked at its restored
+// place, and the key after it goes there too; one that does not follow
+// clicks where the macro says, into this program's window there.
+TEST_F(Win32WindowsTest, APlaybackClicksIntoTheWindowOfTheRecordedKindWhereItIsNow) {
+  OtherCalc calc("--at 920 100 --dialog 920 520");
+  ASSERT_NE(calc.main, nullptr);
+  ASSERT_NE(calc.dialog, nullptr);
+  constexpr int kLeft = 300;
+  const struct {
+    const char* what;
+    bool dialog, minimised, follow;
+  } cases[] = {
+      {"its dialog", true, false, true},
+      {"its main window", false, false, true},
+      {"its main window, minimised", false, true, true},
+      {"not following", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HWND target = c.dialog ? calc.dialog : calc.main, other = c.dialog ? calc.main : calc.dialog;
+    if (IsIconic(calc.main)) ShowWindow(calc.main, SW_RESTORE);
+    ASSERT_TRUE(Forward(two.second));
+    const POINT origin = TwoWindows::Origin(target), seven = OtherCalc::Button(target, '7');
+    if (c.minimised) {
+      ShowWindow(calc.main, SW_MINIMIZE);
+      Pump(2000, [&] { return IsIconic(calc.main) != FALSE; });
+      ASSERT_TRUE(IsIconic(calc.main));
+    }
+    TWindowRecord record(WindowIdentity(OtherCalc::kProgram, OtherCalc::kClass), origin.x - kLeft, origin.y,
+                         OtherCalc::kProgram, OtherCalc::kClass, 50);
+    record.shape = TWindowShape{c.dialog ? kWindowIsDialog : 0, OtherCalc::kWidth, OtherCalc::kHeight};
+    std::vector<TEventMsg> events = WindowRecords(record);
+    const auto x = static_cast<std::uint32_t>(seven.x - kLeft), y = static_cast<std::uint32_t>(seven.y);
+    events.push_back(TEventMsg{wm::MouseMove, x, y, 50, 0});
+    events.push_back(TEventMsg{wm::LButtonDown, x, y, 60, 0});
+    events.push_back(TEventMsg{wm::LButtonUp, x, y, 90, 0});
+    events.push_back(KeyRecord(true, '8', MapVirtualKeyA('8', MAPVK_VK_TO_VSC), 150));
+    events.push_back(KeyRecord(false, '8', MapVirtualKeyA('8', MAPVK_VK_TO_VSC), 180));
+    const std::size_t pressed = calc.Presses(target).size(), otherPressed = calc.Presses(other).size(),
+                      ownPressed = two.Presses().size();
+    const std::string log = calc.Log(target);
+    SetFollowWindows(c.follow);
+    Ending ending;
+    ending.Play(WriteMacro("follow", events));
+    Pump(5000, [&] { return ending.Over(); });
+    Pump(300);
+    SetFollowWindows(false);
+    EXPECT_TRUE(ending.ended);
+    const auto presses = calc.Presses(target);
+    EXPECT_EQ(calc.Presses(other).size(), otherPressed);
+    if (!c.follow) {
+      EXPECT_EQ(presses.size(), pressed) << "the click went where it was recorded";
+      EXPECT_EQ(two.Presses().size(), ownPressed + 1);
+      continue;
+    }
+    EXPECT_EQ(two.Presses().size(), ownPressed);
+    EXPECT_FALSE(IsIconic(calc.main));
+    ASSERT_EQ(presses.size(), pressed + 1);
+    EXPECT_NEAR(presses.back().x, seven.x, 1);
+    EXPECT_NEAR(presses.back().y, seven.y, 1);
+    EXPECT_EQ(calc.Log(target), log + "7\nkey 8\n");
+  }
+}
 }  // namespace
 }  // namespace kestrow::win32

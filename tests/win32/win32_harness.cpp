@@ -1,8 +1,8 @@
 // The Windows backend's harness for the backends' common scenarios: the
 // Windows composition root on the real system (Wine in CI); the person is
 // SendInput from the test's code, outside the playback's own sending, so
-// its keys are the person's; a focused window of the test notes the keys
-// and buttons it receives.
+// its keys are the person's; the focused window of another program notes
+// the keys and buttons it receives.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,34 +10,31 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <utility>
 
 #include "platform/win32/message_loop.h"
 #include "platform/win32/win32_app.h"
+#include "tests/win32/program_beside.h"
 #include "tests/backend_contract.h"
 
 namespace kestrow::contract {
 namespace {
 
-// A focused window that notes the keys and buttons it receives.
+// The focused window of another program (kestrow_target.exe, beside the
+// tests), as a recording's input goes to: a recording leaves out what went
+// to the program's own windows. It notes the keys and buttons it receives
+// in a file, a line each.
 class TargetWindow {
  public:
-  TargetWindow() {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = "KestrowContractTarget";
-    RegisterClassA(&wc);
-    hwnd = CreateWindowExA(0, "KestrowContractTarget", "target", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 200, 400, 300,
-                           nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  TargetWindow() : typed_(Typed()), program_("kestrow_target.exe", typed_) {
+    hwnd = program_.WaitForWindow("KestrowTarget");
+    if (hwnd == nullptr) return;
     SetForegroundWindow(hwnd);
-    SetFocus(hwnd);
+    for (int waited = 0; waited < 2000 && GetForegroundWindow() != hwnd; waited += 20) win32::PumpOnce(20);
   }
-  ~TargetWindow() { DestroyWindow(hwnd); }
-  TargetWindow(const TargetWindow&) = delete;
-  TargetWindow& operator=(const TargetWindow&) = delete;
 
   TPoint Inside() const {
     RECT r{};
@@ -46,44 +43,32 @@ class TargetWindow {
     ClientToScreen(hwnd, &p);
     return {p.x, p.y};
   }
+  // What it noted since the last call.
+  std::vector<std::string> TakeSeen() {
+    std::ifstream in(typed_ + ".notes");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (lines.size() < taken_) taken_ = 0;
+    std::vector<std::string> seen(lines.begin() + static_cast<std::ptrdiff_t>(taken_), lines.end());
+    taken_ = lines.size();
+    return seen;
+  }
 
-  HWND hwnd;
-  std::vector<std::string> seen;
+  HWND hwnd = nullptr;
 
  private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<TargetWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (self != nullptr) self->Note(msg, wParam, lParam);
-    if (msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP || msg == WM_SYSCHAR) return 0;  // no menu loop
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+  // The file the target notes into, in a folder of its own.
+  static std::string Typed() {
+    char base[MAX_PATH];
+    GetTempPathA(MAX_PATH, base);
+    const std::string dir = std::string(base) + "kestrow-contract-target";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir + "\\typed.txt";
   }
-  void Note(UINT msg, WPARAM wParam, LPARAM lParam) {
-    const bool keyDown = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN;
-    if (keyDown || msg == WM_KEYUP || msg == WM_SYSKEYUP) {
-      if (keyDown && (lParam & (1 << 30)) != 0) return;  // the keyboard's repeat
-      char text[32];
-      std::snprintf(text, sizeof text, "%s %x%s", keyDown ? "down" : "up", static_cast<unsigned>((lParam >> 16) & 0xFF),
-                    (lParam & (1 << 24)) != 0 ? " ext" : "");
-      seen.push_back(text);
-      return;
-    }
-    switch (msg) {
-      case WM_LBUTTONDOWN: seen.push_back("down left"); break;
-      case WM_LBUTTONUP: seen.push_back("up left"); break;
-      case WM_MBUTTONDOWN: seen.push_back("down middle"); break;
-      case WM_MBUTTONUP: seen.push_back("up middle"); break;
-      case WM_RBUTTONDOWN: seen.push_back("down right"); break;
-      case WM_RBUTTONUP: seen.push_back("up right"); break;
-      case WM_XBUTTONDOWN: seen.push_back(HIWORD(wParam) == XBUTTON2 ? "down x2" : "down x1"); break;
-      case WM_XBUTTONUP: seen.push_back(HIWORD(wParam) == XBUTTON2 ? "up x2" : "up x1"); break;
-      case WM_MOUSEWHEEL: {
-        const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
-        for (int n = 0; n < std::abs(delta) / WHEEL_DELTA; ++n) seen.push_back(delta > 0 ? "wheel up" : "wheel down");
-        break;
-      }
-      default: break;
-    }
-  }
+  std::string typed_;
+  std::size_t taken_ = 0;
+  win32::ProgramBeside program_;
 };
 
 class Win32Harness : public BackendHarness {
@@ -130,7 +115,7 @@ class Win32Harness : public BackendHarness {
     SendInput(1, &in, sizeof in);
   }
 
-  std::vector<std::string> TakeSeen() override { return std::exchange(target_.seen, {}); }
+  std::vector<std::string> TakeSeen() override { return target_.TakeSeen(); }
   TPoint Pointer() override {
     POINT p{};
     GetCursorPos(&p);

@@ -4,29 +4,64 @@
 // second file, it also appends there a line for each key pressed in it
 // other than a modifier: the modifiers held and the key, as
 // "ctrl+alt+shift+p", "F9" or "a".
+//
+// usage: kestrow_x11_target [--at X,Y] [--size W,H] [--above] TYPED [KEYS]
+//   --at, --size  where it opens and how large (600,600 and 300x150)
+//   --above       always on top of the other windows (_NET_WM_STATE_ABOVE)
+//
+// WM_CLASS is ("kestrow-target", "KestrowTarget"), the title "Kestrow target".
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
-  const char* logFile = argc > 1 ? argv[1] : "typed.txt";
-  const char* keysFile = argc > 2 ? argv[2] : nullptr;
+  const char* logFile = "typed.txt";
+  const char* keysFile = nullptr;
+  int x = 600, y = 600, width = 300, height = 150, files = 0;
+  bool above = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--at") == 0 && i + 1 < argc && std::sscanf(argv[i + 1], "%d,%d", &x, &y) == 2) {
+      ++i;
+    } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc &&
+               std::sscanf(argv[i + 1], "%d,%d", &width, &height) == 2) {
+      ++i;
+    } else if (std::strcmp(argv[i], "--above") == 0) {
+      above = true;
+    } else if (argv[i][0] != '-' && files < 2) {
+      (files++ == 0 ? logFile : keysFile) = argv[i];
+    } else {
+      std::fprintf(stderr, "usage: %s [--at X,Y] [--size W,H] [--above] TYPED [KEYS]\n", argv[0]);
+      return 2;
+    }
+  }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return 1;
   const int screen = DefaultScreen(display);
-  Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 600, 600, 300, 150, 1,
-                                      BlackPixel(display, screen), WhitePixel(display, screen));
+  Window window = XCreateSimpleWindow(display, RootWindow(display, screen), x, y, static_cast<unsigned>(width),
+                                      static_cast<unsigned>(height), 1, BlackPixel(display, screen),
+                                      WhitePixel(display, screen));
   XStoreName(display, window, "Kestrow target");
+  char name[] = "kestrow-target", className[] = "KestrowTarget";
+  XClassHint hint{name, className};
+  XSetClassHint(display, window, &hint);
   XSizeHints hints{};
   hints.flags = PPosition | USPosition;
-  hints.x = 600;
-  hints.y = 600;
+  hints.x = x;
+  hints.y = y;
   XSetWMNormalHints(display, window, &hints);
+  if (above) {
+    // Read by the manager when it takes the window on.
+    const Atom state = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&state), 1);
+  }
   XSelectInput(display, window, KeyPressMask | ButtonPressMask);
   XMapWindow(display, window);
-  XMoveWindow(display, window, 600, 600);
+  XMoveWindow(display, window, x, y);
   for (;;) {
     XEvent event;
     XNextEvent(display, &event);

@@ -25,6 +25,7 @@
 #include "ui/macro_text_commands.h"
 #include "views/qt/machine_loop.h"
 #include "views/qt/main_window.h"
+#include "views/qt/own_windows.h"
 #include "views/qt/qt_dialogs.h"
 
 using namespace kestrow;
@@ -198,6 +199,8 @@ int main(int argc, char** argv) {
 
   qt::QtDialogs dialogs;
   ui::InstallDialogs(&dialogs);
+  qt::OwnWindows ownWindows;
+  machine.SetOwnWindows(&ownWindows);
   int status = 0;
   {
     qt::MainWindow window;
@@ -216,6 +219,7 @@ int main(int argc, char** argv) {
     desktop.showMainWindow = nullptr;
     desktop.closeMainWindow = nullptr;
   }
+  machine.SetOwnWindows(nullptr);
   ui::InstallDialogs(nullptr);
   return status;
 }
