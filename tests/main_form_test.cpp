@@ -925,6 +925,76 @@ TEST_F(MainFormTest, RecordWithoutAnyNameRecordsNothing) {
   EXPECT_EQ(sim.InstalledCount(), 0u);
 }
 
+// The input system refuses a recording, saying why as a backend does while
+// its journal is being installed (`cause`; none: it says nothing).
+struct RefusingHooks : IInputHooks {
+  explicit RefusingHooks(sim::SimSystem& s) : sim(s) {}
+  HookHandle InstallJournal(JournalKind kind, IJournalProcs& procs) override {
+    if (kind != JournalKind::Record) return sim.InstallJournal(kind, procs);
+    if (!cause.empty() && form != nullptr) taken = form->InputSystemError(cause);
+    return 0;
+  }
+  HookHandle InstallWatcher(IJournalProcs& procs) override { return sim.InstallWatcher(procs); }
+  bool Remove(HookHandle hook) override { return sim.Remove(hook); }
+  std::uint32_t GetTickCount() override { return sim.GetTickCount(); }
+  std::int16_t CancelKeyState() override { return sim.CancelKeyState(); }
+  void MessageBeep(unsigned type) override { sim.MessageBeep(type); }
+  void FlushInput() override {}
+  sim::SimSystem& sim;
+  TForm1* form = nullptr;
+  std::string cause;
+  bool taken = false;
+};
+
+TEST_F(MainFormTest, ARecordThatCannotStartSaysWhyOnceAndLeavesTheButtonsAsBefore) {
+  const std::string doctor = "\rkestrow --doctor tells what is missing here, and how to mend it.";
+  const std::string fix =
+      "Kestrow may not read /dev/input/event0 (nor the other input devices), which it needs to record your keyboard "
+      "and mouse. Fix: sudo usermod -aG input ann, then log out and in again.";
+  const struct {
+    const char* what;
+    std::string cause;  // what the input system says; empty: nothing
+    std::string message;
+  } cases[] = {
+      {"the input system's cause, and the doctor for its fix",
+       "There are no input devices in /dev/input to record from.",
+       "The recording cannot start. There are no input devices in /dev/input to record from." + doctor},
+      {"a cause that names its fix", fix, "The recording cannot start. " + fix},
+      {"a refused hook, nothing said", "", "The input hook could not be installed: recording cannot start." + doctor},
+  };
+  RefusingHooks refusing(sim);
+  platform::Services services = platform::Current();
+  services.hooks = &refusing;
+  platform::Install(services);
+  TForm1& f = Start();
+  refusing.form = &f;
+  Add({Path("m.mcr")});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    refusing.cause = c.cause;
+    refusing.taken = false;
+    sim.ClearErrorBox();
+    f.Perform([&] { f.RecordButtonClick(); });
+    EXPECT_EQ(sim.ErrorBox(), std::vector<std::string>{c.message}) << "one message";
+    EXPECT_EQ(refusing.taken, !c.cause.empty());
+    EXPECT_EQ(Buttons(), "R-P") << "as before Record";
+    EXPECT_EQ(f.Run.State(), TRunState::Idle);
+    f.Perform([&] { f.HotkeyPressed(THotkeyAction::RecordStop); });  // the hotkey fails alike
+    EXPECT_EQ(sim.ErrorBox().size(), 2u);
+    EXPECT_EQ(Buttons(), "R-P");
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("m.mcr"))) << "no file for a recording that never was";
+  EXPECT_FALSE(f.InputSystemError("later")) << "outside a start the view shows what the input system says";
+
+  services.hooks = &sim;
+  platform::Install(services);
+  f.Perform([&] { f.RecordButtonClick(); });
+  EXPECT_EQ(Buttons(), "-S-") << "a start that works, afterwards";
+  sim.Input(wm::KeyDown, 0x41, 1);
+  f.StopButtonClick();
+  EXPECT_EQ(ReadEvents(Path("m.mcr")).size(), 1u);
+}
+
 TEST_F(MainFormTest, AFailedStopKeepsStopEnabledUntilTheFileIsWritten) {
   TForm1& f = Start();
   Add({Path("later/m.mcr")});

@@ -8,6 +8,7 @@
 #include <exception>
 #include <utility>
 
+#include "base/errors.h"
 #include "base/keys.h"
 #include "base/local_time.h"
 #include "engine/macro_file.h"
@@ -436,10 +437,40 @@ void TForm1::StartListWith(const std::string& FileName) {
 }
 
 void TForm1::RecordButtonClick() {
+  const TControlState before[] = {RecordButton, StopButton, PlayButton};
   SetButtons(0, 1, 0);
   Changed();
   platform::Desktop().SetCursorPos(ParkPoint);
-  Run.Record(StringGrid1.Cells(TPlaylist::kColFile, StringGrid1.Row()));
+  startFailure_.clear();
+  recordStarting_ = true;
+  try {
+    Run.Record(StringGrid1.Cells(TPlaylist::kColFile, StringGrid1.Row()));
+  } catch (const std::exception& e) {
+    recordStarting_ = false;
+    RecordButton = before[0];
+    StopButton = before[1];
+    PlayButton = before[2];
+    const std::string cause = std::exchange(startFailure_, {});
+    if (!cause.empty()) throw Exception(RecordingCannotStartText("The recording cannot start. " + cause));
+    if (dynamic_cast<const EHookFailed*>(&e) != nullptr) throw Exception(RecordingCannotStartText(e.what()));
+    throw;
+  }
+  recordStarting_ = false;
+  // Said, though the recording started all the same.
+  if (!startFailure_.empty()) ui::Dialogs().ShowError(std::exchange(startFailure_, {}));
+}
+
+std::string TForm1::RecordingCannotStartText(const std::string& text) const {
+  if (text.find("Fix:") != std::string::npos) return text;
+  std::string program = BaseName(platform::Environment().ProgramFileName());
+  if (program.empty()) program = "kestrow";
+  return text + "\r" + program + " --doctor tells what is missing here, and how to mend it.";
+}
+
+bool TForm1::InputSystemError(const std::string& message) {
+  if (!recordStarting_) return false;
+  if (startFailure_.empty()) startFailure_ = message;
+  return true;
 }
 
 void TForm1::StopButtonClick() {
