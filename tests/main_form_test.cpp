@@ -1238,14 +1238,19 @@ TEST_F(MainFormTest, TheHotkeysDialogChecksKeepsAndTakesTheChords) {
   TForm1& f = Start();
   EXPECT_EQ(f.Hotkeys1.Caption, "Hotkeys\xE2\x80\xA6");
   using Texts = std::array<std::string, kHotkeyActionCount>;
-  sim.hotkeyAnswers = {Texts{"Ctrl+Q", "R", "Off"},          // a letter alone is no hotkey
-                       Texts{"Ctrl+Q", "ctrl+q", "Off"},     // one chord twice
+  sim.hotkeyAnswers = {Texts{"Ctrl+Q", "R", "Off"},           // a letter alone is no hotkey
+                       Texts{"Ctrl+Q", "ctrl+q", "Off"},      // one chord twice
+                       Texts{"Ctrl+Q", "Ctrl+Break", "Off"},  // the cancel
                        Texts{"Ctrl+Q", "Win+F9", "Off"}};
   f.Hotkeys1Click();
   EXPECT_EQ(sim.hotkeysShown.front(), (Texts{"Ctrl+Alt+Shift+R", "Ctrl+Alt+Shift+P", "Ctrl+Alt+Shift+Space"}));
-  ASSERT_EQ(sim.Dialogs().size(), 2u);
+  ASSERT_EQ(sim.Dialogs().size(), 3u);
   EXPECT_EQ(sim.Dialogs()[0].text.substr(0, 33), "\"R\" is no hotkey for Play/Stop: g");
   EXPECT_NE(sim.Dialogs()[1].text.find("Ctrl+Q is given to both Record/Stop and Play/Stop"), std::string::npos);
+  EXPECT_EQ(sim.Dialogs()[2].text,
+            "\"Ctrl+Break\" cancels a run or a recording wherever you are, so it cannot be the hotkey for Play/Stop as "
+            "well. Ctrl+Break, Ctrl+Esc and Ctrl+Alt+Del all cancel: choose another chord, as in Ctrl+Alt+Shift+R or "
+            "Win+F9, or Off.");
   EXPECT_EQ(sim.hotkeys.chords[1], (THotkey{false, false, false, true, vk::F1 + 8}));
   EXPECT_TRUE(sim.hotkeys.chords[2].Off());
   EXPECT_NE(Ini().find("[Hotkeys]\nRecord=Ctrl+Q\nPlay=Win+F9\nPause=Off\n"), std::string::npos) << Ini();

@@ -279,10 +279,18 @@ void TForm1::Hotkeys1Click() {
   for (;;) {
     if (!ui::Dialogs().EditHotkeys(texts)) return;
     std::string wrong;
-    for (std::size_t i = 0; i < texts.size() && wrong.empty(); ++i)
-      if (!TryReadHotkey(texts[i], chosen[i]))
-        wrong = "\"" + texts[i] + "\" is no hotkey for " + HotkeyActionName(static_cast<THotkeyAction>(i)) +
+    for (std::size_t i = 0; i < texts.size() && wrong.empty(); ++i) {
+      bool cancels = false;
+      if (TryReadHotkey(texts[i], chosen[i], &cancels)) continue;
+      const char* action = HotkeyActionName(static_cast<THotkeyAction>(i));
+      if (cancels)
+        wrong = "\"" + texts[i] + "\" cancels a run or a recording wherever you are, so it cannot be the hotkey for " +
+                action + " as well. Ctrl+Break, Ctrl+Esc and Ctrl+Alt+Del all cancel: choose another chord, as in "
+                "Ctrl+Alt+Shift+R or Win+F9, or Off.";
+      else
+        wrong = "\"" + texts[i] + "\" is no hotkey for " + action +
                 ": give modifiers and a key, as in Ctrl+Alt+Shift+R or Win+F9, or Off.";
+    }
     for (std::size_t i = 0; i < texts.size() && wrong.empty(); ++i)
       for (std::size_t j = 0; j < i && wrong.empty(); ++j)
         if (!chosen[i].Off() && chosen[i] == chosen[j])

@@ -183,8 +183,10 @@ bool QtDialogs::EditHotkeys(std::array<std::string, kHotkeyActionCount>& texts) 
   QDialog dialog(Visible(owner));
   dialog.setWindowTitle("Hotkeys");
   auto* form = new QFormLayout(&dialog);
-  form->addRow(new QLabel("Chords that work anywhere on the desktop, such as Ctrl+Alt+Shift+R or Win+F9.\n"
-                          "\"Off\" (or nothing) turns one off."));
+  auto* prompt = new QLabel(kHotkeysPrompt);
+  prompt->setWordWrap(true);
+  prompt->setMinimumWidth(360);
+  form->addRow(prompt);
   std::array<QLineEdit*, kHotkeyActionCount> fields{};
   for (std::size_t i = 0; i < fields.size(); ++i) {
     fields[i] = new QLineEdit(QString::fromStdString(texts[i]));
