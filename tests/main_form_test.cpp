@@ -142,6 +142,24 @@ TEST_F(MainFormTest, CountsStartsAndOffersTheAssociationOnAFirstStart) {
   EXPECT_EQ(sim.registry.GetString(".mcr", ""), "mcrFile_Velmor") << "the dialog was answered with OK";
 }
 
+TEST_F(MainFormTest, AFirstStartCountsOnceItsOfferIsAnsweredSoOneEndedMeanwhileOffersItAgain) {
+  std::filesystem::remove(IniPath());
+  sim.associationPerson = [this](TfmFileAss& dialog) {
+    EXPECT_EQ(Ini(), "[Stat]\r\nStart=0\r\n") << "no start counted while the offer is open";
+    form->SessionEnding();  // the session ends, the dialog with it
+    dialog.PressEscape();
+  };
+  Start();
+  EXPECT_EQ(Ini(), "[Stat]\r\nStart=0\r\n");
+  sim.associationPerson = [](TfmFileAss& dialog) { dialog.PressEscape(); };
+  EXPECT_EQ(Start().RunCount, 1);
+  EXPECT_EQ(sim.associationDialogsShown, 2) << "the offer comes again";
+  EXPECT_EQ(Ini(), "[Stat]\r\nStart=1\r\n") << "answered, if with Escape: counted";
+  EXPECT_FALSE(sim.registry.KeyExists(".mcr")) << "Escape binds nothing";
+  EXPECT_EQ(Start().RunCount, 2);
+  EXPECT_EQ(sim.associationDialogsShown, 2);
+}
+
 TEST_F(MainFormTest, AnUnwritableSettingsFileSkipsTheRestOfStartUp) {
   std::filesystem::remove(IniPath());
   std::filesystem::create_directory(IniPath());

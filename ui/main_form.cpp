@@ -131,7 +131,12 @@ void TForm1::FormCreate() {
   }
   ReadSpeed();
   TakeHotkeys();
-  if (RunCount <= 1) ShowAssociationDialog();
+  if (RunCount <= 1) {
+    ShowAssociationDialog();
+    // A start that ended meanwhile (the session, a signal) is no start: the
+    // offer comes again.
+    if (!sessionEnded_) Settings.WriteStart();
+  }
   LoadCommandLine();
   WarnAboutWayland();
 }
@@ -144,7 +149,7 @@ void TForm1::WarnAboutWayland() {
 
 void TForm1::CountStart() {
   try {
-    RunCount = Settings.CountStart();
+    RunCount = Settings.CountStart(/*holdFirst=*/true);  // counted once the first start's offer is answered
   } catch (const Exception&) {
     RunCount = Settings.Start;  // counted, though it could not be kept
     throw;
@@ -488,6 +493,7 @@ void TForm1::StopButtonClick() {
 }
 
 void TForm1::SessionEnding() {
+  sessionEnded_ = true;
   if (Run.Recording()) {
     try {
       Run.End();

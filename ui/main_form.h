@@ -246,6 +246,7 @@ class TForm1 {
 
   bool visible_ = true;
   bool recordingShown_ = false;  // the run is a recording, as the buttons show it
+  bool sessionEnded_ = false;
   bool recordStarting_ = false;  // inside RecordButtonClick's start
   std::string startFailure_;     // what the input system said meanwhile
 };

@@ -66,6 +66,7 @@ class AssociationDialog : public QDialog {
       button->setGeometry(control->rect.left, control->rect.top, control->rect.width, control->rect.height);
       button->setAutoDefault(false);
     }
+    ok_->setDefault(true);  // Enter, also on the check box
     setTabOrder(check_, ok_);
     setTabOrder(ok_, cancel_);
     ok_->setEnabled(form.btOk.Enabled);
@@ -86,6 +87,16 @@ class AssociationDialog : public QDialog {
       form_.FormActivate();
       check_->setChecked(form_.cbMCR.Checked);
       check_->setFocus();
+    }
+  }
+  void changeEvent(QEvent* event) override {
+    QDialog::changeEvent(event);
+    // The focus shows from the start, as if the keyboard had moved it: the
+    // style draws it only then, and activation clears that mark.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+      setAttribute(Qt::WA_KeyboardFocusChange);
+      update();
+      for (QWidget* child : findChildren<QWidget*>()) child->update();
     }
   }
   void reject() override { Close(Pull().PressEscape()); }  // Escape
