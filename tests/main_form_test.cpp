@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "engine/macro_file.h"
 #include "base/window_record.h"
 #include "test_support.h"
+#include "ui/layout.h"
 #include "ui/lost_machine.h"
 #include "ui/main_form.h"
 
@@ -90,7 +93,7 @@ TEST_F(MainFormTest, StartsWithAnEmptyPlaylistAndEverythingToPlayDisabled) {
             (std::vector<std::string>{"#", "File", "Repeat", "Time"}));
   EXPECT_EQ(Buttons(), "---");
   EXPECT_TRUE(f.Speed1.Enabled);
-  EXPECT_EQ(f.Speed1.Caption, "Speed (1\xC3\x97)\xE2\x80\xA6") << "Speed (1×)…";
+  EXPECT_EQ(f.Speed1.Caption, "&Speed (1\xC3\x97)\xE2\x80\xA6") << "Speed (1×)…, S its access key";
   EXPECT_EQ(f.SpinEdit1.Value(), 1);
   EXPECT_EQ(f.RunCount, 6);
   EXPECT_EQ(Ini(), "[Stat]\nStart=6\n");
@@ -275,7 +278,7 @@ TEST_F(MainFormTest, TheSpeedIsChosenKeptInTheSettingsAndPlayedAt) {
   ASSERT_EQ(sim.Dialogs().size(), 1u);
   EXPECT_NE(sim.Dialogs()[0].text.find("0.1 to 10"), std::string::npos);
   EXPECT_EQ(f.Speed, 2);
-  EXPECT_EQ(f.Speed1.Caption, "Speed (2\xC3\x97)\xE2\x80\xA6");
+  EXPECT_EQ(f.Speed1.Caption, "&Speed (2\xC3\x97)\xE2\x80\xA6");
   EXPECT_NE(Ini().find("[Playback]\nSpeed=2\n"), std::string::npos) << Ini();
 
   sim.speedAnswers = {std::nullopt};  // Cancel
@@ -285,7 +288,7 @@ TEST_F(MainFormTest, TheSpeedIsChosenKeptInTheSettingsAndPlayedAt) {
   // The next start plays at the kept speed.
   TForm1& again = Start();
   EXPECT_EQ(again.Speed, 2);
-  EXPECT_EQ(again.Speed1.Caption, "Speed (2\xC3\x97)\xE2\x80\xA6");
+  EXPECT_EQ(again.Speed1.Caption, "&Speed (2\xC3\x97)\xE2\x80\xA6");
   WriteEvents(Path("m.mcr"), EventsAt({0, 1000, 3000}));
   again.AddToPlaylist(Path("m.mcr"));
   const std::uint32_t start = sim.Now();
@@ -1254,7 +1257,7 @@ TEST_F(MainFormTest, AHotkeyAnotherProgramHoldsIsNamedOnceAndTheRestWork) {
 
 TEST_F(MainFormTest, TheHotkeysDialogChecksKeepsAndTakesTheChords) {
   TForm1& f = Start();
-  EXPECT_EQ(f.Hotkeys1.Caption, "Hotkeys\xE2\x80\xA6");
+  EXPECT_EQ(f.Hotkeys1.Caption, "&Hotkeys\xE2\x80\xA6");
   using Texts = std::array<std::string, kHotkeyActionCount>;
   sim.hotkeyAnswers = {Texts{"Ctrl+Q", "R", "Off"},           // a letter alone is no hotkey
                        Texts{"Ctrl+Q", "ctrl+q", "Off"},      // one chord twice
@@ -1279,6 +1282,38 @@ TEST_F(MainFormTest, TheHotkeysDialogChecksKeepsAndTakesTheChords) {
   form.reset();
   EXPECT_EQ(sim.hotkeys.chords, THotkeys{}) << "the window lets its chords go";
   EXPECT_EQ(Start().Hotkeys[0], (THotkey{true, false, false, false, 'Q'})) << "read back at the next start";
+}
+
+// Each button and menu has an access key of its own among those beside it,
+// and File's commands their shortcuts.
+TEST_F(MainFormTest, EveryButtonAndMenuItemHasItsOwnAccessKeyAndFilesCommandsShortcuts) {
+  TForm1& f = Start();
+  const std::vector<std::vector<std::string>> groups = {
+      {layout::kFileMenu, layout::kViewMenu, layout::kRecordButton.caption, layout::kStopButton.caption,
+       layout::kPlayButton.caption, layout::kAddButton.caption, layout::kClearButton.caption},
+      {layout::kNewItem, layout::kOpenItem, f.EditAsText1.Caption, f.Tidy1.Caption, layout::kExitItem},
+      {layout::kPlaylistItem, f.Speed1.Caption, layout::kStopOnInputItem, layout::kFollowWindowsItem,
+       f.Hotkeys1.Caption},
+  };
+  for (const auto& group : groups) {
+    std::set<char> keys;
+    for (const std::string& caption : group) {
+      const auto amp = caption.find('&');
+      ASSERT_TRUE(amp != std::string::npos && amp + 1 < caption.size()) << caption << " has no access key";
+      EXPECT_TRUE(keys.insert(static_cast<char>(std::tolower(static_cast<unsigned char>(caption[amp + 1])))).second)
+          << caption << ": its access key is another's";
+    }
+  }
+  const struct {
+    const char* shortcut;
+    THotkey chord;
+  } shortcuts[] = {{layout::kNewShortcut, {true, false, false, false, 'N'}},
+                   {layout::kOpenShortcut, {true, false, false, false, 'O'}},
+                   {layout::kExitShortcut, {true, false, false, false, 'Q'}}};
+  for (const auto& s : shortcuts) {
+    THotkey chord;
+    EXPECT_TRUE(TryReadHotkey(s.shortcut, chord) && chord == s.chord) << s.shortcut;
+  }
 }
 
 TEST_F(MainFormTest, CommandLineFilesArriveUnderTheirLongNames) {

@@ -208,7 +208,7 @@ void TForm1::SaveForRecovery(const std::string& why, const std::string& failure)
 
 void TForm1::SetSpeed(double speed) {
   Speed = speed;
-  Speed1.Caption = "Speed (" + FormatSpeed(speed) + "\xC3\x97)\xE2\x80\xA6";  // "Speed (2×)…"
+  Speed1.Caption = "&Speed (" + FormatSpeed(speed) + "\xC3\x97)\xE2\x80\xA6";  // "Speed (2×)…"
   FGestrel.SetSpeed(speed);
 }
 

@@ -143,7 +143,7 @@ class TForm1 {
   void Hotkeys1Click();
   // The chords in use, read from the settings at the window's creation.
   THotkeys& Hotkeys = Settings.Hotkeys;
-  TMenuItem Hotkeys1{true, "Hotkeys\xE2\x80\xA6"};  // "Hotkeys…"
+  TMenuItem Hotkeys1{true, "&Hotkeys\xE2\x80\xA6"};  // "Hotkeys…"
 
   // View, Speed: asks for the playback speed and keeps it in the settings.
   void Speed1Click();

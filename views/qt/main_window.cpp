@@ -76,13 +76,16 @@ MainWindow::MainWindow() : form_(std::make_unique<TForm1>()) {
   spin_->setToolTip(layout::kSpinEdit.tooltip);
 
   QMenu* file = menuBar()->addMenu(layout::kFileMenu);
-  file->addAction(layout::kNewItem, this, [this, &f] { Run([&] { f.New1Click(); }); });
-  file->addAction(layout::kOpenItem, this, [this, &f] { Run([&] { f.Open1Click(); }); });
+  file->addAction(layout::kNewItem, this, [this, &f] { Run([&] { f.New1Click(); }); })
+      ->setShortcut(QKeySequence(layout::kNewShortcut));
+  file->addAction(layout::kOpenItem, this, [this, &f] { Run([&] { f.Open1Click(); }); })
+      ->setShortcut(QKeySequence(layout::kOpenShortcut));
   file->addSeparator();
   file->addAction(QString::fromUtf8(f.EditAsText1.Caption.c_str()), this, [this, &f] { Run([&] { f.EditAsText1Click(); }); });
   file->addAction(QString::fromUtf8(f.Tidy1.Caption.c_str()), this, [this, &f] { Run([&] { f.Tidy1Click(); }); });
   file->addSeparator();
-  file->addAction(layout::kExitItem, this, [this, &f] { Run([&] { f.Exit1Click(); }); });
+  file->addAction(layout::kExitItem, this, [this, &f] { Run([&] { f.Exit1Click(); }); })
+      ->setShortcut(QKeySequence(layout::kExitShortcut));
   QMenu* view = menuBar()->addMenu(layout::kViewMenu);
   playlist_ = view->addAction(layout::kPlaylistItem, this, [this, &f] { Run([&] { f.Playlist1Click(); }); });
   playlist_->setCheckable(true);

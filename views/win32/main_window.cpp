@@ -4,8 +4,11 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <vector>
+
 #include "base/errors.h"
 #include "platform/win32/win32_system.h"
+#include "ui/hotkeys.h"
 #include "ui/layout.h"
 #include "ui/main_layout.h"
 #include "views/win32/dialogs.h"
@@ -74,13 +77,35 @@ MainWindow::MainWindow(Win32Desktop& desktop, Win32Dialogs& dialogs)
 
   menu_ = CreateMenu();
   HMENU file = CreatePopupMenu();
-  AppendMenuA(file, MF_STRING, kIdNew, layout::kNewItem);
-  AppendMenuA(file, MF_STRING, kIdOpen, layout::kOpenItem);
+  // The File menu's shortcuts: shown beside their items, and taken by the
+  // message loop wherever the focus is in the window.
+  const struct {
+    const char* caption;
+    const char* shortcut;
+    int id;
+  } shortcuts[] = {{layout::kNewItem, layout::kNewShortcut, kIdNew},
+                   {layout::kOpenItem, layout::kOpenShortcut, kIdOpen},
+                   {layout::kExitItem, layout::kExitShortcut, kIdExit}};
+  std::vector<ACCEL> accelerators;
+  for (const auto& s : shortcuts) {
+    THotkey chord;
+    if (!TryReadHotkey(s.shortcut, chord)) continue;
+    const BYTE flags = FVIRTKEY | (chord.ctrl ? FCONTROL : 0) | (chord.alt ? FALT : 0) | (chord.shift ? FSHIFT : 0);
+    accelerators.push_back(ACCEL{flags, chord.key, static_cast<WORD>(s.id)});
+  }
+  accelerators_ = CreateAcceleratorTableW(accelerators.data(), static_cast<int>(accelerators.size()));
+  auto withShortcut = [&](int id) {
+    for (const auto& s : shortcuts)
+      if (s.id == id) return std::string(s.caption) + "\t" + s.shortcut;
+    return std::string();
+  };
+  AppendMenuA(file, MF_STRING, kIdNew, withShortcut(kIdNew).c_str());
+  AppendMenuA(file, MF_STRING, kIdOpen, withShortcut(kIdOpen).c_str());
   AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(file, MF_STRING, kIdEditAsText, Widen(form_->EditAsText1.Caption).c_str());
   AppendMenuW(file, MF_STRING, kIdTidy, Widen(form_->Tidy1.Caption).c_str());
   AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
-  AppendMenuA(file, MF_STRING, kIdExit, layout::kExitItem);
+  AppendMenuA(file, MF_STRING, kIdExit, withShortcut(kIdExit).c_str());
   HMENU view = CreatePopupMenu();
   AppendMenuA(view, MF_STRING | MF_CHECKED, kIdPlaylist, layout::kPlaylistItem);
   AppendMenuA(view, MF_STRING, kIdSpeed, layout::kSpeedItem);
@@ -111,6 +136,7 @@ MainWindow::~MainWindow() {
   tray_.reset();  // while its window still exists
   if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
   if (font_ != nullptr) DeleteObject(font_);
+  if (accelerators_ != nullptr) DestroyAcceleratorTable(accelerators_);
 }
 
 void MainWindow::CreateControls() {
@@ -242,6 +268,9 @@ void MainWindow::Sync() {
 }
 
 bool MainWindow::PreTranslate(MSG& msg) {
+  if (accelerators_ != nullptr && (msg.hwnd == hwnd_ || IsChild(hwnd_, msg.hwnd)) &&
+      TranslateAcceleratorW(hwnd_, accelerators_, &msg) != 0)
+    return true;
   // Keys meant for the grid or its editor stay with them.
   if (msg.message == WM_KEYDOWN && (msg.hwnd == grid_->Handle() || IsChild(grid_->Handle(), msg.hwnd))) return false;
   return IsDialogMessageW(hwnd_, &msg) != FALSE;

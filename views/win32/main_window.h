@@ -59,6 +59,7 @@ class MainWindow {
   HWND record_ = nullptr, stop_ = nullptr, play_ = nullptr, add_ = nullptr, clear_ = nullptr;
   HWND spinEdit_ = nullptr, spinArrows_ = nullptr, tooltip_ = nullptr;
   HMENU menu_ = nullptr;
+  HACCEL accelerators_ = nullptr;
   std::unique_ptr<GridControl> grid_;
   bool syncing_ = false;
   std::string speedCaption_;
