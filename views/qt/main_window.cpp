@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMenuBar>
@@ -34,6 +35,15 @@ class ClientArea : public QWidget {
   std::function<void()> resized_;
 };
 
+// The widest time of day to the second in `font`, for the Time column.
+layout::GridText GridTextIn(const QFont& font) {
+  const QFontMetrics metrics(font);
+  layout::GridText text;
+  for (char digit = '0'; digit <= '9'; ++digit)
+    text.timeText = std::max(text.timeText, metrics.horizontalAdvance(QString("%1%1:%1%1:%1%1").arg(QChar(digit))));
+  return text;
+}
+
 QPushButton* Button(QWidget* parent, const layout::ControlSpec& control) {
   auto* b = new QPushButton(control.caption, parent);
   b->setGeometry(control.rect.left, control.rect.top, control.rect.width, control.rect.height);
@@ -51,7 +61,8 @@ MainWindow::MainWindow() : form_(std::make_unique<TForm1>()) {
   auto* central = new ClientArea(this, [this] { ApplyLayout(); });
   client_ = central;
   central->setFont(font);
-  central->setMinimumSize(ToQt(layout::MainMinClientSize(true)));
+  gridText_ = GridTextIn(font);
+  central->setMinimumSize(ToQt(layout::MainMinClientSize(true, gridText_)));
   setCentralWidget(central);
 
   record_ = Button(central, layout::kRecordButton);
@@ -131,7 +142,7 @@ void MainWindow::Start() {
 void MainWindow::ApplyLayout() {
   if (grid_ == nullptr || spin_ == nullptr) return;  // still being built
   const bool shown = form_ ? form_->PlaylistVisible : true;
-  const layout::MainLayout l = layout::MainLayoutFor({client_->width(), client_->height()}, shown);
+  const layout::MainLayout l = layout::MainLayoutFor({client_->width(), client_->height()}, shown, gridText_);
   record_->setGeometry(ToQt(l.record));
   stop_->setGeometry(ToQt(l.stop));
   play_->setGeometry(ToQt(l.play));
@@ -156,7 +167,7 @@ void MainWindow::ShowPlaylist(bool shown) {
     resize(minimumSizeHint());
   } else {
     const QSize extra(0, height() - client_->height());  // the menu bar
-    client_->setMinimumSize(ToQt(layout::MainMinClientSize(true)));
+    client_->setMinimumSize(ToQt(layout::MainMinClientSize(true, gridText_)));
     client_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     grid_->show();
     resize(shownClientSize_ + extra);

@@ -4,6 +4,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/errors.h"
@@ -141,6 +142,16 @@ MainWindow::~MainWindow() {
 
 void MainWindow::CreateControls() {
   font_ = DialogFont(layout::kMainFontHeight);
+  // The widest time of day to the second in the grid's font, for the Time column.
+  HDC dc = GetDC(hwnd_);
+  HGDIOBJ old = SelectObject(dc, font_);
+  for (wchar_t digit = L'0'; digit <= L'9'; ++digit) {
+    const wchar_t time[] = {digit, digit, L':', digit, digit, L':', digit, digit};
+    SIZE size{};
+    if (GetTextExtentPoint32W(dc, time, 8, &size)) gridText_.timeText = std::max<int>(gridText_.timeText, size.cx);
+  }
+  SelectObject(dc, old);
+  ReleaseDC(hwnd_, dc);
   record_ = Button(hwnd_, layout::kRecordButton, kIdRecord, font_);
   stop_ = Button(hwnd_, layout::kStopButton, kIdStop, font_);
   play_ = Button(hwnd_, layout::kPlayButton, kIdPlay, font_);
@@ -171,7 +182,7 @@ void MainWindow::ApplyLayout() {
   GetClientRect(hwnd_, &client);
   if (client.right == 0 && client.bottom == 0) return;  // minimised
   const bool shown = form_->PlaylistVisible;
-  const layout::MainLayout l = layout::MainLayoutFor({client.right, client.bottom}, shown);
+  const layout::MainLayout l = layout::MainLayoutFor({client.right, client.bottom}, shown, gridText_);
   Place(record_, l.record);
   Place(stop_, l.stop);
   Place(play_, l.play);
@@ -184,7 +195,7 @@ void MainWindow::ApplyLayout() {
 }
 
 SIZE MainWindow::MinimumWindowSize() const {
-  const layout::Size least = layout::MainMinClientSize(form_->PlaylistVisible);
+  const layout::Size least = layout::MainMinClientSize(form_->PlaylistVisible, gridText_);
   return WindowSizeForClient(least.width, least.height, kStyle, 0, true);
 }
 
