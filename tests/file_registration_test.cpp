@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ui/dialogs.h"
 #include "fileass/file_registration.h"
 #include "test_support.h"
@@ -178,12 +180,23 @@ TEST_F(FileRegistrationTest, AStandardUsersBindingGoesToTheUsersOwnClassesAndIsT
 }
 
 TEST_F(FileRegistrationTest, DialogAppliesTheCheckBoxOnOkOnly) {
+  // Each way out but OK leaves the file types as they are.
+  const std::function<bool(TfmFileAss&)> leave[] = {[](TfmFileAss& f) { return f.PressEscape(); },
+                                                     [](TfmFileAss& f) { return f.ClickCloseBox(); },
+                                                     [](TfmFileAss& f) { return f.ClickCancel(); }};
+  for (const auto& way : leave) {
+    sim.associationPerson = [&](TfmFileAss& form) {
+      EXPECT_TRUE(form.btCancel.Enabled);
+      EXPECT_TRUE(form.CloseCommand);
+      EXPECT_TRUE(way(form));
+      EXPECT_EQ(form.ModalResult, TModalResult::Cancel);
+    };
+    EXPECT_FALSE(ShowAssociationDialog());
+    EXPECT_FALSE(reg.KeyExists(".mcr"));
+  }
+
   sim.associationPerson = [](TfmFileAss& form) {
     EXPECT_TRUE(form.cbMCR.Checked) << "checked whatever the registry holds";
-    EXPECT_FALSE(form.btCancel.Enabled);
-    EXPECT_FALSE(form.PressEscape());
-    EXPECT_FALSE(form.ClickCloseBox());
-    EXPECT_FALSE(form.ClickCancel());
     EXPECT_TRUE(form.ClickOk());
   };
   EXPECT_TRUE(ShowAssociationDialog());

@@ -20,7 +20,7 @@ TEST(Hotkeys, ChordsAsPeopleWriteThem) {
       {" shift + ctrl+alt+space ", true, {true, true, true, false, vk::Space}, "Ctrl+Alt+Shift+Space"},
       {"Win+F9", true, {false, false, false, true, vk::F1 + 8}, "Win+F9"},
       {"F9", true, {false, false, false, false, vk::F1 + 8}, "F9"},
-      {"Ctrl+Pause", true, {true, false, false, false, vk::Pause}, "Ctrl+Pause"},
+      {"Ctrl+F12", true, {true, false, false, false, vk::F1 + 11}, "Ctrl+F12"},
       {"Off", true, {}, "Off"},
       {"", true, {}, "Off"},
       {"R", false, {}, ""},             // a letter alone would take the letter from every program
@@ -39,10 +39,32 @@ TEST(Hotkeys, ChordsAsPeopleWriteThem) {
   };
   for (const auto& c : cases) {
     THotkey chord{true, true, true, true, 0x42};
-    EXPECT_EQ(TryReadHotkey(c.text, chord), c.ok) << c.text;
+    bool cancels = true;
+    EXPECT_EQ(TryReadHotkey(c.text, chord, &cancels), c.ok) << c.text;
+    EXPECT_FALSE(cancels) << c.text;
     if (!c.ok) continue;
     EXPECT_EQ(chord, c.chord) << c.text;
     EXPECT_EQ(FormatHotkey(chord), c.shown);
+  }
+}
+
+// As a hotkey, the person's cancel would at once start again what it
+// cancelled (Play/Stop, Record/Stop).
+TEST(Hotkeys, TheCancelChordsAreNoHotkeys) {
+  for (const char* text : {"Ctrl+Break", "Ctrl+Pause", "Shift+Break", "Ctrl+Alt+Shift+Pause", "Ctrl+Esc",
+                           "Ctrl+Shift+Escape", "Ctrl+Win+Esc", "Ctrl+Alt+Del", "Ctrl+Alt+Shift+Delete"}) {
+    THotkey chord;
+    bool cancels = false;
+    EXPECT_FALSE(TryReadHotkey(text, chord, &cancels)) << text;
+    EXPECT_TRUE(cancels) << text;
+    EXPECT_TRUE(chord.Off()) << text << " leaves the chord as it was";
+  }
+  // Near them, and no cancel.
+  for (const char* text : {"Shift+Pause", "Alt+Pause", "Win+Pause", "Alt+Esc", "Shift+Esc", "Ctrl+Del", "Alt+Del",
+                           "Ctrl+Shift+Del"}) {
+    THotkey chord;
+    EXPECT_TRUE(TryReadHotkey(text, chord)) << text;
+    EXPECT_FALSE(IsCancelChord(chord)) << text;
   }
 }
 
@@ -73,6 +95,8 @@ TEST_F(HotkeySettingsTest, KeptInTheirOwnSectionWithDefaultsForWhatIsMissingOrUn
   EXPECT_TRUE(keys[0].Off());
   EXPECT_EQ(FormatHotkey(keys[1]), "Ctrl+F5");
   EXPECT_EQ(FormatHotkey(keys[2]), "Ctrl+Alt+Shift+Space") << "unreadable: the default";
+  std::ofstream(ini) << "[Hotkeys]\nPlay=Ctrl+Break\n";
+  EXPECT_EQ(ReadHotkeys(ini)[1], DefaultHotkeys()[1]) << "a cancel chord written by hand: the default";
   EXPECT_EQ(ReadHotkeys(Path("none.ini")), DefaultHotkeys());
 
   keys[2] = {false, true, false, false, 'Q'};

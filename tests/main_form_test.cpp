@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "engine/macro_file.h"
 #include "base/window_record.h"
 #include "test_support.h"
+#include "ui/layout.h"
 #include "ui/lost_machine.h"
 #include "ui/main_form.h"
 
@@ -90,7 +93,7 @@ TEST_F(MainFormTest, StartsWithAnEmptyPlaylistAndEverythingToPlayDisabled) {
             (std::vector<std::string>{"#", "File", "Repeat", "Time"}));
   EXPECT_EQ(Buttons(), "---");
   EXPECT_TRUE(f.Speed1.Enabled);
-  EXPECT_EQ(f.Speed1.Caption, "Speed (1\xC3\x97)\xE2\x80\xA6") << "Speed (1×)…";
+  EXPECT_EQ(f.Speed1.Caption, "&Speed (1\xC3\x97)\xE2\x80\xA6") << "Speed (1×)…, S its access key";
   EXPECT_EQ(f.SpinEdit1.Value(), 1);
   EXPECT_EQ(f.RunCount, 6);
   EXPECT_EQ(Ini(), "[Stat]\nStart=6\n");
@@ -140,6 +143,24 @@ TEST_F(MainFormTest, CountsStartsAndOffersTheAssociationOnAFirstStart) {
     EXPECT_EQ(sim.associationDialogsShown - shownBefore, c.runCount <= 1 ? 1 : 0);
   }
   EXPECT_EQ(sim.registry.GetString(".mcr", ""), "mcrFile_Velmor") << "the dialog was answered with OK";
+}
+
+TEST_F(MainFormTest, AFirstStartCountsOnceItsOfferIsAnsweredSoOneEndedMeanwhileOffersItAgain) {
+  std::filesystem::remove(IniPath());
+  sim.associationPerson = [this](TfmFileAss& dialog) {
+    EXPECT_EQ(Ini(), "[Stat]\r\nStart=0\r\n") << "no start counted while the offer is open";
+    form->SessionEnding();  // the session ends, the dialog with it
+    dialog.PressEscape();
+  };
+  Start();
+  EXPECT_EQ(Ini(), "[Stat]\r\nStart=0\r\n");
+  sim.associationPerson = [](TfmFileAss& dialog) { dialog.PressEscape(); };
+  EXPECT_EQ(Start().RunCount, 1);
+  EXPECT_EQ(sim.associationDialogsShown, 2) << "the offer comes again";
+  EXPECT_EQ(Ini(), "[Stat]\r\nStart=1\r\n") << "answered, if with Escape: counted";
+  EXPECT_FALSE(sim.registry.KeyExists(".mcr")) << "Escape binds nothing";
+  EXPECT_EQ(Start().RunCount, 2);
+  EXPECT_EQ(sim.associationDialogsShown, 2);
 }
 
 TEST_F(MainFormTest, AnUnwritableSettingsFileSkipsTheRestOfStartUp) {
@@ -257,7 +278,7 @@ TEST_F(MainFormTest, TheSpeedIsChosenKeptInTheSettingsAndPlayedAt) {
   ASSERT_EQ(sim.Dialogs().size(), 1u);
   EXPECT_NE(sim.Dialogs()[0].text.find("0.1 to 10"), std::string::npos);
   EXPECT_EQ(f.Speed, 2);
-  EXPECT_EQ(f.Speed1.Caption, "Speed (2\xC3\x97)\xE2\x80\xA6");
+  EXPECT_EQ(f.Speed1.Caption, "&Speed (2\xC3\x97)\xE2\x80\xA6");
   EXPECT_NE(Ini().find("[Playback]\nSpeed=2\n"), std::string::npos) << Ini();
 
   sim.speedAnswers = {std::nullopt};  // Cancel
@@ -267,7 +288,7 @@ TEST_F(MainFormTest, TheSpeedIsChosenKeptInTheSettingsAndPlayedAt) {
   // The next start plays at the kept speed.
   TForm1& again = Start();
   EXPECT_EQ(again.Speed, 2);
-  EXPECT_EQ(again.Speed1.Caption, "Speed (2\xC3\x97)\xE2\x80\xA6");
+  EXPECT_EQ(again.Speed1.Caption, "&Speed (2\xC3\x97)\xE2\x80\xA6");
   WriteEvents(Path("m.mcr"), EventsAt({0, 1000, 3000}));
   again.AddToPlaylist(Path("m.mcr"));
   const std::uint32_t start = sim.Now();
@@ -940,6 +961,76 @@ TEST_F(MainFormTest, RecordWithoutAnyNameRecordsNothing) {
   EXPECT_EQ(sim.InstalledCount(), 0u);
 }
 
+// The input system refuses a recording, saying why as a backend does while
+// its journal is being installed (`cause`; none: it says nothing).
+struct RefusingHooks : IInputHooks {
+  explicit RefusingHooks(sim::SimSystem& s) : sim(s) {}
+  HookHandle InstallJournal(JournalKind kind, IJournalProcs& procs) override {
+    if (kind != JournalKind::Record) return sim.InstallJournal(kind, procs);
+    if (!cause.empty() && form != nullptr) taken = form->InputSystemError(cause);
+    return 0;
+  }
+  HookHandle InstallWatcher(IJournalProcs& procs) override { return sim.InstallWatcher(procs); }
+  bool Remove(HookHandle hook) override { return sim.Remove(hook); }
+  std::uint32_t GetTickCount() override { return sim.GetTickCount(); }
+  std::int16_t CancelKeyState() override { return sim.CancelKeyState(); }
+  void MessageBeep(unsigned type) override { sim.MessageBeep(type); }
+  void FlushInput() override {}
+  sim::SimSystem& sim;
+  TForm1* form = nullptr;
+  std::string cause;
+  bool taken = false;
+};
+
+TEST_F(MainFormTest, ARecordThatCannotStartSaysWhyOnceAndLeavesTheButtonsAsBefore) {
+  const std::string doctor = "\rkestrow --doctor tells what is missing here, and how to mend it.";
+  const std::string fix =
+      "Kestrow may not read /dev/input/event0 (nor the other input devices), which it needs to record your keyboard "
+      "and mouse. Fix: sudo usermod -aG input ann, then log out and in again.";
+  const struct {
+    const char* what;
+    std::string cause;  // what the input system says; empty: nothing
+    std::string message;
+  } cases[] = {
+      {"the input system's cause, and the doctor for its fix",
+       "There are no input devices in /dev/input to record from.",
+       "The recording cannot start. There are no input devices in /dev/input to record from." + doctor},
+      {"a cause that names its fix", fix, "The recording cannot start. " + fix},
+      {"a refused hook, nothing said", "", "The input hook could not be installed: recording cannot start." + doctor},
+  };
+  RefusingHooks refusing(sim);
+  platform::Services services = platform::Current();
+  services.hooks = &refusing;
+  platform::Install(services);
+  TForm1& f = Start();
+  refusing.form = &f;
+  Add({Path("m.mcr")});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    refusing.cause = c.cause;
+    refusing.taken = false;
+    sim.ClearErrorBox();
+    f.Perform([&] { f.RecordButtonClick(); });
+    EXPECT_EQ(sim.ErrorBox(), std::vector<std::string>{c.message}) << "one message";
+    EXPECT_EQ(refusing.taken, !c.cause.empty());
+    EXPECT_EQ(Buttons(), "R-P") << "as before Record";
+    EXPECT_EQ(f.Run.State(), TRunState::Idle);
+    f.Perform([&] { f.HotkeyPressed(THotkeyAction::RecordStop); });  // the hotkey fails alike
+    EXPECT_EQ(sim.ErrorBox().size(), 2u);
+    EXPECT_EQ(Buttons(), "R-P");
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("m.mcr"))) << "no file for a recording that never was";
+  EXPECT_FALSE(f.InputSystemError("later")) << "outside a start the view shows what the input system says";
+
+  services.hooks = &sim;
+  platform::Install(services);
+  f.Perform([&] { f.RecordButtonClick(); });
+  EXPECT_EQ(Buttons(), "-S-") << "a start that works, afterwards";
+  sim.Input(wm::KeyDown, 0x41, 1);
+  f.StopButtonClick();
+  EXPECT_EQ(ReadEvents(Path("m.mcr")).size(), 1u);
+}
+
 TEST_F(MainFormTest, AFailedStopKeepsStopEnabledUntilTheFileIsWritten) {
   TForm1& f = Start();
   Add({Path("later/m.mcr")});
@@ -1181,16 +1272,21 @@ TEST_F(MainFormTest, AHotkeyAnotherProgramHoldsIsNamedOnceAndTheRestWork) {
 
 TEST_F(MainFormTest, TheHotkeysDialogChecksKeepsAndTakesTheChords) {
   TForm1& f = Start();
-  EXPECT_EQ(f.Hotkeys1.Caption, "Hotkeys\xE2\x80\xA6");
+  EXPECT_EQ(f.Hotkeys1.Caption, "&Hotkeys\xE2\x80\xA6");
   using Texts = std::array<std::string, kHotkeyActionCount>;
-  sim.hotkeyAnswers = {Texts{"Ctrl+Q", "R", "Off"},          // a letter alone is no hotkey
-                       Texts{"Ctrl+Q", "ctrl+q", "Off"},     // one chord twice
+  sim.hotkeyAnswers = {Texts{"Ctrl+Q", "R", "Off"},           // a letter alone is no hotkey
+                       Texts{"Ctrl+Q", "ctrl+q", "Off"},      // one chord twice
+                       Texts{"Ctrl+Q", "Ctrl+Break", "Off"},  // the cancel
                        Texts{"Ctrl+Q", "Win+F9", "Off"}};
   f.Hotkeys1Click();
   EXPECT_EQ(sim.hotkeysShown.front(), (Texts{"Ctrl+Alt+Shift+R", "Ctrl+Alt+Shift+P", "Ctrl+Alt+Shift+Space"}));
-  ASSERT_EQ(sim.Dialogs().size(), 2u);
+  ASSERT_EQ(sim.Dialogs().size(), 3u);
   EXPECT_EQ(sim.Dialogs()[0].text.substr(0, 33), "\"R\" is no hotkey for Play/Stop: g");
   EXPECT_NE(sim.Dialogs()[1].text.find("Ctrl+Q is given to both Record/Stop and Play/Stop"), std::string::npos);
+  EXPECT_EQ(sim.Dialogs()[2].text,
+            "\"Ctrl+Break\" cancels a run or a recording wherever you are, so it cannot be the hotkey for Play/Stop as "
+            "well. Ctrl+Break, Ctrl+Esc and Ctrl+Alt+Del all cancel: choose another chord, as in Ctrl+Alt+Shift+R or "
+            "Win+F9, or Off.");
   EXPECT_EQ(sim.hotkeys.chords[1], (THotkey{false, false, false, true, vk::F1 + 8}));
   EXPECT_TRUE(sim.hotkeys.chords[2].Off());
   EXPECT_NE(Ini().find("[Hotkeys]\nRecord=Ctrl+Q\nPlay=Win+F9\nPause=Off\n"), std::string::npos) << Ini();
@@ -1201,6 +1297,38 @@ TEST_F(MainFormTest, TheHotkeysDialogChecksKeepsAndTakesTheChords) {
   form.reset();
   EXPECT_EQ(sim.hotkeys.chords, THotkeys{}) << "the window lets its chords go";
   EXPECT_EQ(Start().Hotkeys[0], (THotkey{true, false, false, false, 'Q'})) << "read back at the next start";
+}
+
+// Each button and menu has an access key of its own among those beside it,
+// and File's commands their shortcuts.
+TEST_F(MainFormTest, EveryButtonAndMenuItemHasItsOwnAccessKeyAndFilesCommandsShortcuts) {
+  TForm1& f = Start();
+  const std::vector<std::vector<std::string>> groups = {
+      {layout::kFileMenu, layout::kViewMenu, layout::kRecordButton.caption, layout::kStopButton.caption,
+       layout::kPlayButton.caption, layout::kAddButton.caption, layout::kClearButton.caption},
+      {layout::kNewItem, layout::kOpenItem, f.EditAsText1.Caption, f.Tidy1.Caption, layout::kExitItem},
+      {layout::kPlaylistItem, f.Speed1.Caption, layout::kStopOnInputItem, layout::kFollowWindowsItem,
+       f.Hotkeys1.Caption},
+  };
+  for (const auto& group : groups) {
+    std::set<char> keys;
+    for (const std::string& caption : group) {
+      const auto amp = caption.find('&');
+      ASSERT_TRUE(amp != std::string::npos && amp + 1 < caption.size()) << caption << " has no access key";
+      EXPECT_TRUE(keys.insert(static_cast<char>(std::tolower(static_cast<unsigned char>(caption[amp + 1])))).second)
+          << caption << ": its access key is another's";
+    }
+  }
+  const struct {
+    const char* shortcut;
+    THotkey chord;
+  } shortcuts[] = {{layout::kNewShortcut, {true, false, false, false, 'N'}},
+                   {layout::kOpenShortcut, {true, false, false, false, 'O'}},
+                   {layout::kExitShortcut, {true, false, false, false, 'Q'}}};
+  for (const auto& s : shortcuts) {
+    THotkey chord;
+    EXPECT_TRUE(TryReadHotkey(s.shortcut, chord) && chord == s.chord) << s.shortcut;
+  }
 }
 
 TEST_F(MainFormTest, CommandLineFilesArriveUnderTheirLongNames) {

@@ -57,6 +57,28 @@ TEST(MainLayoutTest, TheGridTakesTheRoomAndTheButtonsKeepToTheRight) {
   EXPECT_EQ(MainMinClientSize(true), (Size{295, 129}));
 }
 
+TEST(MainLayoutTest, TheTimeColumnTakesATimeToTheSecondFromTheFileColumn) {
+  const struct {
+    int timeText;  // "00:00:00" in the grid's font, in pixels
+    int fileColumn, timeColumn, leastWidth;
+  } cases[] = {
+      {0, 411, 34, 295},   // not measured: as laid out
+      {28, 411, 34, 295},  // fits with its room
+      {29, 410, 35, 296},
+      {44, 395, 50, 311},  // a wider font: "20:49:18" is never cut to "20:4..."
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.timeText);
+    const MainLayout l = MainLayoutFor(MainClientSize(true), true, {c.timeText});
+    EXPECT_EQ(l.columnWidths, (std::array<int, 4>{17, c.fileColumn, 46, c.timeColumn}));
+    EXPECT_GE(l.columnWidths[3], c.timeText + kCellTextLeft) << "the text fits";
+    EXPECT_EQ(l.grid, kStringGrid.rect) << "the grid keeps its size";
+    EXPECT_EQ(MainMinClientSize(true, {c.timeText}).width, c.leastWidth);
+    EXPECT_EQ(MainLayoutFor({100, 50}, true, {c.timeText}).columnWidths[1], kMinFileColumn)
+        << "at the smallest, the File column keeps its least";
+  }
+}
+
 TEST(MainLayoutTest, WithoutThePlaylistTheWindowIsTheButtonsAlone) {
   EXPECT_EQ(MainClientSize(false), (Size{78, 129}));
   EXPECT_EQ(MainMinClientSize(false), MainClientSize(false));

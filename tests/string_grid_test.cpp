@@ -73,6 +73,8 @@ TEST(StringGrid, ViewsShowTheCurrentEntryHighlightedAndTypingOpensTheEditor) {
   grid.SetRow(2);
   EXPECT_TRUE(grid.Highlighted(0, 2) && grid.Highlighted(3, 2)) << "the whole row in row selection";
   EXPECT_FALSE(grid.Highlighted(0, 1) || grid.Highlighted(0, 0));
+  using Focus = TStringGrid::TFocusSpan;
+  EXPECT_EQ(grid.FocusSpan(), (Focus{2, 0, 3})) << "the focus goes round the row";
   grid.Type("7");
   EXPECT_FALSE(grid.EditorOpen()) << "no typing in row selection";
 
@@ -80,6 +82,7 @@ TEST(StringGrid, ViewsShowTheCurrentEntryHighlightedAndTypingOpensTheEditor) {
   grid.Click(2, 2);
   EXPECT_TRUE(grid.Highlighted(2, 2));
   EXPECT_FALSE(grid.Highlighted(1, 2)) << "only the current cell while editing";
+  EXPECT_EQ(grid.FocusSpan(), (Focus{2, 2, 2})) << "and the focus round it";
   grid.Type("\x7f");
   grid.Type("\b");
   EXPECT_FALSE(grid.EditorOpen()) << "control characters do not open the editor";
@@ -97,9 +100,11 @@ TEST(StringGrid, ViewsShowTheCurrentEntryHighlightedAndTypingOpensTheEditor) {
   EXPECT_EQ(grid.Row(), 3) << "Down moved on and closed the editor";
   EXPECT_TRUE(grid.EditorKeyDown(vk::Left)) << "a closed editor keeps nothing";
 
-  // No highlight on a row without an entry, even when current.
+  // No highlight on a row without an entry, even when current; the focus
+  // still shows there.
   grid.SetCells(0, 3, "");
   EXPECT_FALSE(grid.Highlighted(grid.Col(), 3));
+  EXPECT_EQ(grid.FocusSpan().row, 3);
 }
 
 TEST(StringGrid, TheTopRowKeepsTheCurrentRowInViewAndStopsAtTheEnd) {

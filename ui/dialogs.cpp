@@ -16,8 +16,6 @@ IDialogs& ui::Dialogs() {
 
 bool ShowAssociationDialog() {
   TfmFileAss form;
-  form.btCancel.Enabled = false;
-  form.CloseCommand = false;
   form.ShowError = [](const std::string& message) { ui::Dialogs().ShowError(message); };
   return ui::Dialogs().ShowModal(form) == TModalResult::Ok;
 }

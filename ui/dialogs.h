@@ -97,8 +97,9 @@ void InstallDialogs(IDialogs* dialogs);
 IDialogs& Dialogs();
 }  // namespace ui
 
-// Shows the file association dialog modally, with Cancel disabled and the
-// Close command removed; true when it closed with OK.
+// Shows the file association dialog modally; true when it closed with OK.
+// Cancel, Escape and the close box leave it and change nothing; Enter
+// presses OK, the default button.
 bool ShowAssociationDialog();
 
 }  // namespace kestrow

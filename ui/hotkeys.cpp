@@ -63,7 +63,14 @@ const char* HotkeyActionName(THotkeyAction action) {
   return "";
 }
 
-bool TryReadHotkey(const std::string& text, THotkey& hotkey) {
+bool IsCancelChord(const THotkey& hotkey) {
+  if (hotkey.key == vk::Cancel) return true;
+  if (hotkey.ctrl && (hotkey.key == vk::Pause || hotkey.key == vk::Escape)) return true;
+  return hotkey.ctrl && hotkey.alt && hotkey.key == vk::Delete;
+}
+
+bool TryReadHotkey(const std::string& text, THotkey& hotkey, bool* cancels) {
+  if (cancels != nullptr) *cancels = false;
   const std::string whole = Trimmed(text);
   if (whole.empty() || Lower(whole) == "off") {
     hotkey = {};
@@ -93,6 +100,10 @@ bool TryReadHotkey(const std::string& text, THotkey& hotkey) {
   }
   if (!chord.ctrl && !chord.alt && !chord.shift && !chord.win && !IsFunctionKey(chord.key)) return false;
   if (!chord.ctrl && !chord.alt && !chord.win && TypesCharacter(chord.key)) return false;  // Shift+A types "A"
+  if (IsCancelChord(chord)) {
+    if (cancels != nullptr) *cancels = true;
+    return false;
+  }
   hotkey = chord;
   return true;
 }

@@ -32,9 +32,21 @@ const char* HotkeyActionName(THotkeyAction action);  // "Record/Stop"
 // order and letter case, the key by its name ("R", "Space", "F9", "Pause").
 // A chord needs a modifier, unless its key is a function key; a modifier
 // alone is no chord; a key that types a character needs Ctrl, Alt or Win
-// (Shift+A types "A", and would be taken from the person's typing).
-bool TryReadHotkey(const std::string& text, THotkey& hotkey);
+// (Shift+A types "A", and would be taken from the person's typing); a
+// cancel chord is none (`cancels`, when given, tells that it was one).
+bool TryReadHotkey(const std::string& text, THotkey& hotkey, bool* cancels = nullptr);
 std::string FormatHotkey(const THotkey& hotkey);
+
+// The chords that cancel a run or a recording wherever the person is:
+// Break with any modifiers (Ctrl+Pause is Break), Ctrl+Esc and Ctrl+Alt+Del,
+// each also with more modifiers. As a hotkey, the person's cancel would
+// start at once what it has just cancelled.
+bool IsCancelChord(const THotkey& hotkey);
+
+// What the hotkeys dialog says above its fields.
+inline constexpr const char* kHotkeysPrompt =
+    "Chords that work anywhere on the desktop, such as Ctrl+Alt+Shift+R or Win+F9; Off (or nothing) turns one off. "
+    "Ctrl+Break, Ctrl+Esc and Ctrl+Alt+Del cancel a run or a recording, so they cannot be hotkeys.";
 
 // From the settings file: each action's chord, or its default where the file
 // has none or one that cannot be read.

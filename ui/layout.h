@@ -19,27 +19,31 @@ inline constexpr int kMainLeft = 237, kMainTop = 253, kMainClientWidth = 606, kM
 inline constexpr const char* kMainFontName = "MS Sans Serif";
 inline constexpr int kMainFontHeight = 10;
 
-inline constexpr ControlSpec kRecordButton{{531, 0, 74, 21}, "Record", nullptr};
-inline constexpr ControlSpec kStopButton{{530, 20, 75, 23}, "Stop", nullptr};
-inline constexpr ControlSpec kPlayButton{{530, 42, 75, 21}, "Play", nullptr};
-inline constexpr ControlSpec kAddButton{{530, 62, 75, 23}, "Add", "Add file to playlist"};
-inline constexpr ControlSpec kClearButton{{530, 84, 75, 23}, "Clear", nullptr};
+inline constexpr ControlSpec kRecordButton{{531, 0, 74, 21}, "&Record", nullptr};
+inline constexpr ControlSpec kStopButton{{530, 20, 75, 23}, "&Stop", nullptr};
+inline constexpr ControlSpec kPlayButton{{530, 42, 75, 21}, "&Play", nullptr};
+inline constexpr ControlSpec kAddButton{{530, 62, 75, 23}, "&Add", "Add file to playlist"};
+inline constexpr ControlSpec kClearButton{{530, 84, 75, 23}, "&Clear", nullptr};
 inline constexpr ControlSpec kStringGrid{{2, 0, 529, 127}, "", nullptr};
 inline constexpr ControlSpec kSpinEdit{{530, 106, 75, 22}, "", "Loop"};
 
 inline constexpr int kGridColumnWidths[4] = {17, 411, 46, 34};
 inline constexpr int kGridRowHeight = 14;
 
-// Menu captions; "&" marks the access key.
+// Menu captions; "&" marks the access key, here and on the buttons.
 inline constexpr const char* kFileMenu = "&File";
 inline constexpr const char* kNewItem = "&New";
 inline constexpr const char* kOpenItem = "&Open";
 inline constexpr const char* kExitItem = "&Exit";
-inline constexpr const char* kViewMenu = "View";
-inline constexpr const char* kPlaylistItem = "Playlist";
-inline constexpr const char* kSpeedItem = "Speed";
-inline constexpr const char* kStopOnInputItem = "Stop on my input";
-inline constexpr const char* kFollowWindowsItem = "Follow windows";
+inline constexpr const char* kViewMenu = "&View";
+inline constexpr const char* kPlaylistItem = "&Playlist";
+inline constexpr const char* kSpeedItem = "&Speed";
+inline constexpr const char* kStopOnInputItem = "Stop on my &input";
+inline constexpr const char* kFollowWindowsItem = "&Follow windows";
+// The File menu's shortcuts, as ui/hotkeys.h reads a chord.
+inline constexpr const char* kNewShortcut = "Ctrl+N";
+inline constexpr const char* kOpenShortcut = "Ctrl+O";
+inline constexpr const char* kExitShortcut = "Ctrl+Q";
 
 // The file association dialog: client area 349 x 138, centred.
 inline constexpr int kAssocClientWidth = 349, kAssocClientHeight = 138;

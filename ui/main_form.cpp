@@ -8,6 +8,7 @@
 #include <exception>
 #include <utility>
 
+#include "base/errors.h"
 #include "base/keys.h"
 #include "base/local_time.h"
 #include "engine/macro_file.h"
@@ -130,7 +131,12 @@ void TForm1::FormCreate() {
   }
   ReadSpeed();
   TakeHotkeys();
-  if (RunCount <= 1) ShowAssociationDialog();
+  if (RunCount <= 1) {
+    ShowAssociationDialog();
+    // A start that ended meanwhile (the session, a signal) is no start: the
+    // offer comes again.
+    if (!sessionEnded_) Settings.WriteStart();
+  }
   LoadCommandLine();
   WarnAboutWayland();
 }
@@ -143,7 +149,7 @@ void TForm1::WarnAboutWayland() {
 
 void TForm1::CountStart() {
   try {
-    RunCount = Settings.CountStart();
+    RunCount = Settings.CountStart(/*holdFirst=*/true);  // counted once the first start's offer is answered
   } catch (const Exception&) {
     RunCount = Settings.Start;  // counted, though it could not be kept
     throw;
@@ -202,7 +208,7 @@ void TForm1::SaveForRecovery(const std::string& why, const std::string& failure)
 
 void TForm1::SetSpeed(double speed) {
   Speed = speed;
-  Speed1.Caption = "Speed (" + FormatSpeed(speed) + "\xC3\x97)\xE2\x80\xA6";  // "Speed (2×)…"
+  Speed1.Caption = "&Speed (" + FormatSpeed(speed) + "\xC3\x97)\xE2\x80\xA6";  // "Speed (2×)…"
   FGestrel.SetSpeed(speed);
 }
 
@@ -284,10 +290,18 @@ void TForm1::Hotkeys1Click() {
   for (;;) {
     if (!ui::Dialogs().EditHotkeys(texts)) return;
     std::string wrong;
-    for (std::size_t i = 0; i < texts.size() && wrong.empty(); ++i)
-      if (!TryReadHotkey(texts[i], chosen[i]))
-        wrong = "\"" + texts[i] + "\" is no hotkey for " + HotkeyActionName(static_cast<THotkeyAction>(i)) +
+    for (std::size_t i = 0; i < texts.size() && wrong.empty(); ++i) {
+      bool cancels = false;
+      if (TryReadHotkey(texts[i], chosen[i], &cancels)) continue;
+      const char* action = HotkeyActionName(static_cast<THotkeyAction>(i));
+      if (cancels)
+        wrong = "\"" + texts[i] + "\" cancels a run or a recording wherever you are, so it cannot be the hotkey for " +
+                action + " as well. Ctrl+Break, Ctrl+Esc and Ctrl+Alt+Del all cancel: choose another chord, as in "
+                "Ctrl+Alt+Shift+R or Win+F9, or Off.";
+      else
+        wrong = "\"" + texts[i] + "\" is no hotkey for " + action +
                 ": give modifiers and a key, as in Ctrl+Alt+Shift+R or Win+F9, or Off.";
+    }
     for (std::size_t i = 0; i < texts.size() && wrong.empty(); ++i)
       for (std::size_t j = 0; j < i && wrong.empty(); ++j)
         if (!chosen[i].Off() && chosen[i] == chosen[j])
@@ -442,10 +456,40 @@ void TForm1::StartListWith(const std::string& FileName) {
 }
 
 void TForm1::RecordButtonClick() {
+  const TControlState before[] = {RecordButton, StopButton, PlayButton};
   SetButtons(0, 1, 0);
   Changed();
   platform::Desktop().SetCursorPos(ParkPoint);
-  Run.Record(StringGrid1.Cells(TPlaylist::kColFile, StringGrid1.Row()));
+  startFailure_.clear();
+  recordStarting_ = true;
+  try {
+    Run.Record(StringGrid1.Cells(TPlaylist::kColFile, StringGrid1.Row()));
+  } catch (const std::exception& e) {
+    recordStarting_ = false;
+    RecordButton = before[0];
+    StopButton = before[1];
+    PlayButton = before[2];
+    const std::string cause = std::exchange(startFailure_, {});
+    if (!cause.empty()) throw Exception(RecordingCannotStartText("The recording cannot start. " + cause));
+    if (dynamic_cast<const EHookFailed*>(&e) != nullptr) throw Exception(RecordingCannotStartText(e.what()));
+    throw;
+  }
+  recordStarting_ = false;
+  // Said, though the recording started all the same.
+  if (!startFailure_.empty()) ui::Dialogs().ShowError(std::exchange(startFailure_, {}));
+}
+
+std::string TForm1::RecordingCannotStartText(const std::string& text) const {
+  if (text.find("Fix:") != std::string::npos) return text;
+  std::string program = BaseName(platform::Environment().ProgramFileName());
+  if (program.empty()) program = "kestrow";
+  return text + "\r" + program + " --doctor tells what is missing here, and how to mend it.";
+}
+
+bool TForm1::InputSystemError(const std::string& message) {
+  if (!recordStarting_) return false;
+  if (startFailure_.empty()) startFailure_ = message;
+  return true;
 }
 
 void TForm1::StopButtonClick() {
@@ -455,6 +499,7 @@ void TForm1::StopButtonClick() {
 }
 
 void TForm1::SessionEnding() {
+  sessionEnded_ = true;
   if (Run.Recording()) {
     try {
       Run.End();

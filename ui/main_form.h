@@ -116,8 +116,17 @@ class TForm1 {
 
   void New1Click();
   void Open1Click();
+  // A recording that cannot start leaves the buttons as they were and says
+  // why in one message: the input system's own word on it where it gave
+  // one (InputSystemError), with its fix, else the engine's, and where no
+  // fix is given, how `kestrow --doctor` tells one.
   void RecordButtonClick();
   void StopButtonClick();
+  // What the input system reports going wrong, as the view hears it. While
+  // a Record starts, it is the cause that start's message names: taken
+  // here (true). Otherwise false: the view shows it once its loop has its
+  // turn.
+  bool InputSystemError(const std::string& message);
 
   void LoadCommandLine();
   // The session is ending: a recording is stopped and written (where its
@@ -134,7 +143,7 @@ class TForm1 {
   void Hotkeys1Click();
   // The chords in use, read from the settings at the window's creation.
   THotkeys& Hotkeys = Settings.Hotkeys;
-  TMenuItem Hotkeys1{true, "Hotkeys\xE2\x80\xA6"};  // "Hotkeys…"
+  TMenuItem Hotkeys1{true, "&Hotkeys\xE2\x80\xA6"};  // "Hotkeys…"
 
   // View, Speed: asks for the playback speed and keeps it in the settings.
   void Speed1Click();
@@ -225,6 +234,9 @@ class TForm1 {
   // program is ending (`why`).
   void SaveForRecovery(const std::string& why, const std::string& failure);
   void Changed();
+  // The one message of a Record that could not start: `text`, and how the
+  // doctor tells the fix where it gives none.
+  std::string RecordingCannotStartText(const std::string& text) const;
   void SetSpeed(double speed);
   // The macro file of the selected entry; throws when no entry is selected.
   std::string SelectedMacroFile() const;
@@ -236,6 +248,9 @@ class TForm1 {
 
   bool visible_ = true;
   bool recordingShown_ = false;  // the run is a recording, as the buttons show it
+  bool sessionEnded_ = false;
+  bool recordStarting_ = false;  // inside RecordButtonClick's start
+  std::string startFailure_;     // what the input system said meanwhile
 };
 
 }  // namespace kestrow

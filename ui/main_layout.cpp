@@ -13,19 +13,24 @@ constexpr int kColumnMargin = 2;
 
 Rect Shifted(const Rect& r, int dx) { return Rect{r.left + dx, r.top, r.width, r.height}; }
 
+// How much wider than laid out the Time column is for `text`.
+int TimeColumnExtra(GridText text) {
+  return std::max(0, text.timeText + kCellTextLeft + kCellTextRoom - kGridColumnWidths[3]);
+}
+
 }  // namespace
 
 Size MainClientSize(bool playlist) {
   return playlist ? Size{kMainClientWidth, kMainClientHeight} : Size{kColumnRoom + kColumnMargin, kMainClientHeight};
 }
 
-Size MainMinClientSize(bool playlist) {
+Size MainMinClientSize(bool playlist, GridText text) {
   if (!playlist) return MainClientSize(false);
-  return Size{kMainClientWidth - (kGridColumnWidths[1] - kMinFileColumn), kMainClientHeight};
+  return Size{kMainClientWidth - (kGridColumnWidths[1] - kMinFileColumn) + TimeColumnExtra(text), kMainClientHeight};
 }
 
-MainLayout MainLayoutFor(Size client, bool playlist) {
-  const Size least = MainMinClientSize(playlist);
+MainLayout MainLayoutFor(Size client, bool playlist, GridText text) {
+  const Size least = MainMinClientSize(playlist, text);
   client.width = std::max(client.width, least.width);
   client.height = std::max(client.height, least.height);
   // The buttons keep their distance from the right edge.
@@ -39,7 +44,9 @@ MainLayout MainLayoutFor(Size client, bool playlist) {
     // width.
     const Rect& g = kStringGrid.rect;
     l.grid = Rect{g.left, g.top, g.width + dx, g.height + client.height - kMainClientHeight};
-    l.columnWidths[1] += dx;
+    const int extra = TimeColumnExtra(text);
+    l.columnWidths[1] += dx - extra;
+    l.columnWidths[3] += extra;
   }
   return l;
 }

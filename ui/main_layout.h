@@ -29,11 +29,22 @@ Size MainClientSize(bool playlist);
 // kMinFileColumn pixels, and the buttons their height. Without the
 // playlist, the size is fixed.
 inline constexpr int kMinFileColumn = 100;
-Size MainMinClientSize(bool playlist);
+
+// The grid's columns take their text: `timeText` is how wide the widest
+// time of day ("00:00:00") is in the grid's font, in pixels (0: as laid
+// out). A Time column too narrow for it is made wider, the File column
+// giving up the room; a view measures it with its own font.
+struct GridText {
+  int timeText = 0;
+};
+// A cell's text starts this far in and keeps this much room after it.
+inline constexpr int kCellTextLeft = 2, kCellTextRoom = 4;
+
+Size MainMinClientSize(bool playlist, GridText text = {});
 
 // The controls for a client area of `client` (taken as at least the
 // smallest size).
-MainLayout MainLayoutFor(Size client, bool playlist);
+MainLayout MainLayoutFor(Size client, bool playlist, GridText text = {});
 
 // Where a window goes whose frame would be at `frame`: moved left and up
 // until it lies inside `workArea` (the screen less the task bars), and made

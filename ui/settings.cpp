@@ -89,19 +89,21 @@ std::vector<std::string> TSettings::Places() {
   return places;
 }
 
-std::int32_t TSettings::CountStart() {
+std::int32_t TSettings::CountStart(bool holdFirst) {
   const std::vector<std::string> places = Places();
   const std::string userFolder = platform::Environment().UserSettingsFolder();
   for (std::size_t i = 0; i < places.size(); ++i) {
     const std::string& fileName = places[i];
     // The person's folder, always the last place, may not exist yet.
     if (i + 1 == places.size() && !userFolder.empty()) platform::Files().CreateFolder(userFolder);
-    const std::int32_t start = StartValue(platform::Profile().ReadString(fileName, "Stat", "Start").value_or(""));
+    const std::optional<std::string> stored = platform::Profile().ReadString(fileName, "Stat", "Start");
+    const std::int32_t start = StartValue(stored.value_or(""));
     // Counts up to the largest value and stays there.
     Start = start == INT32_MAX ? start : static_cast<std::int32_t>(static_cast<std::uint32_t>(start) + 1u);
     FileName = fileName;
     try {
-      platform::Profile().WriteString(fileName, "Stat", "Start", std::to_string(Start));
+      const bool held = holdFirst && Start <= 1;
+      platform::Profile().WriteString(fileName, "Stat", "Start", held ? stored.value_or("0") : std::to_string(Start));
       return Start;
     } catch (const Exception&) {
       if (i + 1 == places.size()) throw;
@@ -109,6 +111,8 @@ std::int32_t TSettings::CountStart() {
   }
   return 0;  // no place at all
 }
+
+void TSettings::WriteStart() { platform::Profile().WriteString(FileName, "Stat", "Start", std::to_string(Start)); }
 
 void TSettings::Read() {
   ReadValues(*this, [this](const char* section, const char* key) {

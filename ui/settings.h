@@ -50,7 +50,12 @@ struct TSettings {
   // Counts a start in the first place that can be written, made when
   // needed, and makes it the file in use; returns the start's number. Throws
   // when no place can be written (FileName is then the last one tried).
-  std::int32_t CountStart();
+  // With `holdFirst`, a first start (number 1 or less) is not counted yet:
+  // the number stored is written back as it was, which finds the place and
+  // proves it writable, and WriteStart() counts it later.
+  std::int32_t CountStart(bool holdFirst = false);
+  // Writes the number of this start to the file in use.
+  void WriteStart();
   // Reads everything from the file in use; what it lacks or cannot be read
   // keeps its default.
   void Read();

@@ -116,6 +116,11 @@ bool TStringGrid::Highlighted(int col, int row) const {
          ((options_ & goRowSelect) != 0 || col == col_);
 }
 
+TStringGrid::TFocusSpan TStringGrid::FocusSpan() const {
+  if ((options_ & goRowSelect) != 0) return {row_, 0, colCount_ - 1};
+  return {row_, col_, col_};
+}
+
 int TStringGrid::TopRow(int shownTop, int visibleRows) const {
   int top = shownTop;
   if (row_ < top) top = row_;

@@ -82,6 +82,14 @@ class TStringGrid {
   // How a view shows the grid. Only an entry shows as selected: the whole
   // current row in row-selection mode, else the current cell.
   bool Highlighted(int col, int row) const;
+  // Where a view draws the keyboard's focus while the grid has it: around
+  // the current row in row-selection mode, else around the current cell;
+  // also on a row without an entry, so that the focus always shows.
+  struct TFocusSpan {
+    int row, firstCol, lastCol;
+    friend bool operator==(const TFocusSpan&, const TFocusSpan&) = default;
+  };
+  TFocusSpan FocusSpan() const;
   // The first data row to show in `visibleRows`, given the one shown so
   // far: the current row stays in view, and the list stops at its end.
   int TopRow(int shownTop, int visibleRows) const;

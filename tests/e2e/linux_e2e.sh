@@ -99,6 +99,8 @@ for sig in TERM INT; do
   check "SIG$sig ends the program while the association dialog waits for the person" ended_soon
   kill -9 "$first" 2>/dev/null
   wait "$first" 2>/dev/null
+  check "... and the start it ended is not counted, so the offer comes again" \
+    grep -q '^Start=0' "$work/first-$sig/app/kestrow.ini"
 done
 
 scenario_first_start

@@ -42,7 +42,8 @@ scenario_first_start() {
   local dialog
   dialog=$(wait_window "Set file associations \\(shell integration\\)" "${FIRST_START_WAIT:-20}")
   check "the association dialog comes on the first start" test -n "$dialog"
-  check "kestrow.ini beside the program counts the first start" grep -q '^Start=1' "$app_ini"
+  check "kestrow.ini beside the program is made, the start not counted while the offer is open" \
+    grep -q '^Start=0' "$app_ini"
   check "the main window waits until the dialog is closed" \
     bash -c '! xdotool search --onlyvisible --name "Kestrow 1.00" >/dev/null'
   shot "$PROGRAM-association-dialog"
@@ -50,6 +51,7 @@ scenario_first_start() {
   xdotool mousemove $((WX + 218 + 61)) $((WY + 78 + 12)) click 1  # OK
   main=$(wait_window "Kestrow 1.00")
   check "the main window opens after OK" test -n "$main"
+  check "... and the first start is counted" grep -q '^Start=1' "$app_ini"
   check_association
   shot "$PROGRAM-main-window"
   exit_kestrow

@@ -2,7 +2,13 @@
 # End-to-end tests of the main window itself, for both programs: on a small
 # screen (800x600) it opens inside the work area with every button on the
 # screen; made larger, the buttons keep to the right edge and the grid takes
-# the room; View, Playlist hides and shows the grid. Then a playlist entry's
+# the room; View, Playlist hides and shows the grid. The first start's offer
+# by the keyboard (Escape, Alt+F4, Enter on the check box, its focus shown)
+# and a start ended during it, not counted; the window by the keyboard
+# (access keys, File's shortcuts, the grid's focus, a cancel chord refused
+# as a hotkey) and the Time column showing a time to the second whole; on
+# Linux a Record that cannot start (the kernel's devices, none to read):
+# one message, the buttons as before. Then a playlist entry's
 # macro edited as text from the window: on Windows in the program bound to
 # .txt (Wine's notepad, typed into); on Linux in the person's editor (a
 # script, made the default for text files through xdg-open's own
@@ -163,6 +169,238 @@ edit_in_notepad() {
   exit_kestrow
 }
 
+# ---- the first start's offer, left by the keyboard
+
+# A copy of a program that has never started, in $work/fresh-WHICH:
+# start_fresh starts it there (fresh_pid its process).
+start_fresh() {  # start_fresh linux|windows
+  mkdir -p "$work/fresh-$1"
+  if [ "$1" = linux ]; then
+    cp -n "$linux/kestrow" "$work/fresh-linux/"
+    "$work/fresh-linux/kestrow" >>"$work/kestrow.log" 2>&1 &
+  else
+    cp -n "$windows/kestrow.exe" "$work/fresh-windows/"
+    wine "$work/fresh-windows/kestrow.exe" >>"$work/kestrow.log" 2>&1 &
+  fi
+  fresh_pid=$!
+  pids+=("$fresh_pid")
+}
+bound() {  # bound linux|windows: macro files open with the program
+  if [ "$1" = linux ]; then
+    grep -q '^application/x-mcrfile-velmor=kestrow-mcrFile_Velmor.desktop' "$XDG_CONFIG_HOME/mimeapps.list" 2>/dev/null
+  else
+    default_is 'HKCR\.mcr' mcrFile_Velmor
+  fi
+}
+not_bound() { ! bound "$1"; }
+# A part of the screen as a picture: crop FILE WIDTH HEIGHT X Y.
+crop() {
+  import -window root "$work/screen.png" 2>/dev/null &&
+    convert "$work/screen.png" -crop "$2x$3+$4+$5" +repage "$1"
+}
+# Two pictures of the same place differ (both there, not one pixel alike
+# counted as a difference).
+pictures_differ() {
+  local n
+  [ -s "$1" ] && [ -s "$2" ] || return 1
+  n=$(compare -metric AE "$1" "$2" null: 2>&1)
+  echo "$n pixels differ"
+  [[ $n =~ ^[0-9]+$ ]] && [ "$n" -gt 0 ]
+}
+
+first_start_offer() {  # first_start_offer linux|windows
+  local which=$1 ini=$work/fresh-$1/kestrow.ini dialog main
+  echo "== $which: the first start's offer, by the keyboard"
+  start_fresh "$which"
+  dialog=$(wait_window "Set file associations" 60) || { check "$which: a first start offers the file types" false; return; }
+  check "$which: while the offer is open, the start is not counted" grep -q '^Start=0' "$ini"
+  kill "$fresh_pid"
+  check "$which: the program ended during the offer" wait_exit "$fresh_pid" 20
+  check "$which: ... and its start is not counted" grep -q '^Start=0' "$ini"
+  start_fresh "$which"
+  dialog=$(wait_window "Set file associations" 60)
+  check "$which: ... so the next start offers the file types again" test -n "$dialog"
+  [ -n "$dialog" ] || return
+  xdotool windowactivate --sync "$dialog" 2>/dev/null
+  sleep 0.5
+  geometry "$dialog"
+  crop "$work/box-focused.png" 72 21 $((WX + 14)) $((WY + 26))  # the check box MCR and its text
+  xdotool key Tab
+  sleep 0.4
+  crop "$work/box-left.png" 72 21 $((WX + 14)) $((WY + 26))
+  check "$which: the check box shows the focus it has" pictures_differ "$work/box-focused.png" "$work/box-left.png"
+  xdotool key shift+Tab
+  sleep 0.3
+  shot "$which-offer-focus"
+  xdotool key Escape
+  check "$which: Escape leaves the offer" wait_gone "Set file associations" 10
+  main=$(wait_window "Kestrow 1.00" 30)
+  check "$which: ... the window opens" test -n "$main"
+  check "$which: ... the start is counted" grep -q '^Start=1' "$ini"
+  check "$which: ... and nothing is bound" not_bound "$which"
+  [ -n "$main" ] && xdotool windowactivate --sync "$main" 2>/dev/null
+  xdotool key ctrl+q
+  check "$which: Ctrl+Q ends the program" wait_exit "$fresh_pid" 20
+
+  printf '[Stat]\nStart=0\n' >"$ini"
+  start_fresh "$which"
+  dialog=$(wait_window "Set file associations" 60) && xdotool windowactivate --sync "$dialog" 2>/dev/null
+  sleep 0.3
+  xdotool key alt+F4
+  check "$which: Alt+F4, the close box's command, leaves the offer" wait_gone "Set file associations" 10
+  check "$which: ... and the window opens" test -n "$(wait_window "Kestrow 1.00" 30)"
+  exit_kestrow
+
+  printf '[Stat]\nStart=0\n' >"$ini"
+  start_fresh "$which"
+  dialog=$(wait_window "Set file associations" 60) && xdotool windowactivate --sync "$dialog" 2>/dev/null
+  sleep 0.3
+  xdotool key Return
+  check "$which: Enter on the check box presses OK" wait_gone "Set file associations" 10
+  check "$which: ... and the window opens" test -n "$(wait_window "Kestrow 1.00" 30)"
+  check "$which: ... and macro files are bound" bound "$which"
+  exit_kestrow
+}
+
+# ---- the window by the keyboard
+
+in_program() {  # in_program linux|windows FILE: FILE as the program takes it
+  if [ "$1" = linux ]; then echo "$2"; else winpath "$2"; fi
+}
+box_comes() { test -n "$(wait_window "$1" 10)"; }
+menu_keys() {  # menu_keys MENU ITEM: Alt and the menu's access key, then the item's
+  xdotool key "alt+$1"
+  sleep 0.5
+  xdotool key "$2"
+  sleep 1
+}
+
+keyboard_use() {  # keyboard_use linux|windows
+  local which=$1 main ini=$work/$1/kestrow.ini program
+  echo "== $which: the window by the keyboard"
+  rm -f "$work/keys.mcr"
+  python3 "$here/make_macro.py" "$work/second.mcr" type a
+  start_program "$which" "$(in_program "$which" "$work/keys.mcr")" "$(in_program "$which" "$work/second.mcr")"
+  program=$!
+  main=$(wait_window "Kestrow 1.00" 60) || { check "$which: the window opens" false; return; }
+  xdotool windowactivate --sync "$main" 2>/dev/null
+  pointer_on_main "$main"
+  xdotool key ctrl+o
+  check "$which: Ctrl+O is File, Open" box_comes "^Open$"
+  xdotool key Escape
+  wait_gone "^Open$" 5
+  xdotool key ctrl+n
+  check "$which: Ctrl+N is File, New" box_comes "New macro"
+  xdotool key Escape
+  wait_gone "New macro" 5
+  xdotool key alt+a
+  check "$which: Alt+A is the Add button" box_comes "^Open$"
+  xdotool key Escape
+  wait_gone "^Open$" 5
+  menu_keys v p
+  geometry "$main"
+  check "$which: Alt+V, P is View, Playlist: the grid hides" test "$WW" -lt 250
+  menu_keys v p
+  geometry "$main"
+  check "$which: ... and shows again" test "$WW" -gt 500
+
+  # View > Hotkeys...: Ctrl+Break as Play/Stop is refused and said.
+  menu_keys v h
+  local hotkeys
+  hotkeys=$(wait_window "^Hotkeys$" 10)
+  check "$which: Alt+V, H is View, Hotkeys" test -n "$hotkeys"
+  xdotool key Tab End shift+Home
+  xdotool type --delay 40 "Ctrl+Break"
+  xdotool key Return
+  check "$which: Ctrl+Break as the Play/Stop hotkey is refused, and said" box_comes "^Warning$"
+  shot "$which-hotkeys-cancel-chord"
+  xdotool key Return
+  wait_gone "^Warning$" 5
+  check "$which: ... the Hotkeys dialog comes back for another chord" box_comes "^Hotkeys$"
+  xdotool key Escape
+  wait_gone "^Hotkeys$" 5
+  check "$which: ... and the settings keep no cancel chord" bash -c "test -s '$ini' && ! grep -qi break '$ini'"
+
+  # The grid's focus: the grid as it looks with the focus on the loop
+  # counter, then with its own.
+  click_main "$main" 560 117
+  geometry "$main"
+  crop "$work/grid-unfocused.png" 520 16 $((WX + 2)) $((WY + WH - mainClientHeight + 16))
+  click_main "$main" 100 22
+  crop "$work/grid-focused.png" 520 16 $((WX + 2)) $((WY + WH - mainClientHeight + 16))
+  shot "$which-grid-focus"
+  check "$which: the grid shows its focus" pictures_differ "$work/grid-unfocused.png" "$work/grid-focused.png"
+
+  # A time to the second in the Time cell of the second entry (not
+  # highlighted), the grid's focus elsewhere: all eight characters show.
+  click_main "$main" 496 37
+  xdotool type --delay 60 "20:49:18"
+  click_main "$main" 100 22
+  click_main "$main" 560 117
+  sleep 0.3
+  geometry "$main"
+  import -window root "$work/time.png" 2>/dev/null
+  cp "$work/time.png" "$SHOTS/$which-time-column.png" 2>/dev/null
+  local glyphs
+  glyphs=$(python3 "$here/../tools/glyphs.py" "$work/time.png" $((WX + 455)) $((WY + WH - mainClientHeight + 33)) 60 12)
+  echo "the Time cell shows $glyphs glyphs"
+  check "$which: the Time column shows 20:49:18 whole, not 20:4..." test "$glyphs" = 8
+
+  # Alt+R and Alt+S: Record and Stop, into the first entry.
+  xdotool key alt+r
+  sleep 1
+  xdotool key alt+s
+  check "$which: Alt+R and Alt+S record and stop: the macro is written" wait_file "$work/keys.mcr" 5
+  xdotool windowactivate --sync "$main" 2>/dev/null
+  xdotool key ctrl+q
+  check "$which: Ctrl+Q is File, Exit" wait_exit "$program" 20
+}
+
+# ---- Linux: a Record that cannot start
+
+# The kernel's input devices as the input system, and none to read: Record
+# cannot start. Where the machine has devices, they are hidden from the
+# program (root only).
+record_cannot_start() {
+  echo "== linux: a Record that cannot start"
+  local run=() main count program
+  if compgen -G "/dev/input/event*" >/dev/null; then
+    if [ "$(id -u)" != 0 ] || ! command -v unshare >/dev/null; then
+      skip "a Record that cannot start" "this machine has input devices, and only root can hide them"
+      return
+    fi
+    run=(unshare -m sh -c 'mount -t tmpfs none /dev/input && exec "$0" "$@"')
+  fi
+  mkdir -p "$work/evdev"
+  cp "$linux/kestrow" "$work/evdev/"
+  printf '[Stat]\nStart=5\n[Input]\nBackend=evdev\n' >"$work/evdev/kestrow.ini"
+  "${run[@]}" "$work/evdev/kestrow" "$work/never.mcr" >>"$work/kestrow.log" 2>&1 &
+  program=$!
+  pids+=("$program")
+  main=$(wait_window "Kestrow 1.00" 20) || { check "linux: the window opens with the kernel's devices" false; return; }
+  click_main "$main" 568 10  # Record
+  sleep 2                    # every message there is to come
+  count=$(xdotool search --onlyvisible --name "^Kestrow$" 2>/dev/null | wc -l)
+  shot linux-record-cannot-start
+  check "linux: a Record that cannot start says why in one message ($count)" test "$count" -eq 1
+  xdotool key Return
+  wait_gone "^Kestrow$" 5
+  click_main "$main" 568 10
+  check "linux: ... Record is still enabled: it says so again" box_comes "^Kestrow$"
+  xdotool key Return
+  wait_gone "^Kestrow$" 5
+  click_main "$main" 567 31  # Stop
+  sleep 1
+  check "linux: ... Stop is still disabled: no message, no file" \
+    bash -c "! xdotool search --onlyvisible --name '^Kestrow\$' >/dev/null && test ! -e '$work/never.mcr'"
+  click_main "$main" 567 52  # Play
+  check "linux: ... Play is as before Record: it tries the macro, which is not there" box_comes "^Kestrow$"
+  xdotool key Return
+  wait_gone "^Kestrow$" 5
+  exit_kestrow
+  check "linux: ... and the program ends" wait_exit "$program" 10
+}
+
 on_small_screen() {
   if ! XVFB_SCREEN=800x600x24 start_xvfb; then
     skip "the window on a small screen" "no second X display"
@@ -171,10 +409,17 @@ on_small_screen() {
   openbox >/dev/null 2>&1 &
   local wm=$!
   sleep 0.5
-  [ "$linux" != - ] && small_screen linux
+  if [ "$linux" != - ]; then
+    small_screen linux
+    first_start_offer linux
+    keyboard_use linux
+    record_cannot_start
+  fi
   if [ "$windows" != - ]; then
     wine wineboot -i >/dev/null 2>&1
     small_screen windows
+    first_start_offer windows
+    keyboard_use windows
     edit_in_notepad
     wineserver -k 2>/dev/null
   fi

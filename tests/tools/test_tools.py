@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Tests of the test command's own tools: the stage counts and the closing
-line (results.py), and the macro record codec (mcr.py).
+line (results.py), the macro record codec (mcr.py) and the glyphs of a
+screenshot's text (glyphs.py).
 
 usage: test_tools.py   (ends with "tools: N passed, N skipped, N failed")
 """
@@ -12,6 +13,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import glyphs  # noqa: E402
 import mcr  # noqa: E402
 import results  # noqa: E402
 
@@ -105,6 +107,25 @@ class McrTest(unittest.TestCase):
         for char, low in (("x", 0x2D58), ("A", 0x1E41), ("1", 0x0231), ("0", 0x0B30)):
             with self.subTest(char):
                 self.assertEqual(mcr.key_param(char), low)
+
+
+class GlyphsTest(unittest.TestCase):
+    # "1:." on white, then highlighted (light ink on a dark row), as P2 text.
+    PGM = b"P2\n# a comment\n7 3\n255\n255 0 255 255 255 255 255\n255 0 255 0 255 255 255\n255 0 255 255 255 0 255\n"
+
+    def test_ink_runs_on_any_background_are_the_glyphs(self):
+        rows, scale = glyphs.read_pgm(self.PGM)
+        self.assertEqual((len(rows), len(rows[0]), scale), (3, 7, 255))
+        self.assertEqual(glyphs.glyph_count(rows, scale), 3)
+        inverted = [[scale - v for v in row] for row in rows]
+        self.assertEqual(glyphs.glyph_count(inverted, scale), 3)
+        self.assertEqual(glyphs.glyph_count([[255, 160, 255, 250]], 255), 0, "a grey line is no ink")
+        self.assertEqual(glyphs.glyph_count([], 255), 0)
+
+    def test_what_is_no_plain_pgm_is_refused(self):
+        for data in (b"P5\n1 1\n255\n\x00", b"P2\n2 2\n255\n0 0 0\n"):
+            with self.subTest(data=data):
+                self.assertRaises(ValueError, glyphs.read_pgm, data)
 
 
 if __name__ == "__main__":

@@ -108,6 +108,16 @@ void GridWidget::Refresh() {
   viewport()->update();
 }
 
+void GridWidget::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  viewport()->update();
+}
+
+void GridWidget::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  viewport()->update();
+}
+
 void GridWidget::scrollContentsBy(int, int) {
   topRow_ = verticalScrollBar()->value();
   viewport()->update();
@@ -134,6 +144,14 @@ void GridWidget::paintEvent(QPaintEvent*) {
   };
   drawRow(0);
   for (int row = topRow_; row <= last; ++row) drawRow(row);
+  // The keyboard's focus, dotted round the current row or cell.
+  const TStringGrid::TFocusSpan focus = model_.FocusSpan();
+  if (hasFocus() && focus.row >= topRow_ && focus.row <= last) {
+    const QRect r = CellRect(focus.firstCol, focus.row).united(CellRect(focus.lastCol, focus.row)).adjusted(1, 1, -1, -1);
+    const bool highlighted = model_.Highlighted(focus.firstCol, focus.row);
+    p.setPen(QPen(highlighted ? palette().highlightedText().color() : palette().text().color(), 1, Qt::DotLine));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+  }
   // A grid taller than its rows goes on with empty ones.
   p.setPen(palette().mid().color());
   for (int row = last + 1; row <= topRow_ + VisibleDataRows(); ++row)

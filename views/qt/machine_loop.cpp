@@ -14,8 +14,10 @@ namespace kestrow::qt {
 
 MachineLoop::MachineLoop(posix::LinuxApp& app, MainWindow& window) : app_(app) {
   posix::IInputSystem& input = app.Input();
-  // Errors inside hook procedures are shown once the loop has its turn.
+  // Errors inside hook procedures are shown once the loop has its turn;
+  // the cause of a Record that cannot start goes into its message.
   input.onError = [&window](const std::string& message) {
+    if (window.Form().InputSystemError(message)) return;
     QTimer::singleShot(0, &window, [&window, message] { window.Run([&] { throw Exception(message); }); });
   };
   for (int fd : input.FileDescriptors()) {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMenuBar>
@@ -34,6 +35,15 @@ class ClientArea : public QWidget {
   std::function<void()> resized_;
 };
 
+// The widest time of day to the second in `font`, for the Time column.
+layout::GridText GridTextIn(const QFont& font) {
+  const QFontMetrics metrics(font);
+  layout::GridText text;
+  for (char digit = '0'; digit <= '9'; ++digit)
+    text.timeText = std::max(text.timeText, metrics.horizontalAdvance(QString("%1%1:%1%1:%1%1").arg(QChar(digit))));
+  return text;
+}
+
 QPushButton* Button(QWidget* parent, const layout::ControlSpec& control) {
   auto* b = new QPushButton(control.caption, parent);
   b->setGeometry(control.rect.left, control.rect.top, control.rect.width, control.rect.height);
@@ -51,7 +61,8 @@ MainWindow::MainWindow() : form_(std::make_unique<TForm1>()) {
   auto* central = new ClientArea(this, [this] { ApplyLayout(); });
   client_ = central;
   central->setFont(font);
-  central->setMinimumSize(ToQt(layout::MainMinClientSize(true)));
+  gridText_ = GridTextIn(font);
+  central->setMinimumSize(ToQt(layout::MainMinClientSize(true, gridText_)));
   setCentralWidget(central);
 
   record_ = Button(central, layout::kRecordButton);
@@ -76,13 +87,16 @@ MainWindow::MainWindow() : form_(std::make_unique<TForm1>()) {
   spin_->setToolTip(layout::kSpinEdit.tooltip);
 
   QMenu* file = menuBar()->addMenu(layout::kFileMenu);
-  file->addAction(layout::kNewItem, this, [this, &f] { Run([&] { f.New1Click(); }); });
-  file->addAction(layout::kOpenItem, this, [this, &f] { Run([&] { f.Open1Click(); }); });
+  file->addAction(layout::kNewItem, this, [this, &f] { Run([&] { f.New1Click(); }); })
+      ->setShortcut(QKeySequence(layout::kNewShortcut));
+  file->addAction(layout::kOpenItem, this, [this, &f] { Run([&] { f.Open1Click(); }); })
+      ->setShortcut(QKeySequence(layout::kOpenShortcut));
   file->addSeparator();
   file->addAction(QString::fromUtf8(f.EditAsText1.Caption.c_str()), this, [this, &f] { Run([&] { f.EditAsText1Click(); }); });
   file->addAction(QString::fromUtf8(f.Tidy1.Caption.c_str()), this, [this, &f] { Run([&] { f.Tidy1Click(); }); });
   file->addSeparator();
-  file->addAction(layout::kExitItem, this, [this, &f] { Run([&] { f.Exit1Click(); }); });
+  file->addAction(layout::kExitItem, this, [this, &f] { Run([&] { f.Exit1Click(); }); })
+      ->setShortcut(QKeySequence(layout::kExitShortcut));
   QMenu* view = menuBar()->addMenu(layout::kViewMenu);
   playlist_ = view->addAction(layout::kPlaylistItem, this, [this, &f] { Run([&] { f.Playlist1Click(); }); });
   playlist_->setCheckable(true);
@@ -128,7 +142,7 @@ void MainWindow::Start() {
 void MainWindow::ApplyLayout() {
   if (grid_ == nullptr || spin_ == nullptr) return;  // still being built
   const bool shown = form_ ? form_->PlaylistVisible : true;
-  const layout::MainLayout l = layout::MainLayoutFor({client_->width(), client_->height()}, shown);
+  const layout::MainLayout l = layout::MainLayoutFor({client_->width(), client_->height()}, shown, gridText_);
   record_->setGeometry(ToQt(l.record));
   stop_->setGeometry(ToQt(l.stop));
   play_->setGeometry(ToQt(l.play));
@@ -153,7 +167,7 @@ void MainWindow::ShowPlaylist(bool shown) {
     resize(minimumSizeHint());
   } else {
     const QSize extra(0, height() - client_->height());  // the menu bar
-    client_->setMinimumSize(ToQt(layout::MainMinClientSize(true)));
+    client_->setMinimumSize(ToQt(layout::MainMinClientSize(true, gridText_)));
     client_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     grid_->show();
     resize(shownClientSize_ + extra);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/main_form.h"
+#include "ui/main_layout.h"
 #include "views/qt/grid_widget.h"
 #include "views/qt/loop_counter.h"
 #include "views/qt/run_tray.h"
@@ -59,6 +60,7 @@ class MainWindow : public QMainWindow {
   QAction* followWindows_;
   QAction* playlist_;
   QWidget* client_;
+  layout::GridText gridText_;  // how wide the grid's texts are in its font
   bool playlistShown_ = true;
   QSize shownClientSize_;  // the client area's size while the playlist showed
   std::vector<QProcess*> openers_;  // xdg-open still running

@@ -66,6 +66,7 @@ class AssociationDialog : public QDialog {
       button->setGeometry(control->rect.left, control->rect.top, control->rect.width, control->rect.height);
       button->setAutoDefault(false);
     }
+    ok_->setDefault(true);  // Enter, also on the check box
     setTabOrder(check_, ok_);
     setTabOrder(ok_, cancel_);
     ok_->setEnabled(form.btOk.Enabled);
@@ -86,6 +87,16 @@ class AssociationDialog : public QDialog {
       form_.FormActivate();
       check_->setChecked(form_.cbMCR.Checked);
       check_->setFocus();
+    }
+  }
+  void changeEvent(QEvent* event) override {
+    QDialog::changeEvent(event);
+    // The focus shows from the start, as if the keyboard had moved it: the
+    // style draws it only then, and activation clears that mark.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+      setAttribute(Qt::WA_KeyboardFocusChange);
+      update();
+      for (QWidget* child : findChildren<QWidget*>()) child->update();
     }
   }
   void reject() override { Close(Pull().PressEscape()); }  // Escape
@@ -183,8 +194,10 @@ bool QtDialogs::EditHotkeys(std::array<std::string, kHotkeyActionCount>& texts) 
   QDialog dialog(Visible(owner));
   dialog.setWindowTitle("Hotkeys");
   auto* form = new QFormLayout(&dialog);
-  form->addRow(new QLabel("Chords that work anywhere on the desktop, such as Ctrl+Alt+Shift+R or Win+F9.\n"
-                          "\"Off\" (or nothing) turns one off."));
+  auto* prompt = new QLabel(kHotkeysPrompt);
+  prompt->setWordWrap(true);
+  prompt->setMinimumWidth(360);
+  form->addRow(prompt);
   std::array<QLineEdit*, kHotkeyActionCount> fields{};
   for (std::size_t i = 0; i < fields.size(); ++i) {
     fields[i] = new QLineEdit(QString::fromStdString(texts[i]));

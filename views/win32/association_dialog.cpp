@@ -103,7 +103,7 @@ TModalResult ShowAssociationWindow(TfmFileAss& form, HWND owner) {
   place(layout::kAssocLabel1, "STATIC", 0, kIdLabel1, 0);
   place(layout::kAssocLabel2, "STATIC", 0, kIdLabel2, 0);
   HWND check = place(layout::kAssocCheck, "BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, kIdCheck, 20);
-  HWND ok = place(layout::kAssocOk, "BUTTON", WS_TABSTOP | BS_PUSHBUTTON, IDOK, -1);
+  HWND ok = place(layout::kAssocOk, "BUTTON", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, -1);  // Enter
   HWND cancel = place(layout::kAssocCancel, "BUTTON", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, -1);
   SelectObject(dc, old);
   ReleaseDC(dialog, dc);
@@ -114,6 +114,8 @@ TModalResult ShowAssociationWindow(TfmFileAss& form, HWND owner) {
   }
   state.check = check;
 
+  // The focus shows from the start, not only once the keyboard moved it.
+  SendMessageA(dialog, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
   ShowWindow(dialog, SW_SHOW);
   SetForegroundWindow(dialog);
   SetFocus(check);

@@ -233,18 +233,17 @@ void RunInputBox(HWND dialog, HWND owner, InputBoxState& state, HFONT font) {
 // Three labelled fields, one for each action.
 bool Win32Dialogs::EditHotkeys(std::array<std::string, kHotkeyActionCount>& texts) {
   InputBoxState state;
-  HWND dialog = CreateInputBox("Hotkeys", 345, 175, owner, state);
+  HWND dialog = CreateInputBox("Hotkeys", 345, 200, owner, state);
   HFONT font = DialogFont(11);
-  Control(dialog, "STATIC", "Chords that work anywhere on the desktop, such as Ctrl+Alt+Shift+R; Off turns one off.", 0,
-          8, 8, 329, 28, kIdPrompt, font);
+  Control(dialog, "STATIC", kHotkeysPrompt, 0, 8, 8, 329, 54, kIdPrompt, font);
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    const int top = 42 + static_cast<int>(i) * 28;
+    const int top = 67 + static_cast<int>(i) * 28;
     Control(dialog, "STATIC", std::string(HotkeyActionName(static_cast<THotkeyAction>(i))) + ":", 0, 8, top + 4, 90, 13,
             0, font);
     Control(dialog, "EDIT", texts[i], WS_TABSTOP | ES_AUTOHSCROLL, 100, top, 237, 21, kIdEdit + static_cast<int>(i),
             font, WS_EX_CLIENTEDGE);
   }
-  OkCancelButtons(dialog, 176, 140, font);
+  OkCancelButtons(dialog, 176, 165, font);
   ShowWindow(dialog, SW_SHOW);
   SetFocus(GetDlgItem(dialog, kIdEdit));
   RunInputBox(dialog, owner, state, font);

@@ -139,6 +139,20 @@ void GridControl::Paint(HDC dc) {
   };
   drawRow(0);
   for (int row = topRow_; row <= last; ++row) drawRow(row);
+  // The keyboard's focus, dotted round the current row or cell.
+  const TStringGrid::TFocusSpan focus = model_.FocusSpan();
+  if (GetFocus() == hwnd_ && focus.row >= topRow_ && focus.row <= last) {
+    const RECT first = CellRect(focus.firstCol, focus.row), lastCell = CellRect(focus.lastCol, focus.row);
+    const bool highlighted = model_.Highlighted(focus.firstCol, focus.row);
+    HPEN dots = CreatePen(PS_DOT, 1, GetSysColor(highlighted ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    HGDIOBJ before = SelectObject(dc, dots);
+    HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    SetBkMode(dc, TRANSPARENT);
+    Rectangle(dc, first.left + 1, first.top + 1, lastCell.right - 1, lastCell.bottom - 1);
+    SelectObject(dc, brush);
+    SelectObject(dc, before);
+    DeleteObject(dots);
+  }
   // A grid taller than its rows goes on with empty ones.
   for (int row = last + 1; row <= topRow_ + VisibleDataRows(); ++row)
     for (int col = 0; col < model_.ColCount(); ++col) {
@@ -174,6 +188,10 @@ LRESULT GridControl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_ERASEBKGND:
       return 1;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      InvalidateRect(hwnd_, nullptr, TRUE);
+      return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_LBUTTONDOWN: {

@@ -4,8 +4,12 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "base/errors.h"
 #include "platform/win32/win32_system.h"
+#include "ui/hotkeys.h"
 #include "ui/layout.h"
 #include "ui/main_layout.h"
 #include "views/win32/dialogs.h"
@@ -74,13 +78,35 @@ MainWindow::MainWindow(Win32Desktop& desktop, Win32Dialogs& dialogs)
 
   menu_ = CreateMenu();
   HMENU file = CreatePopupMenu();
-  AppendMenuA(file, MF_STRING, kIdNew, layout::kNewItem);
-  AppendMenuA(file, MF_STRING, kIdOpen, layout::kOpenItem);
+  // The File menu's shortcuts: shown beside their items, and taken by the
+  // message loop wherever the focus is in the window.
+  const struct {
+    const char* caption;
+    const char* shortcut;
+    int id;
+  } shortcuts[] = {{layout::kNewItem, layout::kNewShortcut, kIdNew},
+                   {layout::kOpenItem, layout::kOpenShortcut, kIdOpen},
+                   {layout::kExitItem, layout::kExitShortcut, kIdExit}};
+  std::vector<ACCEL> accelerators;
+  for (const auto& s : shortcuts) {
+    THotkey chord;
+    if (!TryReadHotkey(s.shortcut, chord)) continue;
+    const BYTE flags = FVIRTKEY | (chord.ctrl ? FCONTROL : 0) | (chord.alt ? FALT : 0) | (chord.shift ? FSHIFT : 0);
+    accelerators.push_back(ACCEL{flags, chord.key, static_cast<WORD>(s.id)});
+  }
+  accelerators_ = CreateAcceleratorTableW(accelerators.data(), static_cast<int>(accelerators.size()));
+  auto withShortcut = [&](int id) {
+    for (const auto& s : shortcuts)
+      if (s.id == id) return std::string(s.caption) + "\t" + s.shortcut;
+    return std::string();
+  };
+  AppendMenuA(file, MF_STRING, kIdNew, withShortcut(kIdNew).c_str());
+  AppendMenuA(file, MF_STRING, kIdOpen, withShortcut(kIdOpen).c_str());
   AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(file, MF_STRING, kIdEditAsText, Widen(form_->EditAsText1.Caption).c_str());
   AppendMenuW(file, MF_STRING, kIdTidy, Widen(form_->Tidy1.Caption).c_str());
   AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
-  AppendMenuA(file, MF_STRING, kIdExit, layout::kExitItem);
+  AppendMenuA(file, MF_STRING, kIdExit, withShortcut(kIdExit).c_str());
   HMENU view = CreatePopupMenu();
   AppendMenuA(view, MF_STRING | MF_CHECKED, kIdPlaylist, layout::kPlaylistItem);
   AppendMenuA(view, MF_STRING, kIdSpeed, layout::kSpeedItem);
@@ -111,10 +137,21 @@ MainWindow::~MainWindow() {
   tray_.reset();  // while its window still exists
   if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
   if (font_ != nullptr) DeleteObject(font_);
+  if (accelerators_ != nullptr) DestroyAcceleratorTable(accelerators_);
 }
 
 void MainWindow::CreateControls() {
   font_ = DialogFont(layout::kMainFontHeight);
+  // The widest time of day to the second in the grid's font, for the Time column.
+  HDC dc = GetDC(hwnd_);
+  HGDIOBJ old = SelectObject(dc, font_);
+  for (wchar_t digit = L'0'; digit <= L'9'; ++digit) {
+    const wchar_t time[] = {digit, digit, L':', digit, digit, L':', digit, digit};
+    SIZE size{};
+    if (GetTextExtentPoint32W(dc, time, 8, &size)) gridText_.timeText = std::max<int>(gridText_.timeText, size.cx);
+  }
+  SelectObject(dc, old);
+  ReleaseDC(hwnd_, dc);
   record_ = Button(hwnd_, layout::kRecordButton, kIdRecord, font_);
   stop_ = Button(hwnd_, layout::kStopButton, kIdStop, font_);
   play_ = Button(hwnd_, layout::kPlayButton, kIdPlay, font_);
@@ -145,7 +182,7 @@ void MainWindow::ApplyLayout() {
   GetClientRect(hwnd_, &client);
   if (client.right == 0 && client.bottom == 0) return;  // minimised
   const bool shown = form_->PlaylistVisible;
-  const layout::MainLayout l = layout::MainLayoutFor({client.right, client.bottom}, shown);
+  const layout::MainLayout l = layout::MainLayoutFor({client.right, client.bottom}, shown, gridText_);
   Place(record_, l.record);
   Place(stop_, l.stop);
   Place(play_, l.play);
@@ -158,7 +195,7 @@ void MainWindow::ApplyLayout() {
 }
 
 SIZE MainWindow::MinimumWindowSize() const {
-  const layout::Size least = layout::MainMinClientSize(form_->PlaylistVisible);
+  const layout::Size least = layout::MainMinClientSize(form_->PlaylistVisible, gridText_);
   return WindowSizeForClient(least.width, least.height, kStyle, 0, true);
 }
 
@@ -242,6 +279,9 @@ void MainWindow::Sync() {
 }
 
 bool MainWindow::PreTranslate(MSG& msg) {
+  if (accelerators_ != nullptr && (msg.hwnd == hwnd_ || IsChild(hwnd_, msg.hwnd)) &&
+      TranslateAcceleratorW(hwnd_, accelerators_, &msg) != 0)
+    return true;
   // Keys meant for the grid or its editor stay with them.
   if (msg.message == WM_KEYDOWN && (msg.hwnd == grid_->Handle() || IsChild(grid_->Handle(), msg.hwnd))) return false;
   return IsDialogMessageW(hwnd_, &msg) != FALSE;

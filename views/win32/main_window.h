@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ui/main_form.h"
+#include "ui/main_layout.h"
 #include "views/win32/grid_control.h"
 #include "views/win32/run_tray.h"
 
@@ -58,7 +59,9 @@ class MainWindow {
   HFONT font_ = nullptr;
   HWND record_ = nullptr, stop_ = nullptr, play_ = nullptr, add_ = nullptr, clear_ = nullptr;
   HWND spinEdit_ = nullptr, spinArrows_ = nullptr, tooltip_ = nullptr;
+  layout::GridText gridText_;  // how wide the grid's texts are in its font
   HMENU menu_ = nullptr;
+  HACCEL accelerators_ = nullptr;
   std::unique_ptr<GridControl> grid_;
   bool syncing_ = false;
   std::string speedCaption_;
