@@ -26,6 +26,7 @@ IRegistry& Registry() { return Require(installed.registry, "registry"); }
 IFileTypeBinding& FileTypes() { return Require(installed.fileTypes, "file type binding"); }
 IGlobalHotkeys* GlobalHotkeys() { return installed.hotkeys; }
 IDesktopWindows* DesktopWindows() { return installed.windows; }
+ISessionWindow* SessionWindow() { return installed.sessionWindow; }
 IInputThread& InputThread() {
   static SameThread sameThread;
   return installed.inputThread != nullptr ? *installed.inputThread : sameThread;

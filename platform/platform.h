@@ -17,6 +17,7 @@
 #include "platform/path_style.h"
 #include "platform/private_profile.h"
 #include "platform/registry.h"
+#include "platform/session_window.h"
 
 namespace kestrow::platform {
 
@@ -37,6 +38,9 @@ struct Services {
   IDesktopWindows* windows = nullptr;
   // Where the input work runs; unset, on the program's own thread.
   IInputThread* inputThread = nullptr;
+  // The session's one window, as the program's copies meet it; none where
+  // the mode has no use for it.
+  ISessionWindow* sessionWindow = nullptr;
   // How the paths the platform hands out (current directory, program file,
   // arguments) are spelt.
   PathStyle pathStyle = kNativePathStyle;
@@ -59,6 +63,8 @@ IFileTypeBinding& FileTypes();
 IGlobalHotkeys* GlobalHotkeys();
 // The desktop's windows, or nullptr when the input system sees none.
 IDesktopWindows* DesktopWindows();
+// The session's window, or nullptr when there is none to meet.
+ISessionWindow* SessionWindow();
 // The input thread; the program's own thread where none is installed.
 IInputThread& InputThread();
 

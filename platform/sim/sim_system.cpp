@@ -23,6 +23,7 @@ void SimSystem::InstallAsPlatform() {
   services.registry = &registry;
   services.fileTypes = fileTypes;
   services.hotkeys = &hotkeys;
+  services.sessionWindow = &session;
   if (windowsSeen) services.windows = &windows;
   services.pathStyle = pathStyle;
   platform::Install(services);

@@ -249,6 +249,12 @@ void Win32Desktop::SetMainWindowVisible(bool visible) {
   if (visible) SetForegroundWindow(mainWindow);  // back after a run: the window the person works in
 }
 
+void Win32Desktop::BringMainWindowForward() {
+  if (mainWindow == nullptr) return;
+  ShowWindow(mainWindow, IsIconic(mainWindow) ? SW_RESTORE : SW_SHOW);
+  SetForegroundWindow(mainWindow);
+}
+
 void Win32Desktop::CloseMainWindow() {
   if (mainWindow != nullptr) PostMessageW(mainWindow, WM_CLOSE, 0, 0);
 }

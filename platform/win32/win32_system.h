@@ -94,6 +94,7 @@ class Win32Desktop : public IDesktop {
   void SetCursorPos(TPoint position) override { ::SetCursorPos(position.x, position.y); }
   void SetMainWindowVisible(bool visible) override;
   void CloseMainWindow() override;
+  void BringMainWindowForward() override;
   HWND mainWindow = nullptr;
 };
 
