@@ -142,7 +142,8 @@ TEST_F(MainFormTest, CountsStartsAndOffersTheAssociationOnAFirstStart) {
     EXPECT_EQ(Ini(), c.after);
     EXPECT_EQ(sim.associationDialogsShown - shownBefore, c.runCount <= 1 ? 1 : 0);
   }
-  EXPECT_EQ(sim.registry.GetString(".mcr", ""), "mcrFile_Velmor") << "the dialog was answered with OK";
+  EXPECT_EQ(sim.registry.GetString(".mcr", ""), MacroFileClass(false, sim.programFile, sim.pathStyle))
+      << "the dialog was answered with OK: this portable copy's own class";
 }
 
 TEST_F(MainFormTest, AnUnwritableSettingsFileSkipsTheRestOfStartUp) {

@@ -137,6 +137,35 @@ bool Win32Registry::DeleteKeyTree(const std::string& path, RegistryRoot root) {
   return DeleteTree(hive, full);
 }
 
+std::vector<std::string> Win32Registry::ValueNames() {
+  std::vector<std::string> names;
+  DWORD count = 0, maxLength = 0;
+  if (key_ == nullptr || RegQueryInfoKeyW(key_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                                          &maxLength, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    return names;
+  for (DWORD i = 0; i < count; ++i) {
+    std::wstring name(maxLength + 1, L'\0');
+    DWORD length = maxLength + 1;
+    if (RegEnumValueW(key_, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+      names.push_back(Narrow(std::wstring_view(name.data(), length)));
+  }
+  return names;
+}
+
+bool Win32Registry::DeleteEmptyKey(const std::string& path, RegistryRoot root) {
+  CloseKey();
+  if (Refused(path, root)) return false;
+  const auto [hive, full] = Where(path, root);
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(hive, Widen(full).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  DWORD subkeys = 0, values = 0;
+  const bool empty = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                                      nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+                     subkeys == 0 && values == 0;
+  RegCloseKey(key);
+  return empty && RegDeleteKeyW(hive, Widen(full).c_str()) == ERROR_SUCCESS;
+}
+
 void Win32Registry::NotifyShell() { SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr); }
 
 // ---- Directory lookup

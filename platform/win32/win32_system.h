@@ -32,6 +32,8 @@ class Win32Registry : public IRegistry {
   void WriteString(const std::string& valueName, const std::string& data) override;
   bool DeleteValue(const std::string& valueName) override;
   bool DeleteKeyTree(const std::string& path, RegistryRoot root = RegistryRoot::Classes) override;
+  std::vector<std::string> ValueNames() override;
+  bool DeleteEmptyKey(const std::string& path, RegistryRoot root = RegistryRoot::Classes) override;
   void NotifyShell() override;
 
  private:

@@ -120,7 +120,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // One window per session: a window open already takes this start's
   // files (or just comes forward), and this start ends.
   win32::Win32SessionWindow session;
-  if (StartWindow(session, line.files, win32::Win32Environment({}).CurrentDirectory(), PathStyle::Windows) ==
+  if (StartWindow(session, line.files, win32::Win32Environment(std::vector<std::string>{}).CurrentDirectory(), PathStyle::Windows) ==
       TWindowStart::HandedOver)
     return 0;
 
