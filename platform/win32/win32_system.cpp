@@ -9,6 +9,7 @@
 
 #include "base/errors.h"
 #include "platform/win32/command_line.h"
+#include "platform/win32/win32_input.h"
 #include "platform/win32/wide_text.h"
 
 namespace kestrow::win32 {
@@ -280,7 +281,11 @@ void Win32Desktop::SetMainWindowVisible(bool visible) {
 
 void Win32Desktop::BringMainWindowForward() {
   if (mainWindow == nullptr) return;
+  // Wine takes the window for the foreground one but leaves the X desktop's
+  // focus where it is; a window the window manager maps anew gets it.
+  if (RunningOnWine() && !IsIconic(mainWindow)) ShowWindow(mainWindow, SW_MINIMIZE);
   ShowWindow(mainWindow, IsIconic(mainWindow) ? SW_RESTORE : SW_SHOW);
+  // Allowed: the start that asked for it let this process come forward.
   SetForegroundWindow(mainWindow);
 }
 

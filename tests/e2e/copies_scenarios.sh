@@ -51,8 +51,10 @@ scenario_second_start_hands_over() {
   check "... the open window came forward" active_is "$main"
   check "the Play/Stop hotkey plays the file handed over, from the window's playlist" window_plays zq
   main=$(wait_window "Kestrow 1.00" 10)
+  focus_target
   second_start
   check "a second start without files ends at once (exit $CODE)" test "$CODE" = 0
+  sleep 1
   check "... and brings the window forward" active_is "$main"
   check "... still one window" test "$(windows_named 'Kestrow 1.00')" -eq 1
   close_window
