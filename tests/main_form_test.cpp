@@ -1223,6 +1223,22 @@ TEST_F(MainFormTest, AnotherStartDuringARunOrARecordingLeavesItAloneAndItsFilesC
   EXPECT_EQ(sim.broughtForward, 2);
 }
 
+TEST_F(MainFormTest, AnotherStartDuringTheFirstStartsDialogWaitsForTheWindowToOpen) {
+  std::filesystem::remove(IniPath());  // a first start
+  sim.associationPerson = [this](TfmFileAss& dialog) {
+    form->MessageFromAnotherStart(OpenMessage({"early.mcr"}, dir.string(), PathStyle::Posix));
+    EXPECT_EQ(sim.broughtForward, 0) << "the window waits until the dialog is closed";
+    dialog.ClickOk();
+  };
+  sim.arguments = {Path("own.mcr")};
+  TForm1& f = Start();
+  EXPECT_EQ(sim.associationDialogsShown, 1);
+  EXPECT_EQ(Column(1)[0], Path("own.mcr"));
+  EXPECT_EQ(Column(1)[1], Path("early.mcr")) << "after the start's own files";
+  EXPECT_EQ(f.Playlist.FileCount, 2);
+  EXPECT_EQ(sim.broughtForward, 0);
+}
+
 TEST_F(MainFormTest, WhileARunFromTheCommandLineGoesOnBesideItTheWindowsHotkeysStartNothing) {
   TForm1& f = Start();
   WriteEvents(Path("long.mcr"), EventsAt({0, 100, 200, 300}));

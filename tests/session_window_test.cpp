@@ -114,8 +114,22 @@ TEST_F(SessionWindowTest, AFolderOthersMayEnterIsNoPlaceToMeet) {
   EXPECT_FALSE(other.Send("kestrow-open"));
   EXPECT_FALSE(std::filesystem::exists(folder / "kestrow-_9.socket"));
 
+  // Another user's folder, closed to others as it may be, is no place
+  // either (root can give it away to show it).
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+  if (getuid() == 0 && chown(folder.c_str(), 65534, 65534) == 0) {
+    PosixSessionWindow theirs = Copy();
+    EXPECT_TRUE(theirs.Folder().empty());
+    EXPECT_TRUE(theirs.Claim());
+    EXPECT_FALSE(std::filesystem::exists(folder / "kestrow-_9.lock"));
+    chown(folder.c_str(), 0, 0);
+  }
+
   // Where the session's runtime folder is open to others, the person's own
   // one in /tmp is taken instead.
+  std::filesystem::permissions(folder, std::filesystem::perms::all);
+  const std::string own = "/tmp/kestrow-" + std::to_string(getuid());
+  const bool ownBefore = std::filesystem::exists(own);
   const char* saved = std::getenv("XDG_RUNTIME_DIR");
   const std::string before = saved != nullptr ? saved : "";
   setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
@@ -124,8 +138,9 @@ TEST_F(SessionWindowTest, AFolderOthersMayEnterIsNoPlaceToMeet) {
     setenv("XDG_RUNTIME_DIR", before.c_str(), 1);
   else
     unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(fallback.Folder(), "/tmp/kestrow-" + std::to_string(getuid()));
-  EXPECT_EQ(Mode(fallback.Folder()), 0700u);
+  EXPECT_EQ(fallback.Folder(), own);
+  EXPECT_EQ(Mode(own), 0700u);
+  if (!ownBefore) std::filesystem::remove(own);
 }
 
 }  // namespace

@@ -101,7 +101,15 @@ void TForm1::SetButtons(int record, int stop, int play) {
   if (play >= 0) PlayButton.Enabled = play != 0;
 }
 
-void TForm1::Create() { Perform([this] { FormCreate(); }); }
+void TForm1::Create() {
+  Perform([this] { FormCreate(); });
+  created_ = true;
+  // Files another start handed over while the first start's dialog was
+  // open join now, before the window shows.
+  if (filesAfterRun_.empty()) return;
+  for (const std::string& file : std::exchange(filesAfterRun_, {})) AddFromCommandLine(file);
+  Changed();
+}
 
 void TForm1::Perform(const std::function<void()>& handler) {
   try {
@@ -575,8 +583,9 @@ void TForm1::LoadCommandLine() {
 void TForm1::MessageFromAnotherStart(const std::string& message) {
   std::optional<std::vector<std::string>> files = FilesOfOpenMessage(message, platform::Current().pathStyle);
   if (!files) return;
-  if (Run.State() != TRunState::Idle) {
-    // Neither a box nor the window may come in front of a run.
+  if (!created_ || Run.State() != TRunState::Idle) {
+    // Neither a box nor the window may come in front of a run, nor the
+    // window before the first start's dialog is closed.
     filesAfterRun_.insert(filesAfterRun_.end(), files->begin(), files->end());
     return;
   }

@@ -123,7 +123,8 @@ class TForm1 {
   // A message from another start of the program in this session (ui/copies.h):
   // its files join the playlist as the command line's do, and the window
   // comes forward; during a run or a recording they wait for its end, and
-  // the run goes on untouched. Anything else is passed over.
+  // the run goes on untouched; during the window's creation (the first
+  // start's dialog) they wait for it. Anything else is passed over.
   void MessageFromAnotherStart(const std::string& message);
   // The session is ending: a recording is stopped and written (where its
   // file cannot be written, to a recovery file, named on standard error), a
@@ -244,8 +245,10 @@ class TForm1 {
 
   bool visible_ = true;
   bool recordingShown_ = false;
-  // Another start's files, waiting for the end of the run or recording.
-  std::vector<std::string> filesAfterRun_;  // the run is a recording, as the buttons show it
+  // Another start's files, waiting for the end of the run or recording, or
+  // of the window's creation.
+  std::vector<std::string> filesAfterRun_;
+  bool created_ = false;  // the run is a recording, as the buttons show it
 };
 
 }  // namespace kestrow
