@@ -78,6 +78,13 @@ std::optional<TKestrowWindow> OpenKestrowWindow() {
   return TKestrowWindow{open->process, HotkeysFromText(open->status)};
 }
 
+std::uint32_t WindowHolding(const std::optional<TKestrowWindow>& window, const THotkey& chord) {
+  if (!window || chord.Off()) return 0;
+  for (const THotkey& held : window->hotkeys)
+    if (held == chord) return window->process;
+  return 0;
+}
+
 void PublishWindowHotkeys(const THotkeys& held) {
   if (ISessionWindow* session = platform::SessionWindow()) session->Publish(HotkeysText(held));
 }

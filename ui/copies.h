@@ -58,6 +58,9 @@ struct TKestrowWindow {
   THotkeys hotkeys{};
 };
 std::optional<TKestrowWindow> OpenKestrowWindow();
+// The process of that window when it holds `chord`; 0 when it does not
+// (or there is none).
+std::uint32_t WindowHolding(const std::optional<TKestrowWindow>& window, const THotkey& chord);
 
 // The window tells the other copies which chords it holds.
 void PublishWindowHotkeys(const THotkeys& held);

@@ -374,7 +374,7 @@ TDoctorFacts GatherDoctorFacts(const TDesktopFacts& desktop) {
   f.duplicateHotkeys = DropDuplicateHotkeys(hotkeys);
   IGlobalHotkeys* host = platform::GlobalHotkeys();
   const bool grabbed = host != nullptr && desktop.hotkeys == TDesktopFacts::Hotkeys::Grabbed;
-  std::optional<TKestrowWindow> window;
+  std::optional<std::optional<TKestrowWindow>> window;  // looked for once, when a chord is held
   for (int i = 0; i < kHotkeyActionCount; ++i) {
     TDoctorFacts::Hotkey h;
     h.action = static_cast<THotkeyAction>(i);
@@ -383,9 +383,8 @@ TDoctorFacts GatherDoctorFacts(const TDesktopFacts& desktop) {
     if (grabbed && !h.chord.Off()) h.taken = host->Register(h.action, h.chord);
     // Held: perhaps by Kestrow's own window, which says which chords it holds.
     if (grabbed && !h.chord.Off() && !h.taken) {
-      if (!window) window = OpenKestrowWindow().value_or(TKestrowWindow{});
-      for (const THotkey& chord : window->hotkeys)
-        if (!chord.Off() && chord == h.chord) h.kestrowWindow = window->process;
+      if (!window) window = OpenKestrowWindow();
+      h.kestrowWindow = WindowHolding(*window, h.chord);
     }
     f.hotkeys.push_back(h);
   }

@@ -136,10 +136,8 @@ std::vector<THeldHotkey> RegisterHotkeys(IGlobalHotkeys& host, const THotkeys& h
   }
   if (held.empty()) return held;
   // Kestrow's own window may be the one that holds them.
-  if (const std::optional<TKestrowWindow> window = OpenKestrowWindow())
-    for (THeldHotkey& h : held)
-      for (const THotkey& chord : window->hotkeys)
-        if (!chord.Off() && chord == h.chord) h.kestrowWindow = window->process;
+  const std::optional<TKestrowWindow> window = OpenKestrowWindow();
+  for (THeldHotkey& h : held) h.kestrowWindow = WindowHolding(window, h.chord);
   return held;
 }
 
