@@ -34,8 +34,8 @@ start_with_two_macros() {  # the first by its bare name, from its folder
 }
 # A portable copy's desktop entry is its own: named after its class,
 # mcrFile_Velmor.Portable. and eight hexadecimal digits from its path.
-copy_entry() { sed -nE 's/^application\/x-mcrfile-velmor=(kestrow-mcrFile_Velmor\.Portable\.[0-9A-F]{8}\.desktop)$/\1/p' \
-  "$XDG_CONFIG_HOME/mimeapps.list" 2>/dev/null; }
+copy_entry() { tr -d '\r' <"$XDG_CONFIG_HOME/mimeapps.list" 2>/dev/null |
+  sed -nE 's/^application\/x-mcrfile-velmor=(kestrow-mcrFile_Velmor\.Portable\.[0-9A-F]{8}\.desktop)$/\1/p'; }
 check_association() {
   entry=$(copy_entry)
   check "OK makes this copy, by an entry of its own, the default for macro files (${entry:-none})" test -n "$entry"
