@@ -427,9 +427,23 @@ printf '[Stat]\r\nStart=41\r\n' >"$inst/kestrow.ini"
 wine "$setup" /S >>"$work/wine.log" 2>&1
 check "setup moves them to %APPDATA%\\Kestrow" \
   bash -c 'grep -q "^Start=41" "$1" && ! test -e "$2/kestrow.ini"' _ "$userIni" "$inst"
+# Bound where .mcr named nothing before: the uninstaller leaves no .mcr key.
+wine reg delete 'HKCR\.mcr' /f >/dev/null 2>&1
+wine reg delete 'HKCU\Software\Classes\.mcr' /f >/dev/null 2>&1
+rm -f "$userIni"
+(cd "$inst" && wine kestrow.exe >>"$work/wine.log" 2>&1 &)
+dialog=$(wait_window "Set file associations \\(shell integration\\)" 60)
+[ -n "$dialog" ] && click_association_ok "$dialog"
+main=$(wait_window "Kestrow 1.00" 20)
+[ -n "$main" ] && exit_kestrow
+dismiss_errors
+check "the installed program bound .mcr where nothing was before" default_is 'HKCR\.mcr' mcrFile_Velmor
 wine "$inst/uninstall.exe" /S >>"$work/wine.log" 2>&1
 for _ in $(seq 300); do [ -e "$inst/uninstall.exe" ] || break; sleep 0.1; done
 timeout 60 wineserver -w
+check "... and uninstalling it leaves no .mcr key, neither the person's nor HKEY_CLASSES_ROOT's" \
+  bash -c "! wine reg query 'HKCR\\.mcr' >/dev/null 2>&1 && ! wine reg query 'HKCU\\Software\\Classes\\.mcr' >/dev/null 2>&1"
+wine reg add 'HKCR\.mcr' /ve /d Velmor.EarlierMacro /f >/dev/null 2>&1  # the other program's again
 
 echo "== Windows: the portable zip, unpacked into a folder named beyond the code page"
 portable="$work/portable ü 日本"
