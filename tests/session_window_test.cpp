@@ -119,8 +119,8 @@ TEST_F(SessionWindowTest, AFolderOthersMayEnterIsNoPlaceToMeet) {
   std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
   if (getuid() == 0 && chown(folder.c_str(), 65534, 65534) == 0) {
     PosixSessionWindow theirs = Copy();
-    EXPECT_TRUE(theirs.Folder().empty());
     EXPECT_TRUE(theirs.Claim());
+    EXPECT_FALSE(theirs.Find());
     EXPECT_FALSE(std::filesystem::exists(folder / "kestrow-_9.lock"));
     chown(folder.c_str(), 0, 0);
   }
@@ -139,8 +139,12 @@ TEST_F(SessionWindowTest, AFolderOthersMayEnterIsNoPlaceToMeet) {
   else
     unsetenv("XDG_RUNTIME_DIR");
   EXPECT_EQ(fallback.Folder(), own);
-  EXPECT_EQ(Mode(own), 0700u);
-  if (!ownBefore) std::filesystem::remove(own);
+  EXPECT_FALSE(fallback.Find());
+  EXPECT_EQ(std::filesystem::exists(own), ownBefore) << "looking makes nothing";
+  EXPECT_TRUE(fallback.Claim());
+  EXPECT_EQ(Mode(own), 0700u) << "made for the window, the person's alone";
+  EXPECT_TRUE(std::filesystem::exists(own + "/kestrow-_9.socket"));
+  if (!ownBefore) std::filesystem::remove_all(own);
 }
 
 }  // namespace

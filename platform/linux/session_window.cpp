@@ -30,11 +30,11 @@ bool Private(const std::string& folder) {
          st.st_uid == getuid() && (st.st_mode & 077) == 0;
 }
 
+// The session's runtime folder where it is safe, else a folder of the
+// person's own in /tmp, made only when something is to be put there.
 std::string RuntimeFolder() {
   if (const std::string runtime = Variable("XDG_RUNTIME_DIR"); Private(runtime)) return runtime;
-  const std::string own = "/tmp/kestrow-" + std::to_string(getuid());
-  mkdir(own.c_str(), 0700);  // where it is there already, Private() looks at whose it is
-  return Private(own) ? own : std::string();
+  return "/tmp/kestrow-" + std::to_string(getuid());
 }
 
 // A display's name as part of a file's: what is not a letter, digit, dot,
@@ -112,12 +112,21 @@ void WriteFile(const std::string& file, const std::string& content) {
 
 PosixSessionWindow::PosixSessionWindow(std::string display, std::string runtimeFolder)
     : folder_(runtimeFolder.empty() ? RuntimeFolder() : std::move(runtimeFolder)) {
-  if (!Private(folder_)) folder_.clear();
   if (display.empty()) display = Variable("WAYLAND_DISPLAY");
   if (display.empty()) display = Variable("DISPLAY");
   name_ = "kestrow-" + FileNamePart(display);
   sockaddr_un address;
-  if (!folder_.empty() && !FillAddress(Path(".socket"), address)) folder_.clear();  // no room for the socket's name
+  if (!FillAddress(Path(".socket"), address)) folder_.clear();  // no room for the socket's name
+}
+
+bool PosixSessionWindow::Usable(bool make) {
+  if (folder_.empty()) return false;
+  // Where it is there already, Private() looks at whose it is.
+  if (make) mkdir(folder_.c_str(), 0700);
+  if (Private(folder_)) return true;
+  struct stat st;
+  if (lstat(folder_.c_str(), &st) == 0) folder_.clear();  // there, and not the person's alone: no place to meet
+  return false;
 }
 
 PosixSessionWindow::~PosixSessionWindow() {
@@ -133,7 +142,7 @@ PosixSessionWindow::~PosixSessionWindow() {
 std::string PosixSessionWindow::Path(const char* suffix) const { return folder_ + "/" + name_ + suffix; }
 
 bool PosixSessionWindow::Claim() {
-  if (folder_.empty() || claimed_) return true;
+  if (claimed_ || !Usable(true)) return true;
   const int fd = OpenOwn(Path(".lock"), true);
   if (fd < 0) return true;  // no place to meet: a window of its own
   if (!TakeLock(fd, F_WRLCK)) {
@@ -176,7 +185,7 @@ bool PosixSessionWindow::Locked(const std::string& file, short type) const {
 
 std::optional<ISessionWindow::TOpenWindow> PosixSessionWindow::Find() {
   // The window itself asks of no other.
-  if (folder_.empty() || claimed_ || !Locked(Path(".lock"), F_WRLCK)) return std::nullopt;
+  if (claimed_ || !Usable(false) || !Locked(Path(".lock"), F_WRLCK)) return std::nullopt;
   TOpenWindow window;
   const int fd = OpenOwn(Path(".status"), false);
   if (fd >= 0) {
@@ -194,7 +203,7 @@ std::optional<ISessionWindow::TOpenWindow> PosixSessionWindow::Find() {
 }
 
 bool PosixSessionWindow::Send(const std::string& message) {
-  if (folder_.empty() || claimed_ || message.size() > kMaxMessage) return false;
+  if (claimed_ || message.size() > kMaxMessage || !Usable(false)) return false;
   sockaddr_un address;
   if (!FillAddress(Path(".socket"), address)) return false;
   // A window that has just taken its place may not listen yet: it is given
@@ -257,7 +266,7 @@ void PosixSessionWindow::Accept() {
 }
 
 void PosixSessionWindow::MarkCommandLineRun() {
-  if (folder_.empty() || runs_ >= 0) return;
+  if (runs_ >= 0 || !Usable(true)) return;
   const int fd = OpenOwn(Path(".runs"), true);
   if (fd < 0) return;
   if (TakeLock(fd, F_RDLCK))
@@ -266,6 +275,6 @@ void PosixSessionWindow::MarkCommandLineRun() {
     close(fd);
 }
 
-bool PosixSessionWindow::CommandLineRunGoesOn() { return !folder_.empty() && Locked(Path(".runs"), F_WRLCK); }
+bool PosixSessionWindow::CommandLineRunGoesOn() { return Usable(false) && Locked(Path(".runs"), F_WRLCK); }
 
 }  // namespace kestrow::posix

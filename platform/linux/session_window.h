@@ -1,8 +1,9 @@
 // The session's window on Linux (platform/session_window.h), in the
 // session's runtime folder: $XDG_RUNTIME_DIR where it is the person's own
 // and no one else may enter it, else a folder of the person's own in /tmp,
-// made so (none, and so no meeting, where neither is safe). Each display
-// has its own files, named after it:
+// made so when the window or a run is to put something there (none, and so
+// no meeting, where neither is safe). Each display has its own files, named
+// after it:
 //
 //   kestrow-<display>.lock    the window holds a write lock on it for as long
 //                             as it lives; the system lets go of it when the
@@ -43,11 +44,13 @@ class PosixSessionWindow : public ISessionWindow {
   int ListeningDescriptor() const { return listening_; }
   void Accept();
 
-  // The folder the files are in; empty where the session has none that is
-  // safe.
+  // The folder the files are in (it may not be there yet); empty once it
+  // was found not to be safe.
   const std::string& Folder() const { return folder_; }
 
  private:
+  // Whether the folder is the person's alone, made first where `make`.
+  bool Usable(bool make);
   std::string Path(const char* suffix) const;
   // Whether some process holds a lock on the file that conflicts with
   // `type` (F_WRLCK: any lock at all).
