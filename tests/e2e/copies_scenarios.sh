@@ -57,6 +57,18 @@ scenario_second_start_hands_over() {
   sleep 1
   check "... and brings the window forward" active_is "$main"
   check "... still one window" test "$(windows_named 'Kestrow 1.00')" -eq 1
+
+  # The window crashes: its place is taken over by the next start.
+  kill -KILL "${pids[-1]}" 2>/dev/null
+  wait_gone "Kestrow 1.00" 10
+  start_kestrow "$(prog_path "$work/handed.mcr")"
+  main=$(wait_window "Kestrow 1.00" "$START_WAIT")
+  check "after the window crashed, the next start opens a window of its own" test -n "$main"
+  check "... which plays its file at the Play/Stop hotkey" window_plays zq
+  wait_window "Kestrow 1.00" 10 >/dev/null
+  second_start
+  check "... and takes the next start's hand-over (exit $CODE, $(windows_named 'Kestrow 1.00') window)" \
+    bash -c '[ "$1" = 0 ] && [ "$2" -eq 1 ]' _ "$CODE" "$(sleep 1; windows_named 'Kestrow 1.00')"
   close_window
 }
 
