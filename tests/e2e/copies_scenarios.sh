@@ -25,19 +25,23 @@ second_start() {
 no_box() { [ "$(windows_named '^(Warning|Kestrow)$')" -eq 0 ]; }
 no_window_in_front() { no_box && [ "$(windows_named 'Kestrow 1.00')" -eq 0 ]; }
 active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
-# The window's Play/Stop plays its playlist (WHAT it types) into the target.
+# The window's Play/Stop plays its playlist (WHAT it types) into the
+# target, and nothing more.
 window_plays() {
   focus_target
   : >"$work/typed.txt"
   xdotool key ctrl+alt+shift+p
   wait_typed "$1" 15
+  sleep 1
+  echo "typed: $(typed)"
+  [ "$(typed)" = "$1" ]
 }
 
 scenario_second_start_hands_over() {
   echo "== a second start with a file while the window is open"
   python3 "$e2e/make_macro.py" "$work/handed.mcr" type zq
   start_kestrow
-  local main
+  local main window_pid=${pids[-1]}
   main=$(wait_window "Kestrow 1.00" "$START_WAIT")
   check "the window opens with an empty playlist" test -n "$main"
   focus_target
@@ -59,8 +63,8 @@ scenario_second_start_hands_over() {
   check "... still one window" test "$(windows_named 'Kestrow 1.00')" -eq 1
 
   # The window crashes: its place is taken over by the next start.
-  kill -KILL "${pids[-1]}" 2>/dev/null
-  wait_gone "Kestrow 1.00" 10
+  kill -KILL "$window_pid" 2>/dev/null
+  check "the window is killed" wait_gone "Kestrow 1.00" 10
   start_kestrow "$(prog_path "$work/handed.mcr")"
   main=$(wait_window "Kestrow 1.00" "$START_WAIT")
   check "after the window crashed, the next start opens a window of its own" test -n "$main"
