@@ -28,6 +28,9 @@ class IDesktop {
   virtual void SetMainWindowVisible(bool visible) = 0;
   // Closes the main window, which ends the program's message loop.
   virtual void CloseMainWindow() = 0;
+  // Shows the main window in front of the others, also where it was
+  // minimised, and gives it the focus.
+  virtual void BringMainWindowForward() { SetMainWindowVisible(true); }
 };
 
 class IEnvironment {

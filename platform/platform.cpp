@@ -30,6 +30,7 @@ IFileTypeBinding& FileTypes() { return Require(installed.fileTypes, "file type b
 IGlobalHotkeys* GlobalHotkeys() { return installed.hotkeys; }
 IDesktopWindows* DesktopWindows() { return installed.windows; }
 IOwnWindows* OwnWindows() { return installed.ownWindows; }
+ISessionWindow* SessionWindow() { return installed.sessionWindow; }
 IInputThread& InputThread() { return installed.inputThread != nullptr ? *installed.inputThread : sameThread; }
 
 }  // namespace kestrow::platform

@@ -17,6 +17,7 @@
 #include "platform/path_style.h"
 #include "platform/private_profile.h"
 #include "platform/registry.h"
+#include "platform/session_window.h"
 
 namespace kestrow::platform {
 
@@ -40,6 +41,9 @@ struct Services {
   IOwnWindows* ownWindows = nullptr;
   // Where the input work runs; unset, on the program's own thread.
   IInputThread* inputThread = nullptr;
+  // The session's one window, as the program's copies meet it; none where
+  // the mode has no use for it.
+  ISessionWindow* sessionWindow = nullptr;
   // How the paths the platform hands out (current directory, program file,
   // arguments) are spelt.
   PathStyle pathStyle = kNativePathStyle;
@@ -64,6 +68,8 @@ IGlobalHotkeys* GlobalHotkeys();
 IDesktopWindows* DesktopWindows();
 // What the view knows of the program's own windows, or nullptr.
 IOwnWindows* OwnWindows();
+// The session's window, or nullptr when there is none to meet.
+ISessionWindow* SessionWindow();
 // The input thread; the program's own thread where none is installed.
 IInputThread& InputThread();
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kestrow {
 
@@ -36,6 +37,11 @@ class IRegistry {
 
   // Deletes a value of the open key; false when it is not there or cannot go.
   virtual bool DeleteValue(const std::string& valueName) = 0;
+  // The names of the open key's values ("" for its default value).
+  virtual std::vector<std::string> ValueNames() = 0;
+  // Deletes a key that holds no value and no subkey; false when it is not
+  // there, not empty, or cannot go.
+  virtual bool DeleteEmptyKey(const std::string& path, RegistryRoot root = RegistryRoot::Classes) = 0;
   // Deletes a key with everything below it; false when it could not.
   virtual bool DeleteKeyTree(const std::string& path, RegistryRoot root = RegistryRoot::Classes) = 0;
 

@@ -113,6 +113,7 @@ TEST_F(CommandLineRunTest, HelpVersionUnregisterAndErrorsNeedNoWindow) {
   EXPECT_EQ(err, "kestrow: Unknown option: --bogus (kestrow --help lists them)\n");
 
   // Unbinding gives the previous class back, as unchecking the dialog does.
+  sim.installed = true;
   sim.registry.SetString(".mcr", "", "OtherApp.mcr");
   RegisterMacroFileType(true);
   EXPECT_EQ(sim.registry.GetString(".mcr", ""), "mcrFile_Velmor");

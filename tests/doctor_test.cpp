@@ -227,6 +227,37 @@ TEST_F(DoctorGatherTest, NamesTheHotkeysAnotherProgramHoldsAndLetsTheOthersGo) {
   EXPECT_EQ(report.substr(report.size() - verdict.size()), verdict) << "a taken hotkey stops no run";
 }
 
+TEST_F(DoctorGatherTest, TellsTheChordsKestrowsWindowHoldsFromThoseAnotherProgramHolds) {
+  const THotkey record = DefaultHotkeys()[0], play = DefaultHotkeys()[1];
+  sim.hotkeys.takenElsewhere = {record, play};
+  THotkeys windowHolds{};
+  windowHolds[1] = play;
+  sim.session.otherWindow = ISessionWindow::TOpenWindow{4321, HotkeysText(windowHolds)};
+  const std::string report = Report(X11Desktop());
+  EXPECT_TRUE(Says(report, "ok    Play/Stop: Ctrl+Alt+Shift+P, held by Kestrow's window (process 4321): it works "
+                           "there."))
+      << report;
+  EXPECT_TRUE(Says(report, "note  Nothing to fix: a kestrow --play or --record beside that window goes on without "
+                           "the hotkeys it holds"))
+      << report;
+  EXPECT_TRUE(Says(report, "NO    Record/Stop: Ctrl+Alt+Shift+R is taken: another program holds it")) << report;
+  EXPECT_TRUE(Says(report, "Fix: choose another in the window's View > Hotkeys")) << report;
+}
+
+TEST_F(DoctorGatherTest, ShowsWhichFileEachValueCameFrom) {
+  std::filesystem::create_directories(Path("app"));
+  std::ofstream(Path("app/kestrow.ini")) << "[Input]\nScreen=800x600\n[Playback]\nSpeed=2\n";
+  WriteSettings("[Input]\nBackend=x11\n[Playback]\nSpeed=4\n[Hotkeys]\nPlay=F9\n");
+  const std::string report = Report(X11Desktop());
+  const std::string beside = Path("app/kestrow.ini"), own = SettingsFile();
+  EXPECT_TRUE(Says(report, "note  Each value comes from the first of " + beside + ", then " + own + " that has it."))
+      << report;
+  for (const std::string& line : {"[Playback] Speed=2  from " + beside, "[Hotkeys] Play=F9  from " + own,
+                                  "[Input] Backend=x11  from " + own, "[Input] Screen=800x600  from " + beside})
+    EXPECT_TRUE(Says(report, line)) << line << "\n" << report;
+  EXPECT_FALSE(Says(report, "Speed=4")) << "a value hidden by an earlier file is not the one in use\n" << report;
+}
+
 TEST_F(DoctorGatherTest, ChordsReadFromTheDevicesAreNeitherTakenNorHeld) {
   WriteSettings("[Hotkeys]\nRecord=Ctrl+Alt+Shift+P\nPlay=Ctrl+Alt+Shift+P\n");
   sim.hotkeys.takenElsewhere = {{true, true, true, false, 'P'}};
@@ -265,7 +296,7 @@ TEST_F(DoctorGatherTest, TellsWhichProgramOpensMacroFiles) {
     EXPECT_EQ(f.binding, c.binding);
     const std::string report = DoctorReport(f);
     EXPECT_TRUE(Says(report, c.said)) << report;
-    EXPECT_TRUE(Says(report, "(installed: in your own settings folder)")) << report;
+    EXPECT_TRUE(Says(report, "(installed: in your own settings folder only, never beside the program)")) << report;
     EXPECT_EQ(DoctorExitCode(f), 0) << "the binding is no part of recording and playing";
   }
 }

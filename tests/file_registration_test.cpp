@@ -4,6 +4,7 @@
 
 #include "ui/dialogs.h"
 #include "fileass/file_registration.h"
+#include "platform/path_style.h"
 #include "test_support.h"
 
 namespace kestrow {
@@ -41,7 +42,7 @@ TEST_F(FileRegistrationTest, RegisteringWithoutAnExtensionKeyWritesTheWholeBindi
   EXPECT_FALSE(reg.AnyKeyOpen());
 
   Register(false);  // nothing was bound before: the extension names no class that is gone
-  EXPECT_TRUE(reg.KeyExists(".mcr"));
+  EXPECT_FALSE(reg.KeyExists(".mcr")) << "and no empty extension key is left";
   EXPECT_EQ(Get(".mcr"), std::nullopt);
   EXPECT_EQ(Get(".mcr", "Content Type"), std::nullopt) << "the content type the binding wrote goes with it";
   EXPECT_FALSE(reg.KeyExists("mcrFile_Velmor"));
@@ -83,11 +84,12 @@ TEST_F(FileRegistrationTest, AClassDifferingInLetterCaseCountsAsAnother) {
   EXPECT_EQ(Get(R"(.mcr\UndoClass_Quor)"), "MCRFILE_VELMOR");
 }
 
-TEST_F(FileRegistrationTest, UnregisteringWithoutExtensionKeyLeavesAnEmptyOne) {
+TEST_F(FileRegistrationTest, UnregisteringWithoutExtensionKeyLeavesNone) {
   Register(false);
-  EXPECT_TRUE(reg.KeyExists(".mcr"));
-  EXPECT_EQ(reg.ValueCount(".mcr"), 0u);
-  EXPECT_EQ(reg.SubkeyCount(".mcr"), 0u);
+  EXPECT_FALSE(reg.KeyExists(".mcr"));
+  reg.CreateKey(".mcr\\ShellNew");  // another program's
+  Register(false);
+  EXPECT_TRUE(reg.KeyExists(".mcr\\ShellNew")) << "a key that is not empty stays";
 }
 
 TEST_F(FileRegistrationTest, RemoveClassFalseKeepsTheClassTree) {
@@ -163,8 +165,7 @@ TEST_F(FileRegistrationTest, AStandardUsersBindingGoesToTheUsersOwnClassesAndIsT
     EXPECT_EQ(reg.GetString(R"(mcrFile_Velmor\DefaultIcon)", "", Hive::User), R"(C:\Program Files\Kestrow\kestrow.exe,0)");
     EXPECT_EQ(reg.GetString(R"(.mcr\UndoClass_Quor)", "", Hive::User),
               c.machineClass ? std::optional<std::string>(c.machineClass) : std::nullopt);
-    EXPECT_EQ(reg.GetString(".mcr", "Content Type", Hive::User),
-              c.machineClass ? std::nullopt : std::optional<std::string>("Macros"))
+    EXPECT_EQ(Get(".mcr", "Content Type"), c.machineClass ? "text/x-other" : "Macros")
         << "an existing content type is kept";
     EXPECT_EQ(reg.GetString(".mcr", "", Hive::Machine),
               c.machineClass ? std::optional<std::string>(c.machineClass) : std::nullopt)
@@ -199,6 +200,7 @@ TEST_F(FileRegistrationTest, DialogAppliesTheCheckBoxOnOkOnly) {
     EXPECT_TRUE(form.cbMCR.Checked) << "checked whatever the registry holds";
     EXPECT_TRUE(form.ClickOk());
   };
+  sim.installed = true;
   EXPECT_TRUE(ShowAssociationDialog());
   EXPECT_EQ(Get(".mcr"), "mcrFile_Velmor");
 
@@ -208,7 +210,7 @@ TEST_F(FileRegistrationTest, DialogAppliesTheCheckBoxOnOkOnly) {
   };
   EXPECT_TRUE(ShowAssociationDialog());
   EXPECT_FALSE(reg.KeyExists("mcrFile_Velmor"));
-  EXPECT_TRUE(reg.KeyExists(".mcr"));
+  EXPECT_FALSE(reg.KeyExists(".mcr"));
 }
 
 TEST_F(FileRegistrationTest, AnErrorWhileApplyingKeepsTheDialogOpenForAnotherOk) {
@@ -221,8 +223,103 @@ TEST_F(FileRegistrationTest, AnErrorWhileApplyingKeepsTheDialogOpenForAnotherOk)
     reg.SetString(".mcr", "Content Type", "set meanwhile");
     EXPECT_TRUE(form.ClickOk());
   };
+  sim.installed = true;
   EXPECT_TRUE(ShowAssociationDialog());
   EXPECT_EQ(Get(".mcr"), "mcrFile_Velmor");
+}
+
+TEST(MacroFileClass, TheInstalledProgramsIsTheOneOfOldAPortableCopysNamesItsPath) {
+  EXPECT_EQ(MacroFileClass(true, R"(C:\Users\ann\AppData\Local\Programs\Kestrow\kestrow.exe)", PathStyle::Windows),
+            "mcrFile_Velmor");
+  const std::string a = MacroFileClass(false, R"(D:\Tools\Kestrow\kestrow.exe)", PathStyle::Windows);
+  EXPECT_EQ(a.rfind("mcrFile_Velmor.Portable.", 0), 0u) << a;
+  EXPECT_EQ(a.size(), std::string("mcrFile_Velmor.Portable.").size() + 8);
+  EXPECT_EQ(MacroFileClass(false, R"(d:\tools\KESTROW\kestrow.EXE)", PathStyle::Windows), a) << "as Windows compares";
+  EXPECT_NE(MacroFileClass(false, R"(D:\Other\kestrow.exe)", PathStyle::Windows), a);
+  EXPECT_NE(MacroFileClass(false, "/home/ann/Kestrow", PathStyle::Posix),
+            MacroFileClass(false, "/home/ann/kestrow", PathStyle::Posix))
+      << "Linux tells letter case apart";
+}
+
+// The installed program and a portable copy each bind under a class of its
+// own, remember what they displaced, and give exactly that back in either
+// order; the binding is the person's own, and where the system does not
+// show the person's classes in HKEY_CLASSES_ROOT (Wine) it is there as well.
+TEST_F(FileRegistrationTest, InstalledAndPortableCopiesBindAndTakeBackTheirOwnInEitherOrder) {
+  using Hive = sim::SimRegistry::Hive;
+  sim.pathStyle = PathStyle::Windows;
+  sim.InstallAsPlatform();
+  const std::string installedPath = R"(C:\Users\ann\AppData\Local\Programs\Kestrow\kestrow.exe)";
+  const std::string portablePath = R"(D:\Tools\Kestrow\kestrow.exe)";
+  const std::string installedClass = kMacroFileClass;
+  const std::string portableClass = MacroFileClass(false, portablePath, PathStyle::Windows);
+  auto as = [&](bool installed, bool on) {
+    sim.installed = installed;
+    sim.programFile = installed ? installedPath : portablePath;
+    RegisterMacroFileType(on);
+  };
+  const struct {
+    const char* what;
+    bool userClassesShown;
+    const char* before;  // the class .mcr named; nullptr: none
+    bool installedFirst, installedGoesFirst;
+  } cases[] = {
+      {"Windows: installed, portable; portable goes, installed goes", true, "Other.Class", true, false},
+      {"Windows: installed, portable; installed goes, portable goes", true, "Other.Class", true, true},
+      {"Windows: portable, installed; portable goes first", true, nullptr, false, false},
+      {"Windows: portable, installed; installed goes first", true, nullptr, false, true},
+      {"Wine: installed, portable; installed goes first", false, "Other.Class", true, true},
+      {"Wine: portable, installed; portable goes first", false, nullptr, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reg = sim::SimRegistry();
+    reg.ShowUserClasses(c.userClassesShown);
+    if (c.before) reg.SetString(".mcr", "", c.before, Hive::Machine);
+    const std::optional<std::string> before = c.before ? std::optional<std::string>(c.before) : std::nullopt;
+    const std::string firstClass = c.installedFirst ? installedClass : portableClass;
+    const std::string secondClass = c.installedFirst ? portableClass : installedClass;
+
+    as(c.installedFirst, true);
+    EXPECT_EQ(Get(".mcr"), firstClass);
+    EXPECT_EQ(reg.GetString(".mcr", "", Hive::User), firstClass) << "the person's own binding";
+    as(!c.installedFirst, true);
+    EXPECT_EQ(Get(".mcr"), secondClass);
+    EXPECT_EQ(Get(installedClass + R"(\shell\Open\Command)"), "\"" + installedPath + "\" \"%1\"");
+    EXPECT_EQ(Get(portableClass + R"(\shell\Open\Command)"), "\"" + portablePath + "\" \"%1\"");
+
+    // The one that goes first: the other keeps its binding whole.
+    as(c.installedGoesFirst, false);
+    const std::string stays = c.installedGoesFirst ? portableClass : installedClass;
+    const std::string gone = c.installedGoesFirst ? installedClass : portableClass;
+    EXPECT_EQ(Get(".mcr"), c.installedGoesFirst == c.installedFirst ? secondClass : firstClass)
+        << "the other copy keeps its binding";
+    EXPECT_FALSE(reg.KeyExists(gone)) << "the class that went";
+    EXPECT_TRUE(reg.KeyExists(stays + R"(\shell\Open\Command)"));
+
+    as(!c.installedGoesFirst, false);
+    EXPECT_EQ(Get(".mcr"), before) << "exactly what was there before";
+    EXPECT_FALSE(reg.KeyExists(stays));
+    EXPECT_FALSE(reg.KeyExists(R"(.mcr\UndoClass_Quor)", Hive::User));
+    EXPECT_FALSE(reg.KeyExists(R"(.mcr\UndoClass_Quor)", Hive::Machine));
+    if (!c.before) {
+      EXPECT_FALSE(reg.KeyExists(".mcr", Hive::User)) << "no empty extension key is left";
+      EXPECT_FALSE(reg.KeyExists(".mcr", Hive::Machine));
+    }
+  }
+}
+
+TEST_F(FileRegistrationTest, ABindingAnEarlierVersionMadeIsTakenBackWithTheClassItRemembered) {
+  using Hive = sim::SimRegistry::Hive;
+  sim.installed = true;
+  const std::string command = "\"" + sim.programFile + "\" \"%1\"";
+  reg.SetString(".mcr", "", "mcrFile_Velmor", Hive::Machine);
+  reg.SetString(R"(.mcr\UndoClass_Quor)", "", "Older.Class", Hive::Machine);
+  reg.SetString(R"(mcrFile_Velmor\shell\Open\Command)", "", command, Hive::Machine);
+  RegisterMacroFileType(false);
+  EXPECT_EQ(Get(".mcr"), "Older.Class");
+  EXPECT_FALSE(reg.KeyExists("mcrFile_Velmor"));
+  EXPECT_FALSE(reg.KeyExists(R"(.mcr\UndoClass_Quor)"));
 }
 
 }  // namespace

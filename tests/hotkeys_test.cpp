@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <map>
+#include <filesystem>
+#include <fstream>
 
 #include "base/keys.h"
 #include "test_support.h"
 #include "ui/hotkeys.h"
+#include "ui/settings.h"
 
 namespace kestrow {
 namespace {
@@ -68,45 +70,35 @@ TEST(Hotkeys, TheCancelChordsAreNoHotkeys) {
   }
 }
 
-// A host that holds what was registered, and refuses chords another
-// program has.
-struct FakeHost : IGlobalHotkeys {
-  bool Register(THotkeyAction action, const THotkey& hotkey) override {
-    held.erase(action);
-    if (hotkey.Off()) return true;
-    if (hotkey == takenElsewhere) return false;
-    held[action] = hotkey;
-    return true;
+class HotkeySettingsTest : public testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    sim.programFile = Path("kestrow");  // a portable copy: its settings beside it
   }
-  void UnregisterAll() override { held.clear(); }
-  std::map<THotkeyAction, THotkey> held;
-  THotkey takenElsewhere;
+  THotkeys Read() { return TSettings::ReadFromPlaces().Hotkeys; }
 };
-
-class HotkeySettingsTest : public testing::EngineTest {};
 
 TEST_F(HotkeySettingsTest, KeptInTheirOwnSectionWithDefaultsForWhatIsMissingOrUnreadable) {
   const std::string ini = Path("kestrow.ini");
-  {
-    std::ofstream out(ini);
-    out << "[Hotkeys]\nPlay=Ctrl+F5\nPause=nonsense\nRecord=Off\n";
-  }
-  THotkeys keys = ReadHotkeys(ini);
+  std::ofstream(ini) << "[Hotkeys]\nPlay=Ctrl+F5\nPause=nonsense\nRecord=Off\n";
+  THotkeys keys = Read();
   EXPECT_TRUE(keys[0].Off());
   EXPECT_EQ(FormatHotkey(keys[1]), "Ctrl+F5");
   EXPECT_EQ(FormatHotkey(keys[2]), "Ctrl+Alt+Shift+Space") << "unreadable: the default";
   std::ofstream(ini) << "[Hotkeys]\nPlay=Ctrl+Break\n";
-  EXPECT_EQ(ReadHotkeys(ini)[1], DefaultHotkeys()[1]) << "a cancel chord written by hand: the default";
-  EXPECT_EQ(ReadHotkeys(Path("none.ini")), DefaultHotkeys());
+  EXPECT_EQ(Read()[1], DefaultHotkeys()[1]) << "a cancel chord written by hand: the default";
+  std::filesystem::remove(ini);
+  EXPECT_EQ(Read(), DefaultHotkeys());
 
   keys[2] = {false, true, false, false, 'Q'};
   WriteHotkeys(ini, keys);
-  EXPECT_EQ(ReadHotkeys(ini), keys);
+  EXPECT_EQ(Read(), keys);
 }
 
 TEST_F(HotkeySettingsTest, AChordGivenTwiceDoesTheFirstActionAndIsToldOnce) {
   std::ofstream(Path("kestrow.ini")) << "[Hotkeys]\nRecord=Ctrl+F5\nPlay=Ctrl+Q\nPause=ctrl+q\n";
-  THotkeys keys = ReadHotkeys(Path("kestrow.ini"));
+  THotkeys keys = Read();
   std::vector<THotkeyAction> pressed;
   const std::string said = TakeHotkeys(keys, [&](THotkeyAction action) { pressed.push_back(action); });
   EXPECT_EQ(said,
@@ -118,17 +110,73 @@ TEST_F(HotkeySettingsTest, AChordGivenTwiceDoesTheFirstActionAndIsToldOnce) {
   EXPECT_EQ(TakeHotkeys(keys, nullptr), "") << "nothing to tell once mended";
 }
 
-TEST_F(HotkeySettingsTest, AChordAnotherProgramHoldsIsNamedOnceAndTheRestWork) {
-  FakeHost host;
-  host.takenElsewhere = DefaultHotkeys()[1];
-  const std::string message = RegisterHotkeys(host, DefaultHotkeys());
-  EXPECT_EQ(message,
-            "Another program holds the hotkey Ctrl+Alt+Shift+P (Play/Stop), so it does not reach Kestrow. "
-            "Choose another in View > Hotkeys\xE2\x80\xA6");
-  EXPECT_EQ(host.held.size(), 2u);
+// Who holds a chord Kestrow could not take, and the fix that fits the
+// mode: the window has View > Hotkeys…, a run from the command line only
+// the settings file; a chord Kestrow's own window holds needs no fix in a
+// run beside it.
+TEST_F(HotkeySettingsTest, AHeldChordIsToldAsKestrowsWindowsOrAnotherProgramsWithTheFixThatFits) {
+  const THotkey record = DefaultHotkeys()[0], play = DefaultHotkeys()[1];
+  const std::string file = "/home/ann/.config/kestrow/kestrow.ini";
+  const struct {
+    const char* what;
+    std::vector<THotkey> heldByWindow, heldElsewhere;
+    THotkeysFor who;
+    std::string said;
+  } cases[] = {
+      {"another program, the window", {}, {play}, THotkeysFor::Window,
+       "Another program holds the hotkey Ctrl+Alt+Shift+P (Play/Stop), so it does not reach Kestrow. Choose another "
+       "in View > Hotkeys\xE2\x80\xA6"},
+      {"another program, a run", {}, {play}, THotkeysFor::CommandLine,
+       "Another program holds the hotkey Ctrl+Alt+Shift+P (Play/Stop), so it does not reach Kestrow: this run goes "
+       "on without it. To choose another, write it into " + file + ": [Hotkeys] Play=Ctrl+Alt+Shift+F9 (or Off)."},
+      {"the window, a run", {record, play}, {record, play}, THotkeysFor::CommandLine,
+       "Kestrow's window (process 4321) holds the hotkeys Ctrl+Alt+Shift+R (Record/Stop), Ctrl+Alt+Shift+P "
+       "(Play/Stop): this run goes on without them, and the window leaves the run alone. Ctrl+Break or Ctrl+Esc "
+       "ends the run."},
+      {"the window, a second window", {play}, {play}, THotkeysFor::Window,
+       "Kestrow's window (process 4321) holds the hotkey Ctrl+Alt+Shift+P (Play/Stop): it works in that window, "
+       "not in this one. Work in that window, or close it and start Kestrow again to have it here."},
+      {"both", {record}, {record, play}, THotkeysFor::CommandLine,
+       "Kestrow's window (process 4321) holds the hotkey Ctrl+Alt+Shift+R (Record/Stop): this run goes on without "
+       "it, and the window leaves the run alone. Ctrl+Break or Ctrl+Esc ends the run.\r"
+       "Another program holds the hotkey Ctrl+Alt+Shift+P (Play/Stop), so it does not reach Kestrow: this run goes "
+       "on without it. To choose another, write it into " + file + ": [Hotkeys] Play=Ctrl+Alt+Shift+F9 (or Off)."},
+      {"a window that holds other chords", {DefaultHotkeys()[2]}, {play}, THotkeysFor::Window,
+       "Another program holds the hotkey Ctrl+Alt+Shift+P (Play/Stop), so it does not reach Kestrow. Choose another "
+       "in View > Hotkeys\xE2\x80\xA6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim.session.otherWindow.reset();
+    if (!c.heldByWindow.empty()) {
+      THotkeys held{};
+      for (const THotkey& chord : c.heldByWindow)
+        for (std::size_t i = 0; i < held.size(); ++i)
+          if (DefaultHotkeys()[i] == chord) held[i] = chord;
+      sim.session.otherWindow = ISessionWindow::TOpenWindow{4321, HotkeysText(held)};
+    }
+    sim.hotkeys.takenElsewhere = c.heldElsewhere;
+    THotkeys keys = DefaultHotkeys();
+    std::vector<THeldHotkey> notTaken;
+    EXPECT_EQ(TakeHotkeys(keys, nullptr, c.who, file, &notTaken), c.said);
+    EXPECT_EQ(notTaken.size(), c.heldElsewhere.size());
+    EXPECT_EQ(HotkeysHeld(keys, notTaken)[2], c.heldElsewhere.size() < 3 ? DefaultHotkeys()[2] : THotkey{})
+        << "what the window holds, as it would publish it";
+  }
   THotkeys off = DefaultHotkeys();
   off[1] = {};
-  EXPECT_EQ(RegisterHotkeys(host, off), "") << "an action turned off is no failure";
+  sim.hotkeys.takenElsewhere = {play};
+  EXPECT_EQ(TakeHotkeys(off, nullptr), "") << "an action turned off is no failure";
+}
+
+TEST(Hotkeys, TheChordsAWindowHoldsGoToOtherCopiesAndBack) {
+  THotkeys held = DefaultHotkeys();
+  held[1] = {};
+  held[2] = {false, false, false, false, vk::F1 + 8};
+  EXPECT_EQ(HotkeysText(held), "Record=Ctrl+Alt+Shift+R\nPlay=Off\nPause=F9\n");
+  EXPECT_EQ(HotkeysFromText(HotkeysText(held)), held);
+  EXPECT_EQ(HotkeysFromText("Pause=F9\ngarbage\nRecord=Nokey\n=\n"), (THotkeys{THotkey{}, THotkey{}, held[2]}));
+  EXPECT_EQ(HotkeysFromText(""), THotkeys{}) << "a window that has told nothing yet holds nothing";
 }
 
 }  // namespace

@@ -12,10 +12,13 @@
 #include "test_support.h"
 #include "ui/layout.h"
 #include "ui/lost_machine.h"
+#include "ui/copies.h"
 #include "ui/main_form.h"
 
 namespace kestrow {
 namespace {
+
+using namespace std::string_literals;
 
 constexpr std::uint16_t kDelete = vk::Delete, kReturn = vk::Return;
 
@@ -142,7 +145,8 @@ TEST_F(MainFormTest, CountsStartsAndOffersTheAssociationOnAFirstStart) {
     EXPECT_EQ(Ini(), c.after);
     EXPECT_EQ(sim.associationDialogsShown - shownBefore, c.runCount <= 1 ? 1 : 0);
   }
-  EXPECT_EQ(sim.registry.GetString(".mcr", ""), "mcrFile_Velmor") << "the dialog was answered with OK";
+  EXPECT_EQ(sim.registry.GetString(".mcr", ""), MacroFileClass(false, sim.programFile, sim.pathStyle))
+      << "the dialog was answered with OK: this portable copy's own class";
 }
 
 TEST_F(MainFormTest, AFirstStartCountsOnceItsOfferIsAnsweredSoOneEndedMeanwhileOffersItAgain) {
@@ -263,10 +267,15 @@ TEST_F(MainFormTest, AnInstalledProgramKeepsItsSettingsPerUserAlsoWhereItsFolder
   EXPECT_EQ(form->Settings.FileName, userIni);
   EXPECT_EQ(Ini(), "[Stat]\nStart=5\n");
 
-  // Where the system names no folder of the person's, beside the program it is.
+  // Where the system names no folder of the person's, there is no place:
+  // never beside the program. The start says so and the window opens.
   sim.userSettingsFolder.clear();
-  EXPECT_EQ(TForm1::SettingsFilePlaces(), std::vector<std::string>{IniPath()});
-  EXPECT_EQ(Start().RunCount, 6);
+  EXPECT_EQ(TForm1::SettingsFilePlaces(), std::vector<std::string>{});
+  Start();
+  ASSERT_EQ(sim.ErrorBox().size(), 1u);
+  EXPECT_NE(sim.ErrorBox()[0].find("an installed program never writes beside itself"), std::string::npos);
+  EXPECT_EQ(Ini(), "[Stat]\nStart=5\n");
+  EXPECT_TRUE(form->Visible());
 }
 
 TEST_F(MainFormTest, TheSpeedIsChosenKeptInTheSettingsAndPlayedAt) {
@@ -1268,6 +1277,105 @@ TEST_F(MainFormTest, AHotkeyAnotherProgramHoldsIsNamedOnceAndTheRestWork) {
   EXPECT_FALSE(sim.hotkeys.Press(kRecordChord)) << "the default is replaced";
   EXPECT_TRUE(sim.hotkeys.Press(f.Hotkeys[0]));
   EXPECT_EQ(CurrentSession(), JournalSession::Recording);
+}
+
+// Another start of the program in this session hands its files to the
+// window: they join the playlist as the command line's do, and the window
+// comes forward; during a run they wait, and the run goes on untouched.
+TEST_F(MainFormTest, AnotherStartsFilesJoinThePlaylistAndTheWindowComesForward) {
+  TForm1& f = Start();
+  Macro("one.mcr", 1);
+  f.MessageFromAnotherStart(OpenMessage({"one.mcr", "two.mcr"}, dir.string(), PathStyle::Posix));
+  EXPECT_EQ(Column(1)[0], Path("one.mcr"));
+  EXPECT_EQ(Column(1)[1], Path("two.mcr")) << "a file that does not exist yet keeps its name";
+  EXPECT_EQ(Buttons(), "R-P");
+  EXPECT_EQ(sim.broughtForward, 1);
+  EXPECT_TRUE(sim.Dialogs().empty());
+
+  f.MessageFromAnotherStart(OpenMessage({}, dir.string(), PathStyle::Posix));
+  EXPECT_EQ(f.Playlist.FileCount, 2) << "a start without files";
+  EXPECT_EQ(sim.broughtForward, 2) << "... brings the window forward";
+  f.MessageFromAnotherStart("kestrow-play\0/x.mcr\0"s);
+  f.MessageFromAnotherStart("");
+  EXPECT_EQ(f.Playlist.FileCount, 2) << "what is no message of ours changes nothing";
+  EXPECT_EQ(sim.broughtForward, 2);
+  EXPECT_EQ(CurrentSession(), JournalSession::None) << "nothing starts a run";
+}
+
+TEST_F(MainFormTest, AnotherStartDuringARunOrARecordingLeavesItAloneAndItsFilesComeAfter) {
+  TForm1& f = Start();
+  WriteEvents(Path("long.mcr"), EventsAt({0, 100, 200, 300}));
+  Add({Path("long.mcr")});
+  f.PlayButtonClick();
+  sim.RunPlayback(1);
+  const auto visibility = sim.visibility;
+  f.MessageFromAnotherStart(OpenMessage({"late.mcr"}, dir.string(), PathStyle::Posix));
+  EXPECT_EQ(f.Playlist.FileCount, 1) << "the run's entries stay as they are";
+  EXPECT_EQ(sim.broughtForward, 0);
+  EXPECT_EQ(sim.visibility, visibility) << "the window stays hidden";
+  EXPECT_TRUE(sim.Dialogs().empty());
+  EXPECT_EQ(sim.RunPlayback(), 3) << "every event of the run plays";
+  EXPECT_FALSE(f.Running());
+  EXPECT_EQ(Column(1)[1], Path("late.mcr")) << "the file joins once the run is over";
+  EXPECT_EQ(sim.broughtForward, 1);
+
+  Grid().Click(1, 1);
+  f.RecordButtonClick();
+  f.MessageFromAnotherStart(OpenMessage({"later.mcr"}, dir.string(), PathStyle::Posix));
+  EXPECT_EQ(f.Playlist.FileCount, 2);
+  EXPECT_EQ(sim.broughtForward, 1) << "no window comes in front of a recording";
+  f.StopButtonClick();
+  EXPECT_EQ(Column(1)[2], Path("later.mcr"));
+  EXPECT_EQ(sim.broughtForward, 2);
+}
+
+TEST_F(MainFormTest, AnotherStartDuringTheFirstStartsDialogWaitsForTheWindowToOpen) {
+  std::filesystem::remove(IniPath());  // a first start
+  sim.associationPerson = [this](TfmFileAss& dialog) {
+    form->MessageFromAnotherStart(OpenMessage({"early.mcr"}, dir.string(), PathStyle::Posix));
+    EXPECT_EQ(sim.broughtForward, 0) << "the window waits until the dialog is closed";
+    dialog.ClickOk();
+  };
+  sim.arguments = {Path("own.mcr")};
+  TForm1& f = Start();
+  EXPECT_EQ(sim.associationDialogsShown, 1);
+  EXPECT_EQ(Column(1)[0], Path("own.mcr"));
+  EXPECT_EQ(Column(1)[1], Path("early.mcr")) << "after the start's own files";
+  EXPECT_EQ(f.Playlist.FileCount, 2);
+  EXPECT_EQ(sim.broughtForward, 0);
+}
+
+TEST_F(MainFormTest, WhileARunFromTheCommandLineGoesOnBesideItTheWindowsHotkeysStartNothing) {
+  TForm1& f = Start();
+  WriteEvents(Path("long.mcr"), EventsAt({0, 100, 200, 300}));
+  Add({Path("long.mcr")});
+  sim.session.runBeside = true;
+  sim.hotkeys.Press(kPlayChord);
+  sim.hotkeys.Press(kRecordChord);
+  sim.hotkeys.Press(kPauseChord);
+  EXPECT_FALSE(f.Running());
+  EXPECT_EQ(CurrentSession(), JournalSession::None);
+  EXPECT_TRUE(sim.Dialogs().empty());
+  EXPECT_TRUE(sim.ErrorBox().empty());
+
+  sim.session.runBeside = false;
+  sim.hotkeys.Press(kPlayChord);
+  EXPECT_TRUE(f.Running()) << "without it, Play/Stop plays";
+  sim.session.runBeside = true;
+  sim.hotkeys.Press(kPlayChord);
+  EXPECT_FALSE(f.Running()) << "the window's own run stops at its hotkey as ever";
+}
+
+TEST_F(MainFormTest, TheWindowTellsTheOtherCopiesWhichChordsItHolds) {
+  sim.hotkeys.takenElsewhere = {kPauseChord};
+  Start();
+  ASSERT_FALSE(sim.session.published.empty());
+  THotkeys held = DefaultHotkeys();
+  held[2] = {};
+  EXPECT_EQ(HotkeysFromText(sim.session.published.back()), held) << sim.session.published.back();
+  sim.hotkeyAnswers = {std::array<std::string, kHotkeyActionCount>{"Ctrl+F9", "Off", "Ctrl+F10"}};
+  form->Hotkeys1Click();
+  EXPECT_EQ(sim.session.published.back(), "Record=Ctrl+F9\nPlay=Off\nPause=Ctrl+F10\n");
 }
 
 TEST_F(MainFormTest, TheHotkeysDialogChecksKeepsAndTakesTheChords) {

@@ -192,8 +192,8 @@ const TCommandLineHelp& CommandLineHelp() {
          "tells what Kestrow can do on this desktop and, for each thing it cannot, why and the exact fix: on Linux "
          "the session, the input system and its access (X11's RECORD and XTEST, or /dev/uinput and the input "
          "devices), the screen, the notification area; on Windows the hooks the system grants and the .mcr binding; "
-         "on both the hotkeys other programs hold and the settings file. Exit code: 0 when recording and playing "
-         "both work, 1 otherwise."},
+         "on both the hotkeys Kestrow's window or other programs hold and the settings files, with the file each "
+         "value comes from. Exit code: 0 when recording and playing both work, 1 otherwise."},
         {"--unregister", false, {}, "", "takes the .mcr file binding back, giving the previous program its files again"},
         {"--help", false, {}, "", "prints this text"},
         {"--version", false, {}, "", "prints the version"},
@@ -201,7 +201,10 @@ const TCommandLineHelp& CommandLineHelp() {
     };
     h.hotkeys =
         "The hotkeys set in the window (View > Hotkeys...; by default Ctrl+Alt+Shift+R for Record/Stop, "
-        "Ctrl+Alt+Shift+P for Play/Stop, Ctrl+Alt+Shift+Space for Pause/Resume) work in --play and --record too.";
+        "Ctrl+Alt+Shift+P for Play/Stop, Ctrl+Alt+Shift+Space for Pause/Resume) work in --play and --record too, "
+        "but for those Kestrow's open window holds: a --play or --record beside the window goes on without them, "
+        "the window's hotkeys start nothing into it, and Ctrl+Break or Ctrl+Esc ends it. Without options, a start "
+        "while Kestrow's window is open hands its files to that window, which adds them to its playlist.";
     return h;
   }();
   return help;

@@ -4,6 +4,7 @@
 
 #include "engine/macro_file.h"
 #include "platform/platform.h"
+#include "ui/copies.h"
 #include "ui/text_conv.h"
 
 namespace kestrow {
@@ -38,7 +39,11 @@ void TCommandLinePlayer::Start(const TSettings& settings) {
   SetMinimumHold(settings.MinimumHold);
   FollowWindowsAsAsked(followWindows_, settings.WindowWait, err_);
   if (followWindows_ && !settings.WindowWaitProblem.empty() && err_) err_("kestrow: " + settings.WindowWaitProblem + "\n");
-  std::string said = kestrow::TakeHotkeys(run_.Hotkeys, [this](THotkeyAction action) { HotkeyPressed(action); });
+  // The window open beside this run learns of it: its hotkeys start
+  // nothing while the run lasts.
+  MarkCommandLineRun();
+  std::string said = kestrow::TakeHotkeys(run_.Hotkeys, [this](THotkeyAction action) { HotkeyPressed(action); },
+                                          THotkeysFor::CommandLine, settings.FileName);
   if (!said.empty() && err_) err_("kestrow: " + ReplaceAll(said, "\r", "\nkestrow: ") + "\n");
   // A missing file is told before anything plays.
   for (const std::string& file : files_) {

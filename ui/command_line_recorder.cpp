@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "ui/copies.h"
 #include "ui/text_conv.h"
 #include "ui/lost_machine.h"
 
@@ -35,7 +36,11 @@ TCommandLineRecorder::~TCommandLineRecorder() {
 void TCommandLineRecorder::Start(const TSettings& settings) {
   run_.Hotkeys = settings.Hotkeys;
   FollowWindowsAsAsked(followWindows_, settings.WindowWait, err_);
-  std::string said = kestrow::TakeHotkeys(run_.Hotkeys, [this](THotkeyAction action) { HotkeyPressed(action); });
+  // The window open beside this run learns of it: its hotkeys start
+  // nothing while the run lasts.
+  MarkCommandLineRun();
+  std::string said = kestrow::TakeHotkeys(run_.Hotkeys, [this](THotkeyAction action) { HotkeyPressed(action); },
+                                          THotkeysFor::CommandLine, settings.FileName);
   if (!said.empty() && err_) err_("kestrow: " + ReplaceAll(said, "\r", "\nkestrow: ") + "\n");
   try {
     run_.Record(file_);

@@ -2,8 +2,10 @@
 
 #include <cctype>
 #include <exception>
+#include <optional>
 
 #include "platform/platform.h"
+#include "ui/copies.h"
 #include "ui/hotkeys.h"
 #include "ui/settings.h"
 
@@ -16,6 +18,7 @@ using Facts = TDesktopFacts;
 constexpr const char* kOk = "  ok    ";
 constexpr const char* kNo = "  NO    ";
 constexpr const char* kNote = "  note  ";
+constexpr const char* kValue = "        ";
 constexpr const char* kFixIndent = "        ";
 constexpr std::size_t kWidth = 79;
 
@@ -227,20 +230,29 @@ void Hotkeys(TReport& r, const TDoctorFacts& f) {
                 : "Hotkeys: read from the keyboards, so no other program can hold them; a chord also reaches the "
                   "window that has the focus.");
   const std::string file = SettingsFileForFix(f);
+  std::uint32_t window = 0;
   for (const TDoctorFacts::Hotkey& h : f.hotkeys) {
     const std::string name = std::string(HotkeyActionName(h.action)) + ": ";
     if (h.chord.Off()) {
       r.Line(kNote, name + "off.");
     } else if (!Grabbed(f) || h.taken) {
       r.Line(kOk, name + FormatHotkey(h.chord) + (Grabbed(f) ? " is free." : "."));
+    } else if (h.kestrowWindow != 0) {
+      window = h.kestrowWindow;
+      r.Line(kOk, name + FormatHotkey(h.chord) + ", held by Kestrow's window (process " +
+                      std::to_string(h.kestrowWindow) + "): it works there.");
     } else {
       r.Line(kNo,
              name + FormatHotkey(h.chord) + " is taken: another program holds it, so it does not reach Kestrow.",
-             "choose another in View > Hotkeys\xE2\x80\xA6, or write one into " + file + ": [Hotkeys] " +
+             "choose another in the window's View > Hotkeys\xE2\x80\xA6, or write one into " + file + ": [Hotkeys] " +
                  HotkeySettingsKey(h.action) + "=Ctrl+Alt+Shift+F9 (or " + kHotkeyOff + "), or close the program "
                  "that holds it.");
     }
   }
+  if (window != 0)
+    r.Line(kNote, "Nothing to fix: a kestrow --play or --record beside that window goes on without the hotkeys it "
+                  "holds, the window leaves the run alone, and Ctrl+Break or Ctrl+Esc ends the run. To have them in "
+                  "a kestrow --play or --record, close the window first.");
   if (!f.duplicateHotkeys.empty()) r.Line(kNote, f.duplicateHotkeys);
 }
 
@@ -261,17 +273,22 @@ void Tray(TReport& r, const Facts& d) {
 }
 
 void Settings(TReport& r, const TDoctorFacts& f) {
-  std::string where = f.desktop.system == Facts::System::Windows
-                          ? (f.installed ? " (installed: in your own settings folder)"
-                                         : " (portable: beside the program where its folder can be written)")
-                          : "";
+  const std::string where = f.installed ? " (installed: in your own settings folder only, never beside the program)"
+                                        : " (portable: beside the program where its folder can be written)";
   if (!f.settingsFile.empty()) {
     r.Heading("Settings file: " + f.settingsFile + where);
-    return;
+  } else {
+    std::string places;
+    for (const std::string& place : f.settingsPlaces) places += (places.empty() ? "" : ", else ") + place;
+    r.Heading("Settings file: none yet" + where + "; the window makes it at its first start: " +
+              (places.empty() ? std::string("no folder of yours is known") : places));
   }
-  std::string places;
-  for (const std::string& place : f.settingsPlaces) places += (places.empty() ? "" : ", else ") + place;
-  r.Heading("Settings file: none yet" + where + "; the window makes it at its first start: " + places);
+  // Each value from the first place that has it: where each came from.
+  std::string read;
+  for (const std::string& place : f.settingsPlaces) read += (read.empty() ? "" : ", then ") + place;
+  if (f.settingsPlaces.size() > 1) r.Line(kNote, "Each value comes from the first of " + read + " that has it.");
+  for (const TSettings::TValue& v : f.settingValues)
+    r.Line(kValue, "[" + v.section + "] " + v.key + "=" + v.value + "  from " + v.file);
 }
 
 void Binding(TReport& r, const TDoctorFacts& f) {
@@ -350,20 +367,28 @@ TDoctorFacts GatherDoctorFacts(const TDesktopFacts& desktop) {
       f.settingsFile = place;
       break;
     }
+  const TSettings settings = TSettings::ReadFromPlaces();
+  f.settingValues = settings.Sources;
 
-  THotkeys hotkeys = ReadHotkeys(f.settingsPlaces);
+  THotkeys hotkeys = settings.Hotkeys;
   f.duplicateHotkeys = DropDuplicateHotkeys(hotkeys);
   IGlobalHotkeys* host = platform::GlobalHotkeys();
+  const bool grabbed = host != nullptr && desktop.hotkeys == TDesktopFacts::Hotkeys::Grabbed;
+  std::optional<std::optional<TKestrowWindow>> window;  // looked for once, when a chord is held
   for (int i = 0; i < kHotkeyActionCount; ++i) {
     TDoctorFacts::Hotkey h;
     h.action = static_cast<THotkeyAction>(i);
     h.chord = hotkeys[static_cast<std::size_t>(i)];
     // Taken for a moment: the system says whether another program holds it.
-    if (host != nullptr && desktop.hotkeys == TDesktopFacts::Hotkeys::Grabbed && !h.chord.Off())
-      h.taken = host->Register(h.action, h.chord);
+    if (grabbed && !h.chord.Off()) h.taken = host->Register(h.action, h.chord);
+    // Held: perhaps by Kestrow's own window, which says which chords it holds.
+    if (grabbed && !h.chord.Off() && !h.taken) {
+      if (!window) window = OpenKestrowWindow();
+      h.kestrowWindow = WindowHolding(*window, h.chord);
+    }
     f.hotkeys.push_back(h);
   }
-  if (host != nullptr && desktop.hotkeys == TDesktopFacts::Hotkeys::Grabbed) host->UnregisterAll();
+  if (grabbed) host->UnregisterAll();
 
   if (desktop.system == TDesktopFacts::System::Windows && platform::Current().registry != nullptr) {
     IRegistry& reg = platform::Registry();

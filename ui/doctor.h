@@ -13,6 +13,7 @@
 #include "platform/desktop_facts.h"
 #include "platform/hotkeys.h"
 #include "ui/command_line_options.h"
+#include "ui/settings.h"
 
 namespace kestrow {
 
@@ -25,16 +26,21 @@ struct TDoctorFacts {
     THotkeyAction action = THotkeyAction::RecordStop;
     THotkey chord;
     bool taken = false;  // taken by Kestrow just now: no other program holds it
+    // Not taken: the process of Kestrow's window that holds it (0: another
+    // program does).
+    std::uint32_t kestrowWindow = 0;
   };
   std::vector<Hotkey> hotkeys;
   std::string duplicateHotkeys;  // DropDuplicateHotkeys' message, empty: none
 
   // The settings file: the places looked in, in order; the first that has
   // a file (empty: none has one yet); whether the program is installed
-  // (else portable).
+  // (else portable); every value the files give, with the file it comes
+  // from.
   std::vector<std::string> settingsPlaces;
   std::string settingsFile;
   bool installed = false;
+  std::vector<TSettings::TValue> settingValues;
 
   // Windows: the class .mcr files name and the command that opens them.
   enum class Binding { NotAsked, None, ThisProgram, OtherProgram };

@@ -5,6 +5,7 @@
 #include "base/key_names.h"
 #include "base/keys.h"
 #include "platform/platform.h"
+#include "ui/copies.h"
 
 namespace kestrow {
 namespace {
@@ -119,25 +120,6 @@ std::string FormatHotkey(const THotkey& hotkey) {
   return text + (name != nullptr ? name->name : "?");
 }
 
-THotkeys ReadHotkeys(const std::string& settingsFile) {
-  THotkeys keys = DefaultHotkeys();
-  for (int i = 0; i < kHotkeyActionCount; ++i) {
-    const auto text = platform::Profile().ReadString(settingsFile, kHotkeysSection,
-                                                     HotkeySettingsKey(static_cast<THotkeyAction>(i)));
-    THotkey read;
-    if (text && TryReadHotkey(*text, read)) keys[static_cast<std::size_t>(i)] = read;
-  }
-  return keys;
-}
-
-THotkeys ReadHotkeys(const std::vector<std::string>& places) {
-  for (const std::string& file : places)
-    for (int i = 0; i < kHotkeyActionCount; ++i)
-      if (platform::Profile().ReadString(file, kHotkeysSection, HotkeySettingsKey(static_cast<THotkeyAction>(i))))
-        return ReadHotkeys(file);
-  return DefaultHotkeys();
-}
-
 void WriteHotkeys(const std::string& settingsFile, const THotkeys& hotkeys) {
   for (int i = 0; i < kHotkeyActionCount; ++i)
     platform::Profile().WriteString(settingsFile, kHotkeysSection, HotkeySettingsKey(static_cast<THotkeyAction>(i)),
@@ -155,17 +137,97 @@ std::vector<std::uint8_t> HotkeyKeys(const THotkey& hotkey) {
   return keys;
 }
 
-std::string RegisterHotkeys(IGlobalHotkeys& host, const THotkeys& hotkeys) {
-  std::string taken;
+std::vector<THeldHotkey> RegisterHotkeys(IGlobalHotkeys& host, const THotkeys& hotkeys) {
+  std::vector<THeldHotkey> held;
   for (int i = 0; i < kHotkeyActionCount; ++i) {
     const auto action = static_cast<THotkeyAction>(i);
     const THotkey& hotkey = hotkeys[static_cast<std::size_t>(i)];
     if (host.Register(action, hotkey) || hotkey.Off()) continue;
-    taken += std::string(taken.empty() ? "" : ", ") + FormatHotkey(hotkey) + " (" + HotkeyActionName(action) + ")";
+    held.push_back({action, hotkey, 0});
   }
-  if (taken.empty()) return {};
-  return "Another program holds the hotkey " + taken +
-         ", so it does not reach Kestrow. Choose another in View > Hotkeys\xE2\x80\xA6";
+  if (held.empty()) return held;
+  // Kestrow's own window may be the one that holds them.
+  const std::optional<TKestrowWindow> window = OpenKestrowWindow();
+  for (THeldHotkey& h : held) h.kestrowWindow = WindowHolding(window, h.chord);
+  return held;
+}
+
+std::string HeldHotkeysMessage(const std::vector<THeldHotkey>& held, THotkeysFor who, const std::string& settingsFile) {
+  // The chords of one holder, as a list: "Ctrl+Alt+Shift+P (Play/Stop), ...".
+  auto chords = [&](bool byWindow, std::uint32_t& process, std::size_t& count) {
+    std::string list;
+    count = 0;
+    for (const THeldHotkey& h : held) {
+      if ((h.kestrowWindow != 0) != byWindow) continue;
+      if (byWindow) process = h.kestrowWindow;
+      list += std::string(list.empty() ? "" : ", ") + FormatHotkey(h.chord) + " (" + HotkeyActionName(h.action) + ")";
+      ++count;
+    }
+    return list;
+  };
+  std::string said;
+  std::uint32_t process = 0;
+  std::size_t count = 0;
+  if (const std::string list = chords(true, process, count); !list.empty()) {
+    said = "Kestrow's window (process " + std::to_string(process) + ") holds the hotkey" + (count > 1 ? "s " : " ") +
+           list + ": ";
+    if (who == THotkeysFor::Window)
+      said += std::string(count > 1 ? "they work" : "it works") + " in that window, not in this one. Work in that "
+              "window, or close it and start Kestrow again to have " + (count > 1 ? "them" : "it") + " here.";
+    else
+      said += std::string("this run goes on without ") + (count > 1 ? "them" : "it") +
+              ", and the window leaves the run alone. Ctrl+Break or Ctrl+Esc ends the run.";
+  }
+  if (const std::string list = chords(false, process, count); !list.empty()) {
+    if (!said.empty()) said += "\r";
+    said += "Another program holds the hotkey" + std::string(count > 1 ? "s " : " ") + list + ", so " +
+            (count > 1 ? "they do" : "it does") + " not reach Kestrow";
+    if (who == THotkeysFor::Window) {
+      said += ". Choose another in View > Hotkeys\xE2\x80\xA6";
+    } else {
+      const THeldHotkey* first = nullptr;
+      for (const THeldHotkey& h : held)
+        if (h.kestrowWindow == 0 && first == nullptr) first = &h;
+      said += std::string(": this run goes on without ") + (count > 1 ? "them" : "it") + ". To choose another, " +
+              "write it into " + (settingsFile.empty() ? std::string("the settings file") : settingsFile) +
+              ": [Hotkeys] " + HotkeySettingsKey(first->action) + "=Ctrl+Alt+Shift+F9 (or " + kHotkeyOff + ").";
+    }
+  }
+  return said;
+}
+
+THotkeys HotkeysHeld(const THotkeys& hotkeys, const std::vector<THeldHotkey>& notTaken) {
+  THotkeys held = hotkeys;
+  for (const THeldHotkey& h : notTaken) held[static_cast<std::size_t>(h.action)] = {};
+  return held;
+}
+
+std::string HotkeysText(const THotkeys& hotkeys) {
+  std::string text;
+  for (int i = 0; i < kHotkeyActionCount; ++i)
+    text += std::string(HotkeySettingsKey(static_cast<THotkeyAction>(i))) + "=" +
+            FormatHotkey(hotkeys[static_cast<std::size_t>(i)]) + "\n";
+  return text;
+}
+
+THotkeys HotkeysFromText(const std::string& text) {
+  THotkeys hotkeys{};
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    const auto equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    for (int i = 0; i < kHotkeyActionCount; ++i) {
+      THotkey chord;
+      if (line.compare(0, equals, HotkeySettingsKey(static_cast<THotkeyAction>(i))) == 0 &&
+          TryReadHotkey(line.substr(equals + 1), chord))
+        hotkeys[static_cast<std::size_t>(i)] = chord;
+    }
+  }
+  return hotkeys;
 }
 
 std::vector<THotkey> HotkeyChords(const THotkeys& hotkeys) {
@@ -191,13 +253,17 @@ std::string DropDuplicateHotkeys(THotkeys& hotkeys) {
   return message;
 }
 
-std::string TakeHotkeys(THotkeys& hotkeys, std::function<void(THotkeyAction)> pressed) {
+std::string TakeHotkeys(THotkeys& hotkeys, std::function<void(THotkeyAction)> pressed, THotkeysFor who,
+                        const std::string& settingsFile, std::vector<THeldHotkey>* held) {
   std::string said = DropDuplicateHotkeys(hotkeys);
   platform::Hooks().SetHotkeyChords(HotkeyChords(hotkeys));
+  if (held != nullptr) held->clear();
   IGlobalHotkeys* host = platform::GlobalHotkeys();
   if (host == nullptr) return said;
   host->OnHotkey = std::move(pressed);
-  const std::string taken = RegisterHotkeys(*host, hotkeys);
+  const std::vector<THeldHotkey> notTaken = RegisterHotkeys(*host, hotkeys);
+  if (held != nullptr) *held = notTaken;
+  const std::string taken = HeldHotkeysMessage(notTaken, who, settingsFile);
   if (!taken.empty()) said += (said.empty() ? "" : "\r") + taken;
   return said;
 }

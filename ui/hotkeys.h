@@ -48,13 +48,9 @@ inline constexpr const char* kHotkeysPrompt =
     "Chords that work anywhere on the desktop, such as Ctrl+Alt+Shift+R or Win+F9; Off (or nothing) turns one off. "
     "Ctrl+Break, Ctrl+Esc and Ctrl+Alt+Del cancel a run or a recording, so they cannot be hotkeys.";
 
-// From the settings file: each action's chord, or its default where the file
-// has none or one that cannot be read.
-THotkeys ReadHotkeys(const std::string& settingsFile);
-// The same from the first of `places` whose file has a [Hotkeys] entry;
-// the defaults where none has.
-THotkeys ReadHotkeys(const std::vector<std::string>& places);
-// Throws as IPrivateProfile::WriteString does.
+// The settings (ui/settings.h) read them, each key by the one precedence;
+// this writes all three into one file. Throws as
+// IPrivateProfile::WriteString does.
 void WriteHotkeys(const std::string& settingsFile, const THotkeys& hotkeys);
 
 // The virtual keys of a chord, for taking it out of a recording.
@@ -65,18 +61,49 @@ std::vector<std::uint8_t> HotkeyKeys(const THotkey& hotkey);
 // says so, empty when no chord was given twice.
 std::string DropDuplicateHotkeys(THotkeys& hotkeys);
 
+// Who takes the hotkeys, for the fix a message gives: the window (which
+// has View > Hotkeys…) or a run from the command line (which has the
+// settings file only).
+enum class THotkeysFor { Window, CommandLine };
+
+// A chord that could not be taken, and who holds it.
+struct THeldHotkey {
+  THotkeyAction action = THotkeyAction::RecordStop;
+  THotkey chord;
+  // The process of Kestrow's window that holds it (the window open in this
+  // session says which chords it holds); 0: another program.
+  std::uint32_t kestrowWindow = 0;
+};
+
 // Takes the hotkeys for the program: a chord given twice does its first
 // action only (DropDuplicateHotkeys), the input hooks are told the chords,
 // and they are registered with the global hotkeys where the machine has
 // them, `pressed` called for each. Returns what the person is to be told (a
-// chord given twice, chords another program holds), empty when all is well.
-std::string TakeHotkeys(THotkeys& hotkeys, std::function<void(THotkeyAction)> pressed);
+// chord given twice, chords Kestrow's window or another program holds,
+// with the fix that fits `who`; `settingsFile` is the file a command-line
+// fix names), empty when all is well. `held`, when given, gets the chords
+// that could not be taken.
+std::string TakeHotkeys(THotkeys& hotkeys, std::function<void(THotkeyAction)> pressed,
+                        THotkeysFor who = THotkeysFor::Window, const std::string& settingsFile = {},
+                        std::vector<THeldHotkey>* held = nullptr);
 
 // The chords that are on.
 std::vector<THotkey> HotkeyChords(const THotkeys& hotkeys);
 
-// Registers every chord that is on; returns the message that names those
-// another program holds (empty when all were taken).
-std::string RegisterHotkeys(IGlobalHotkeys& host, const THotkeys& hotkeys);
+// Registers every chord that is on; returns those that could not be taken,
+// each with who holds it.
+std::vector<THeldHotkey> RegisterHotkeys(IGlobalHotkeys& host, const THotkeys& hotkeys);
+
+// What the person is told of chords that could not be taken (empty for
+// none): who holds each, and the fix that fits `who`.
+std::string HeldHotkeysMessage(const std::vector<THeldHotkey>& held, THotkeysFor who, const std::string& settingsFile);
+
+// The chords of `hotkeys` less those that could not be taken: what a window
+// holds.
+THotkeys HotkeysHeld(const THotkeys& hotkeys, const std::vector<THeldHotkey>& notTaken);
+// The chords a window holds as it tells them to other copies, one
+// "Key=Chord" line each, and back (a line that cannot be read is passed over).
+std::string HotkeysText(const THotkeys& hotkeys);
+THotkeys HotkeysFromText(const std::string& text);
 
 }  // namespace kestrow

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "base/errors.h"
@@ -15,6 +16,7 @@
 #include "llib/long_path.h"
 #include "platform/platform.h"
 #include "ui/command_line_options.h"
+#include "ui/copies.h"
 #include "ui/dialogs.h"
 #include "ui/lost_machine.h"
 #include "ui/text_conv.h"
@@ -100,7 +102,15 @@ void TForm1::SetButtons(int record, int stop, int play) {
   if (play >= 0) PlayButton.Enabled = play != 0;
 }
 
-void TForm1::Create() { Perform([this] { FormCreate(); }); }
+void TForm1::Create() {
+  Perform([this] { FormCreate(); });
+  created_ = true;
+  // Files another start handed over while the first start's dialog was
+  // open join now, before the window shows.
+  if (filesAfterRun_.empty()) return;
+  for (const std::string& file : std::exchange(filesAfterRun_, {})) AddFromCommandLine(file);
+  Changed();
+}
 
 void TForm1::Perform(const std::function<void()>& handler) {
   try {
@@ -261,13 +271,20 @@ void TForm1::Speed1Click() {
 // ---- Global hotkeys
 
 void TForm1::TakeHotkeys() {
-  const std::string said =
-      kestrow::TakeHotkeys(Hotkeys, [this](THotkeyAction action) { Perform([this, action] { HotkeyPressed(action); }); });
+  std::vector<THeldHotkey> notTaken;
+  const std::string said = kestrow::TakeHotkeys(
+      Hotkeys, [this](THotkeyAction action) { Perform([this, action] { HotkeyPressed(action); }); },
+      THotkeysFor::Window, Settings.FileName, &notTaken);
   Run.Hotkeys = Hotkeys;
+  // The other copies learn which chords are this window's.
+  PublishWindowHotkeys(HotkeysHeld(Hotkeys, notTaken));
   if (!said.empty()) ui::Dialogs().ShowMessageOk(said, TMsgDlgType::Warning);
 }
 
 void TForm1::HotkeyPressed(THotkeyAction action) {
+  // A run from the command line beside the window has the desktop: the
+  // hotkeys start nothing into it (Ctrl+Break and Ctrl+Esc end it).
+  if (Run.State() == TRunState::Idle && CommandLineRunBesideWindow()) return;
   if (Run.Hotkey(action)) {
     if (action == THotkeyAction::RecordStop && !Run.Recording()) SetButtons(-1, 0, 1);
     Changed();
@@ -394,6 +411,9 @@ void TForm1::RunEnded(TRunEnd end, const std::string& message) {
   }
   Changed();
   if (!message.empty()) ui::Dialogs().ShowError(message);
+  // Files another start handed over during the run join the playlist now.
+  if (!filesAfterRun_.empty() && Run.State() == TRunState::Idle)
+    OpenFromAnotherStart(std::exchange(filesAfterRun_, {}));
 }
 
 void TForm1::PauseResumeClick() {
@@ -595,18 +615,40 @@ void TForm1::Tidy1Click() {
 
 // ---- Command line
 
-void TForm1::LoadCommandLine() {
+void TForm1::AddFromCommandLine(const std::string& argument) {
   const PathStyle style = platform::Current().pathStyle;
-  for (const std::string& argument : platform::Environment().CommandLineArguments()) {
-    try {
-      std::string name = argument;
-      if (name.find_first_of(DirectoryDelimiters(style)) == std::string::npos)
-        name = AddTrailingSeparator(platform::Environment().CurrentDirectory(), style) + name;
-      AddToPlaylist(GetLongFileName(name, platform::Lookup(), style));
-    } catch (const std::exception&) {
-      // An argument that cannot be added is skipped.
-    }
+  try {
+    std::string name = argument;
+    if (name.find_first_of(DirectoryDelimiters(style)) == std::string::npos)
+      name = AddTrailingSeparator(platform::Environment().CurrentDirectory(), style) + name;
+    AddToPlaylist(GetLongFileName(name, platform::Lookup(), style));
+  } catch (const std::exception&) {
+    // An argument that cannot be added is skipped.
   }
+}
+
+void TForm1::LoadCommandLine() {
+  for (const std::string& argument : platform::Environment().CommandLineArguments()) AddFromCommandLine(argument);
+}
+
+void TForm1::MessageFromAnotherStart(const std::string& message) {
+  std::optional<std::vector<std::string>> files = FilesOfOpenMessage(message, platform::Current().pathStyle);
+  if (!files) return;
+  if (!created_ || Run.State() != TRunState::Idle) {
+    // Neither a box nor the window may come in front of a run, nor the
+    // window before the first start's dialog is closed.
+    filesAfterRun_.insert(filesAfterRun_.end(), files->begin(), files->end());
+    return;
+  }
+  OpenFromAnotherStart(*files);
+}
+
+void TForm1::OpenFromAnotherStart(const std::vector<std::string>& files) {
+  for (const std::string& file : files) AddFromCommandLine(file);
+  if (StringGrid1.ScrollBars == TScrollStyle::ssNone && Playlist.NextRow >= Playlist.MinRows - 1)
+    StringGrid1.ScrollBars = TScrollStyle::ssVertical;
+  Changed();
+  if (visible_) platform::Desktop().BringMainWindowForward();
 }
 
 }  // namespace kestrow

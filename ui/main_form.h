@@ -129,6 +129,12 @@ class TForm1 {
   bool InputSystemError(const std::string& message);
 
   void LoadCommandLine();
+  // A message from another start of the program in this session (ui/copies.h):
+  // its files join the playlist as the command line's do, and the window
+  // comes forward; during a run or a recording they wait for its end, and
+  // the run goes on untouched; during the window's creation (the first
+  // start's dialog) they wait for it. Anything else is passed over.
+  void MessageFromAnotherStart(const std::string& message);
   // The session is ending: a recording is stopped and written (where its
   // file cannot be written, to a recovery file, named on standard error), a
   // playback ends as cancelled, letting go of what it holds.
@@ -136,7 +142,8 @@ class TForm1 {
   // A global hotkey was pressed, wherever the person works: Record/Stop ends
   // a recording (its chord not saved) or starts one; Play/Stop stops a run
   // or starts one; Pause/Resume pauses or resumes the playback. Each does
-  // only what its button could do now.
+  // only what its button could do now, and none starts anything while a
+  // run from the command line goes on beside the window.
   void HotkeyPressed(THotkeyAction action);
   // View, Hotkeys: asks for the three chords, keeps them in the settings and
   // takes them anew.
@@ -221,6 +228,10 @@ class TForm1 {
   void SetVisible(bool visible);
   void SetButtons(int record, int stop, int play);  // 1 on, 0 off, -1 unchanged
   void AppendEntry(const std::string& FileName);
+  // A name from a command line, this start's or another's, as an entry.
+  void AddFromCommandLine(const std::string& argument);
+  // Another start's files, added now; the window comes forward.
+  void OpenFromAnotherStart(const std::vector<std::string>& files);
   // The tail of New and Open: a fresh playlist of one entry.
   void StartListWith(const std::string& FileName);
   // What the window shows of the run, after every change of it.
@@ -251,6 +262,10 @@ class TForm1 {
   bool sessionEnded_ = false;
   bool recordStarting_ = false;  // inside RecordButtonClick's start
   std::string startFailure_;     // what the input system said meanwhile
+  // Another start's files, waiting for the end of the run or recording, or
+  // of the window's creation.
+  std::vector<std::string> filesAfterRun_;
+  bool created_ = false;
 };
 
 }  // namespace kestrow

@@ -40,7 +40,7 @@ std::string ShownValue(const std::string& text) {
 
 using TLookup = std::function<std::optional<std::string>(const char* section, const char* key)>;
 
-// Every value but the hotkeys, as `find` gives them.
+// Every value, as `find` gives them.
 void ReadValues(TSettings& s, const TLookup& find) {
   s.Speed = 1.0;
   if (const auto text = find(TSettings::kPlaybackSection, kSpeedKey))
@@ -63,6 +63,12 @@ void ReadValues(TSettings& s, const TLookup& find) {
                             std::to_string(TSettings::kMaxWindowWait) + ": a playback waits " +
                             std::to_string(TSettings::kDefaultWindowWait) + " s for a window.";
   }
+  s.Hotkeys = DefaultHotkeys();
+  for (int i = 0; i < kHotkeyActionCount; ++i) {
+    THotkey read;
+    if (const auto text = find(kHotkeysSection, HotkeySettingsKey(static_cast<THotkeyAction>(i))))
+      if (TryReadHotkey(*text, read)) s.Hotkeys[static_cast<std::size_t>(i)] = read;
+  }
   s.InputBackend = find("Input", "Backend");
   s.InputScreen = find("Input", "Screen");
   s.WarnAboutWayland = find("Wayland", "Warn").value_or("1") != "0";
@@ -71,16 +77,16 @@ void ReadValues(TSettings& s, const TLookup& find) {
 }  // namespace
 
 // An installed program keeps the settings file in the person's own settings
-// folder, made when needed: its own folder may be writable, but it is the
-// installer's, and removing the program would take the settings with it. A
-// portable program keeps the file beside itself where that folder can be
-// written, else in the person's folder. Only when no place can be written
-// does the error stand.
+// folder, made when needed, and never looks beside itself: its folder is
+// the installer's (or the system's), another user may have written there,
+// and removing the program would take the settings with it. A portable
+// program keeps the file beside itself where that folder can be written,
+// else in the person's folder.
 std::vector<std::string> TSettings::Places() {
   const PathStyle style = platform::Current().pathStyle;
   const std::string userFolder = platform::Environment().UserSettingsFolder();
   std::vector<std::string> places;
-  if (!platform::Environment().InstalledProgram() || userFolder.empty()) {
+  if (!platform::Environment().InstalledProgram()) {
     const std::string program = platform::Environment().ProgramFileName();
     const auto dirEnd = program.find_last_of(DirectoryDelimiters(style));
     places.push_back((dirEnd == std::string::npos ? std::string() : program.substr(0, dirEnd + 1)) + kFileName);
@@ -92,6 +98,9 @@ std::vector<std::string> TSettings::Places() {
 std::int32_t TSettings::CountStart(bool holdFirst) {
   const std::vector<std::string> places = Places();
   const std::string userFolder = platform::Environment().UserSettingsFolder();
+  if (places.empty())
+    throw Exception("The system names no settings folder of yours, so Kestrow keeps no settings (an installed "
+                    "program never writes beside itself).");
   for (std::size_t i = 0; i < places.size(); ++i) {
     const std::string& fileName = places[i];
     // The person's folder, always the last place, may not exist yet.
@@ -109,27 +118,28 @@ std::int32_t TSettings::CountStart(bool holdFirst) {
       if (i + 1 == places.size()) throw;
     }
   }
-  return 0;  // no place at all
+  return 0;
 }
 
 void TSettings::WriteStart() { platform::Profile().WriteString(FileName, "Stat", "Start", std::to_string(Start)); }
 
 void TSettings::Read() {
-  ReadValues(*this, [this](const char* section, const char* key) {
-    return platform::Profile().ReadString(FileName, section, key);
+  const std::vector<std::string> places = Places();
+  Sources.clear();
+  ReadValues(*this, [&](const char* section, const char* key) -> std::optional<std::string> {
+    for (const std::string& file : places)
+      if (auto value = platform::Profile().ReadString(file, section, key)) {
+        Sources.push_back({section, key, *value, file});
+        return value;
+      }
+    return std::nullopt;
   });
-  Hotkeys = ReadHotkeys(FileName);
 }
 
 TSettings TSettings::ReadFromPlaces() {
   TSettings s;
+  s.Read();
   const std::vector<std::string> places = Places();
-  ReadValues(s, [&](const char* section, const char* key) -> std::optional<std::string> {
-    for (const std::string& file : places)
-      if (auto value = platform::Profile().ReadString(file, section, key)) return value;
-    return std::nullopt;
-  });
-  s.Hotkeys = ReadHotkeys(places);
   if (!places.empty()) s.FileName = places.front();
   return s;
 }

@@ -1,6 +1,14 @@
 // The settings file "kestrow.ini": the one reader and writer of what it
-// keeps. Where it is: beside a portable program (where that folder can be
-// written), else in the person's own settings folder.
+// keeps, for every mode (the window, --play, --record, --doctor) alike.
+//
+// Where it is: an installed program's is in the person's own settings
+// folder only; it never reads nor writes a file beside itself. A portable
+// copy keeps its file beside itself and also reads the person's file,
+// which it writes only where its own folder cannot be written.
+//
+// One precedence: each value comes from the first of Places() whose file
+// has it, and a value no file has (or none can read) keeps its default. The
+// window writes to the file in use, the first place that can be written.
 //
 //   [Stat]      Start        the number of the last start
 //   [Playback]  Speed        how many times as fast as recorded (0.1 to 10)
@@ -26,8 +34,13 @@ struct TSettings {
   static constexpr const char* kFileName = "kestrow.ini";
   static constexpr const char* kPlaybackSection = "Playback";
 
-  // Where the file may be, in the order it is looked for.
+  // Where the file may be, in the order each value is looked for.
   static std::vector<std::string> Places();
+  // The rule above in a sentence, for the manual page.
+  static constexpr const char* kPrecedence =
+      "Each value comes from the first of these files that has it, else it keeps its default: for a program in a "
+      "folder of the system (an installed one) only the person's own file; for a portable copy the kestrow.ini "
+      "beside it, then the person's own file. An installed program never reads nor writes a file beside itself.";
 
   // The file in use (or the last one tried), and the number of this start
   // as counted there.
@@ -44,8 +57,17 @@ struct TSettings {
   // it is right or missing); the default is used then.
   std::string WindowWaitProblem;
   THotkeys Hotkeys = DefaultHotkeys();
+  // [Input]: what the files say, as they say it (Backend is x11 or evdev).
   std::optional<std::string> InputBackend, InputScreen;
   bool WarnAboutWayland = true;
+
+  // A value as read, and the file it came from.
+  struct TValue {
+    std::string section, key, value, file;
+  };
+  // Every value the files gave when last read, in the order of the table
+  // above.
+  std::vector<TValue> Sources;
 
   // Counts a start in the first place that can be written, made when
   // needed, and makes it the file in use; returns the start's number. Throws
@@ -56,11 +78,11 @@ struct TSettings {
   std::int32_t CountStart(bool holdFirst = false);
   // Writes the number of this start to the file in use.
   void WriteStart();
-  // Reads everything from the file in use; what it lacks or cannot be read
-  // keeps its default.
+  // Reads every value by the precedence above; what no file has, or none
+  // can read, keeps its default.
   void Read();
-  // For a program without a window, which counts no start: each value from
-  // the first place whose file has it.
+  // For a program without a window, which counts no start: Read(), the
+  // file in use the first place.
   static TSettings ReadFromPlaces();
 
   // Each writes its value to the file in use; throws as the settings files do.

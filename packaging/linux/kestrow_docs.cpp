@@ -17,6 +17,7 @@
 
 #include "ui/command_line_options.h"
 #include "ui/macro_text_commands.h"
+#include "ui/settings.h"
 
 namespace kestrow {
 namespace {
@@ -92,8 +93,9 @@ std::string ManPage(const std::string& summary, const std::string& description) 
        << "\n"
        << ".SH FILES\n"
        << ".TP\n\\fI$XDG_CONFIG_HOME/kestrow/kestrow.ini\\fR (\\fI~/.config/kestrow/kestrow.ini\\fR)\n"
-       << RoffLine("The settings: the number of starts, the speed, hands off, the hotkeys and the input system. "
-                   "A kestrow.ini beside the program is used instead where that folder can be written.")
+       << RoffLine(std::string("The settings: the number of starts, the speed, hands off, the hotkeys and the input "
+                               "system. ") +
+                   TSettings::kPrecedence + " kestrow --doctor shows which file each value comes from.")
        << "\n"
        << ".SH SEE ALSO\n"
        << "\\fBxdg\\-open\\fR(1)\n";

@@ -76,14 +76,19 @@ LinuxApp::LinuxApp(Mode mode, const InputOptions& options) {
   environment_->inputThroughX = input_ == nullptr || input_->ThroughX();
   services_.environment = &*environment_;
   services_.pathStyle = PathStyle::Posix;
+  // The settings, read by every mode.
+  files_.emplace();
+  profile_.emplace();
+  services_.files = &*files_;
+  services_.profile = &*profile_;
   if (mode == Mode::NoWindow) {
     fileTypes_.emplace(environment_->ProgramFileName());
     services_.fileTypes = &*fileTypes_;
-  } else {
-    files_.emplace();
-    profile_.emplace();
-    services_.files = &*files_;
-    services_.profile = &*profile_;  // the hotkeys' settings
+  } else if (mode != Mode::Window) {
+    // Another copy's view of the session's window; the window's own is
+    // the one that claimed it (UseSessionWindow).
+    sessionWindow_.emplace();
+    services_.sessionWindow = &*sessionWindow_;
   }
   if (mode == Mode::Window) {
     lookup_.emplace();
@@ -99,6 +104,11 @@ LinuxApp::LinuxApp(Mode mode, const InputOptions& options) {
 
 void LinuxApp::SetOwnWindows(IOwnWindows* own) {
   services_.ownWindows = own;
+  if (installed_) platform::Install(services_);
+}
+
+void LinuxApp::UseSessionWindow(ISessionWindow& window) {
+  services_.sessionWindow = &window;
   if (installed_) platform::Install(services_);
 }
 

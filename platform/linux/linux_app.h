@@ -14,6 +14,7 @@
 #include "platform/linux/input_system.h"
 #include "platform/linux/posix_environment.h"
 #include "platform/linux/posix_files.h"
+#include "platform/linux/session_window.h"
 #include "platform/linux/xdg_file_types.h"
 #include "platform/platform.h"
 
@@ -32,8 +33,12 @@ class LinuxDesktop : public IDesktop {
   void CloseMainWindow() override {
     if (closeMainWindow) closeMainWindow();
   }
+  void BringMainWindowForward() override {
+    if (bringMainWindowForward) bringMainWindowForward();
+  }
   std::function<void(bool)> showMainWindow;
   std::function<void()> closeMainWindow;
+  std::function<void()> bringMainWindowForward;
 
  private:
   IInputSystem& input_;
@@ -80,6 +85,9 @@ class LinuxApp {
   // The files the program was asked to open, once the toolkit has taken
   // its own arguments.
   void SetFilesToOpen(std::vector<std::string> files) { environment_->SetArguments(std::move(files)); }
+  // The window's: the session's window it claimed, which lives as long as
+  // the program.
+  void UseSessionWindow(ISessionWindow& window);
 
   // The session ends (SIGTERM, SIGHUP, SIGINT) or the machine goes away
   // under the program: `lost` is called when the input system is lost and
@@ -106,6 +114,7 @@ class LinuxApp {
   std::optional<TextIniProfile> profile_;
   std::optional<XdgFileTypes> fileTypes_;
   std::optional<LinuxDesktop> desktop_;
+  std::optional<PosixSessionWindow> sessionWindow_;
   platform::Services services_;
 };
 

@@ -40,6 +40,12 @@ std::optional<TFindData> PosixDirectoryLookup::FindFirst(const std::string& path
   return TFindData{*std::min_element(matches.begin(), matches.end()), ""};
 }
 
+bool InSystemFolder(const std::string& programFile) {
+  for (const char* folder : {"/usr/", "/bin/", "/sbin/", "/opt/", "/snap/", "/app/", "/nix/store/", "/gnu/store/"})
+    if (programFile.rfind(folder, 0) == 0) return true;
+  return false;
+}
+
 std::string PosixEnvironment::CurrentDirectory() {
   char buffer[PATH_MAX];
   return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();

@@ -22,6 +22,12 @@ class PosixDirectoryLookup : public IDirectoryLookup {
 // name in $XDG_RUNTIME_DIR, or a path).
 bool WaylandCompositorAnswers();
 
+// Whether a program file lies in a folder of the system (/usr, /bin, /sbin,
+// /opt, or a package store): one a package or an administrator put there,
+// which is an installed program. Anywhere else (a build, a copy in the
+// person's home) it is a portable copy.
+bool InSystemFolder(const std::string& programFile);
+
 class PosixEnvironment : public IEnvironment {
  public:
   explicit PosixEnvironment(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {}
@@ -30,6 +36,8 @@ class PosixEnvironment : public IEnvironment {
   void SetArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
   std::string ProgramFileName() override;  // from /proc/self/exe
   std::string UserSettingsFolder() override;  // $XDG_CONFIG_HOME/kestrow, ~/.config/kestrow by default
+  // The program file is in a folder of the system (InSystemFolder).
+  bool InstalledProgram() override { return InSystemFolder(ProgramFileName()); }
   // A Wayland session, when the input system works through XWayland.
   bool WaylandSession() override;
   // Whether the input system chosen reaches only X clients.

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "base/errors.h"
+#include "platform/displaced_classes.h"
 #include "platform/ini_text.h"
 
 extern char** environ;
@@ -102,7 +103,7 @@ XdgFileTypes::XdgFileTypes(std::string programPath, std::string dataHome, std::s
 
 std::string XdgFileTypes::MimeTypeOf(const std::string& className) {
   std::string name;
-  for (char c : className) name += c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char c : className.substr(0, className.find('.'))) name += c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return "application/x-" + name;
 }
 
@@ -119,11 +120,57 @@ std::string XdgFileTypes::DesktopFile(const std::string& className) const {
   return dataHome_ + "/applications/" + DesktopIdOf(className);
 }
 std::string XdgFileTypes::MimePackageFile(const std::string& className) const {
-  return dataHome_ + "/mime/packages/kestrow-" + className + ".xml";
+  return dataHome_ + "/mime/packages/kestrow-" + className.substr(0, className.find('.')) + ".xml";
 }
-std::string XdgFileTypes::UndoFile(const std::string& extension) const {
-  return dataHome_ + "/kestrow/" + extension + ".UndoClass_Quor";
+std::string XdgFileTypes::UndoFile(const std::string& extension, const std::string& desktopId) const {
+  return dataHome_ + "/kestrow/" + extension + (desktopId.empty() ? "" : "." + desktopId) + ".UndoClass_Quor";
 }
+
+namespace {
+
+// The defaults the copies displaced, a file each.
+class UndoFiles : public IDisplacedClasses {
+ public:
+  UndoFiles(const XdgFileTypes& types, std::string extension, std::string typeId)
+      : types_(types), extension_(std::move(extension)), typeId_(std::move(typeId)) {}
+  std::vector<std::string> Copies() override {
+    std::vector<std::string> copies;
+    std::error_code ec;
+    const std::string prefix = extension_ + ".", suffix = ".UndoClass_Quor";
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(types_.UndoFile(extension_)).parent_path(), ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name == extension_ + suffix) {
+        copies.push_back(typeId_);
+      } else if (name.size() > prefix.size() + suffix.size() && name.rfind(prefix, 0) == 0 &&
+                 name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        copies.push_back(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
+      }
+    }
+    return copies;
+  }
+  std::string Displaced(const std::string& copy) override {
+    std::string id = ReadFile(File(copy)).value_or("");
+    while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+    return id;
+  }
+  void Remember(const std::string& copy, const std::string& displaced) override {
+    std::error_code ec;
+    if (displaced.empty())
+      std::filesystem::remove(File(copy), ec);
+    else
+      WriteFile(File(copy), displaced + "\n");
+  }
+
+ private:
+  std::string File(const std::string& copy) const {
+    return types_.UndoFile(extension_, copy == typeId_ ? std::string() : copy);
+  }
+  const XdgFileTypes& types_;
+  std::string extension_, typeId_;
+};
+
+}  // namespace
 
 std::string XdgFileTypes::ExecLine(const std::string& programPath) {
   const std::string reserved = " \t\n\"'\\><~|&;$*?#()`";
@@ -148,10 +195,10 @@ void XdgFileTypes::RegisterFileType(bool Register, bool RemoveClass, const std::
                                     const std::string& Description, std::int32_t) {
   const std::string mime = MimeTypeOf(ClassName), desktopId = DesktopIdOf(ClassName);
   const std::string mimeApps = ReadFile(MimeAppsFile()).value_or("");
+  UndoFiles chain(*this, Extension, DesktopIdOf(ClassName.substr(0, ClassName.find('.'))));
 
   if (Register) {
-    const std::string previous = IniReadValue(mimeApps, kDefaults, mime).value_or("");
-    if (!previous.empty() && previous != desktopId) WriteFile(UndoFile(Extension), previous + "\n");
+    NoteBinding(chain, desktopId, IniReadValue(mimeApps, kDefaults, mime).value_or(""));
     if (!std::filesystem::exists(MimePackageFile(ClassName))) {
       WriteFile(MimePackageFile(ClassName),
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -178,18 +225,16 @@ void XdgFileTypes::RegisterFileType(bool Register, bool RemoveClass, const std::
     return;
   }
 
-  // Only a default that still names the program is taken back: the
-  // person's own choice stays. Without a previous default to give back, the
-  // entry goes (it would name a desktop file that is deleted below).
-  if (IniReadValue(mimeApps, kDefaults, mime) == desktopId) {
-    std::string savedId = ReadFile(UndoFile(Extension)).value_or("");
-    while (!savedId.empty() && (savedId.back() == '\n' || savedId.back() == '\r')) savedId.pop_back();
-    WriteFile(MimeAppsFile(), savedId.empty() ? IniDeleteValue(mimeApps, kDefaults, mime)
-                                              : IniWriteValue(mimeApps, kDefaults, mime, savedId));
-  }
+  // Only a default that still names this copy is taken back: the person's
+  // own choice, and another copy's binding, stay. Without a previous
+  // default to give back, the entry goes (it would name a desktop file that
+  // is deleted below).
+  const std::string restore = NoteTakingBack(chain, desktopId);
+  if (IniReadValue(mimeApps, kDefaults, mime) == desktopId)
+    WriteFile(MimeAppsFile(), restore.empty() ? IniDeleteValue(mimeApps, kDefaults, mime)
+                                              : IniWriteValue(mimeApps, kDefaults, mime, restore));
   std::error_code ec;
   if (RemoveClass) std::filesystem::remove(DesktopFile(ClassName), ec);
-  std::filesystem::remove(UndoFile(Extension), ec);
 }
 
 }  // namespace kestrow::posix

@@ -3,6 +3,11 @@
 // user's default application for the type. Binding remembers the previous
 // default and unbinding restores it; the type itself stays, as a registry
 // content type does.
+//
+// A class names the type and, after a dot, the copy of the program
+// ("mcrFile_Velmor.Portable.1A2B3C4D"): the MIME type comes from the first
+// part, one for every copy; each copy has a desktop entry of its own and
+// remembers the default it displaced (platform/displaced_classes.h).
 #pragma once
 
 #include <string>
@@ -33,7 +38,10 @@ class XdgFileTypes : public IFileTypeBinding {
   std::string MimeAppsFile() const { return configHome_ + "/mimeapps.list"; }
   std::string DesktopFile(const std::string& className) const;
   std::string MimePackageFile(const std::string& className) const;
-  std::string UndoFile(const std::string& extension) const;
+  // Where the copy whose desktop entry is `desktopId` remembers the default
+  // it displaced; the type's own entry, without a copy's part, as every
+  // earlier version did ("mcr.UndoClass_Quor").
+  std::string UndoFile(const std::string& extension, const std::string& desktopId = {}) const;
 
  private:
   std::string program_, dataHome_, configHome_;

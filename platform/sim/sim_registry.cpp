@@ -49,6 +49,7 @@ SimRegistry::Key* SimRegistry::FindOrCreate(Key& root, const std::string& path, 
 
 // The user's key where there is one; a new key goes where its parent is.
 const SimRegistry::Key& SimRegistry::HiveOf(const std::string& path) const {
+  if (!userClassesShown_) return machine_;
   if (Find(user_, path) != nullptr) return user_;
   const auto parts = Split(path);
   std::string parent;
@@ -71,7 +72,7 @@ void SimRegistry::CreateKey(const std::string& path, Hive hive) { FindOrCreate(H
 
 void SimRegistry::SetValue(const std::string& path, const std::string& name, Type type, const std::string& data,
                            Hive hive) {
-  FindOrCreate(HiveFor(hive, path), path, true)->values[Lower(name)] = Value{type, data};
+  FindOrCreate(HiveFor(hive, path), path, true)->values[Lower(name)] = Value{type, data, name};
 }
 
 bool SimRegistry::KeyExists(const std::string& path, Hive hive) const {
@@ -159,7 +160,7 @@ void SimRegistry::WriteString(const std::string& valueName, const std::string& d
   if (open_ == nullptr) throw Exception("no registry key open");
   if (!openWritable_ || refuseWrite_.count(Lower(openPath_) + "|" + Lower(valueName)) != 0)
     throw Exception("Failed to set data for " + DescribeRegistryValue(openPath_, valueName));
-  open_->values[Lower(valueName)] = Value{Type::Sz, data + '\0'};
+  open_->values[Lower(valueName)] = Value{Type::Sz, data + '\0', valueName};
 }
 
 bool SimRegistry::DeleteValue(const std::string& valueName) {
@@ -183,6 +184,20 @@ bool SimRegistry::DeleteKeyTree(const std::string& path, RegistryRoot root) {
   if (open_ != nullptr) CloseKey();  // never left pointing into a deleted tree
   parent->children.erase(it);
   return true;
+}
+
+std::vector<std::string> SimRegistry::ValueNames() {
+  std::vector<std::string> names;
+  if (open_ == nullptr) return names;
+  for (const auto& entry : open_->values) names.push_back(entry.second.name);
+  return names;
+}
+
+bool SimRegistry::DeleteEmptyKey(const std::string& path, RegistryRoot root) {
+  Key& hive = root == RegistryRoot::UserClasses ? user_ : HiveOf(path);
+  const Key* key = Find(hive, path);
+  if (key == nullptr || !key->values.empty() || !key->children.empty()) return false;
+  return DeleteKeyTree(path, root);
 }
 
 }  // namespace kestrow::sim

@@ -26,6 +26,7 @@ class SimRegistry : public IRegistry {
   struct Value {
     Type type;
     std::string data;  // raw bytes; strings carry their terminating zero
+    std::string name = {};  // as written: names are compared without case, kept as given
   };
 
   // Where a helper below looks: HKEY_CLASSES_ROOT's view (for planting: the
@@ -64,7 +65,12 @@ class SimRegistry : public IRegistry {
   void WriteString(const std::string& valueName, const std::string& data) override;
   bool DeleteValue(const std::string& valueName) override;
   bool DeleteKeyTree(const std::string& path, RegistryRoot root = RegistryRoot::Classes) override;
+  std::vector<std::string> ValueNames() override;
+  bool DeleteEmptyKey(const std::string& path, RegistryRoot root = RegistryRoot::Classes) override;
   void NotifyShell() override { ++notifications_; }
+  // Wine's HKEY_CLASSES_ROOT: the machine's classes alone, without the
+  // user's merged in.
+  void ShowUserClasses(bool shown) { userClassesShown_ = shown; }
 
  private:
   struct Key {
@@ -86,6 +92,7 @@ class SimRegistry : public IRegistry {
   Key* open_ = nullptr;
   bool openWritable_ = false;
   bool machineRefused_ = false;
+  bool userClassesShown_ = true;
   int notifications_ = 0;
   std::string openPath_;
   int openCount_ = 0;

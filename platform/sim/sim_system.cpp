@@ -23,6 +23,7 @@ void SimSystem::InstallAsPlatform() {
   services.registry = &registry;
   services.fileTypes = fileTypes;
   services.hotkeys = &hotkeys;
+  services.sessionWindow = &session;
   if (windowsSeen) services.windows = &windows;
   if (ownWindowsKnown) services.ownWindows = &ownWindows;
   services.pathStyle = pathStyle;

@@ -163,6 +163,32 @@ class SimOwnWindows : public IOwnWindows {
   bool focus = false, pointer = false;
 };
 
+// The session's window as one copy meets it: whether another copy's
+// window is open (and what it tells), the messages sent to it, what this
+// copy published, and the runs from the command line marked.
+class SimSessionWindow : public ISessionWindow {
+ public:
+  bool Claim() override {
+    ++claims;
+    if (!otherWindow) claimed = true;
+    return claimed;
+  }
+  void Publish(const std::string& status) override { published.push_back(status); }
+  bool CommandLineRunGoesOn() override { return runBeside; }
+  std::optional<TOpenWindow> Find() override { return claimed ? std::nullopt : otherWindow; }
+  bool Send(const std::string& message) override {
+    sent.push_back(message);
+    return otherWindow && takesMessages;
+  }
+  void MarkCommandLineRun() override { marked = true; }
+
+  std::optional<TOpenWindow> otherWindow;  // another copy's window is open
+  bool takesMessages = true;               // ... and takes messages
+  bool claimed = false, runBeside = false, marked = false;
+  int claims = 0;
+  std::vector<std::string> sent, published;
+};
+
 // What can be installed.
 enum class Hook { Record, Playback, Watcher };
 
@@ -192,7 +218,9 @@ class SimSystem : public IInputHooks, public IDesktop, public IEnvironment {
   void SetCursorPos(TPoint position) override { cursorMoves.push_back(position); }
   void SetMainWindowVisible(bool visible) override { visibility.push_back(visible); }
   void CloseMainWindow() override { ++closeRequests; }
+  void BringMainWindowForward() override { ++broughtForward; }
   TPoint screenSize{1920, 1080};
+  int broughtForward = 0;
   std::vector<TPoint> cursorMoves;
   std::vector<bool> visibility;  // every show (true) and hide (false)
   int closeRequests = 0;
@@ -224,6 +252,7 @@ class SimSystem : public IInputHooks, public IDesktop, public IEnvironment {
   // over `registry` in most tests).
   IFileTypeBinding* fileTypes = nullptr;
   SimHotkeys hotkeys;
+  SimSessionWindow session;
   // The desktop's windows; the platform has them when `windowsSeen` is set
   // before InstallAsPlatform.
   SimWindows windows{clock_};

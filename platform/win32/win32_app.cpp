@@ -20,6 +20,8 @@ Win32App::Win32App(Mode mode, Options options) : environment_(std::move(options.
     services_.hotkeys = &inputThread_->Hotkeys();
     services_.profile = &*profile_;  // the hotkeys' settings
     services_.windows = &windows_;
+    if (options.sessionWindow == nullptr) sessionWindow_.emplace();
+    services_.sessionWindow = options.sessionWindow != nullptr ? options.sessionWindow : &*sessionWindow_;
   }
   if (mode == Mode::Window) {
     lookup_.emplace();

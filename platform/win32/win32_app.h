@@ -11,6 +11,7 @@
 #include "platform/win32/win32_hotkeys.h"
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_input_thread.h"
+#include "platform/win32/win32_session_window.h"
 #include "platform/win32/win32_system.h"
 #include "platform/win32/win32_windows.h"
 
@@ -31,6 +32,9 @@ class Win32App {
     // The files the program was asked to open (the window's playlist).
     std::vector<std::string> files;
     InputPath inputPath = InputPath::Auto;
+    // The window's: the session's window it claimed. Other modes with input
+    // meet the session's window through one of their own.
+    ISessionWindow* sessionWindow = nullptr;
   };
 
   // Builds and installs the services the mode needs.
@@ -55,6 +59,7 @@ class Win32App {
   std::optional<Win32DirectoryLookup> lookup_;
   std::optional<Win32Desktop> desktop_;
   Win32DesktopWindows windows_;
+  std::optional<Win32SessionWindow> sessionWindow_;
   platform::Services services_;
 };
 

@@ -9,6 +9,7 @@
 
 #include "base/errors.h"
 #include "platform/win32/command_line.h"
+#include "platform/win32/win32_input.h"
 #include "platform/win32/wide_text.h"
 
 namespace kestrow::win32 {
@@ -137,6 +138,35 @@ bool Win32Registry::DeleteKeyTree(const std::string& path, RegistryRoot root) {
   return DeleteTree(hive, full);
 }
 
+std::vector<std::string> Win32Registry::ValueNames() {
+  std::vector<std::string> names;
+  DWORD count = 0, maxLength = 0;
+  if (key_ == nullptr || RegQueryInfoKeyW(key_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                                          &maxLength, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    return names;
+  for (DWORD i = 0; i < count; ++i) {
+    std::wstring name(maxLength + 1, L'\0');
+    DWORD length = maxLength + 1;
+    if (RegEnumValueW(key_, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+      names.push_back(Narrow(std::wstring_view(name.data(), length)));
+  }
+  return names;
+}
+
+bool Win32Registry::DeleteEmptyKey(const std::string& path, RegistryRoot root) {
+  CloseKey();
+  if (Refused(path, root)) return false;
+  const auto [hive, full] = Where(path, root);
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(hive, Widen(full).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  DWORD subkeys = 0, values = 0;
+  const bool empty = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                                      nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+                     subkeys == 0 && values == 0;
+  RegCloseKey(key);
+  return empty && RegDeleteKeyW(hive, Widen(full).c_str()) == ERROR_SUCCESS;
+}
+
 void Win32Registry::NotifyShell() { SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr); }
 
 // ---- Directory lookup
@@ -247,6 +277,16 @@ void Win32Desktop::SetMainWindowVisible(bool visible) {
   if (mainWindow == nullptr) return;
   ShowWindow(mainWindow, visible ? SW_SHOW : SW_HIDE);
   if (visible) SetForegroundWindow(mainWindow);  // back after a run: the window the person works in
+}
+
+void Win32Desktop::BringMainWindowForward() {
+  if (mainWindow == nullptr) return;
+  // Wine takes the window for the foreground one but leaves the X desktop's
+  // focus where it is; a window the window manager maps anew gets it.
+  if (RunningOnWine() && !IsIconic(mainWindow)) ShowWindow(mainWindow, SW_MINIMIZE);
+  ShowWindow(mainWindow, IsIconic(mainWindow) ? SW_RESTORE : SW_SHOW);
+  // Allowed: the start that asked for it let this process come forward.
+  SetForegroundWindow(mainWindow);
 }
 
 void Win32Desktop::CloseMainWindow() {

@@ -32,6 +32,8 @@ class Win32Registry : public IRegistry {
   void WriteString(const std::string& valueName, const std::string& data) override;
   bool DeleteValue(const std::string& valueName) override;
   bool DeleteKeyTree(const std::string& path, RegistryRoot root = RegistryRoot::Classes) override;
+  std::vector<std::string> ValueNames() override;
+  bool DeleteEmptyKey(const std::string& path, RegistryRoot root = RegistryRoot::Classes) override;
   void NotifyShell() override;
 
  private:
@@ -94,6 +96,7 @@ class Win32Desktop : public IDesktop {
   void SetCursorPos(TPoint position) override { ::SetCursorPos(position.x, position.y); }
   void SetMainWindowVisible(bool visible) override;
   void CloseMainWindow() override;
+  void BringMainWindowForward() override;
   HWND mainWindow = nullptr;
 };
 

@@ -50,7 +50,7 @@ if [ "$linux" != - ]; then
   check "the other client holds Ctrl+Alt+Shift+P" grep -q grabbed "$work/grab.out"
   doctor "$work/taken.txt" XDG_SESSION_TYPE=x11
   check "a taken hotkey is named as taken" says "$work/taken.txt" "NO Play/Stop: Ctrl+Alt+Shift+P is taken: another program holds it"
-  check "... with the fix" says "$work/taken.txt" "Fix: choose another in View > Hotkeys"
+  check "... with the fix" says "$work/taken.txt" "Fix: choose another in the window's View > Hotkeys"
   check "... the other chords are free" says "$work/taken.txt" "Record/Stop: Ctrl+Alt+Shift+R is free."
   check "... and recording and playing still work: exit 0" test "$RC" -eq 0
   kill "${pids[-1]}" 2>/dev/null

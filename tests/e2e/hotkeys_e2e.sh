@@ -8,6 +8,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 . "$here/hotkey_scenarios.sh"
+. "$here/copies_scenarios.sh"
 build=$(cd "$1" && pwd)
 new_work hotkeys-e2e
 export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
@@ -72,6 +73,9 @@ check "... and writes the file" has_typed "$work/int.mcr" q
 scenario_play_hotkeys
 scenario_played_chords
 scenario_pause_hands_off
+scenario_second_start_hands_over
+scenario_second_start_during_a_run
+scenario_runs_beside_the_window
 scenario_held_hotkey
 
 summary "hotkeys end-to-end"

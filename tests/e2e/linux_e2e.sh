@@ -32,11 +32,15 @@ TWO_MACROS_HOW="a bare name and a full path"
 start_with_two_macros() {  # the first by its bare name, from its folder
   (cd "$(dirname "$1")" && "$app" "$(basename "$1")" "$2" >>"$work/kestrow.log" 2>&1 &)
 }
+# A portable copy's desktop entry is its own: named after its class,
+# mcrFile_Velmor.Portable. and eight hexadecimal digits from its path.
+copy_entry() { tr -d '\r' <"$XDG_CONFIG_HOME/mimeapps.list" 2>/dev/null |
+  sed -nE 's/^application\/x-mcrfile-velmor=(kestrow-mcrFile_Velmor\.Portable\.[0-9A-F]{8}\.desktop)$/\1/p'; }
 check_association() {
-  check "OK makes the program the default for macro files" \
-    grep -q '^application/x-mcrfile-velmor=kestrow-mcrFile_Velmor.desktop' "$XDG_CONFIG_HOME/mimeapps.list"
+  entry=$(copy_entry)
+  check "OK makes this copy, by an entry of its own, the default for macro files (${entry:-none})" test -n "$entry"
   check "the desktop entry starts the program, path quoted" \
-    grep -qF "Exec=\"$app\" %f" "$XDG_DATA_HOME/applications/kestrow-mcrFile_Velmor.desktop"
+    grep -qF "Exec=\"$app\" %f" "$XDG_DATA_HOME/applications/${entry:-none}"
 }
 end_session() {  # the session manager's SIGTERM
   pkill -TERM -f "^$app $work/ending.mcr"
@@ -208,13 +212,13 @@ xdotool mousemove $((WX + 218 + 61)) $((WY + 78 + 12)) click 1  # OK
 wait_window "Kestrow 1.00" >/dev/null
 check "with MCR unticked, OK leaves the person's default for macro files" \
   test "$(cat "$work/person/config/mimeapps.list")" = "$(printf '[Default Applications]\napplication/x-mcrfile-velmor=mine.desktop')"
-check "... and makes no desktop entry" test ! -e "$work/person/data/applications/kestrow-mcrFile_Velmor.desktop"
+check "... and makes no desktop entry" bash -c "! ls '$work/person/data/applications/' 2>/dev/null | grep -q kestrow-"
 exit_kestrow
 # The first start of all bound macro files where there was no default.
 "$app" --unregister
 check "--unregister without a previous default takes the default out of mimeapps.list" \
   bash -c "! grep -q kestrow-mcrFile_Velmor '$XDG_CONFIG_HOME/mimeapps.list'"
-check "... with the desktop entry it named" test ! -e "$XDG_DATA_HOME/applications/kestrow-mcrFile_Velmor.desktop"
+check "... with the desktop entry it named" test ! -e "$XDG_DATA_HOME/applications/${entry:-none}"
 
 echo "== a held key replays as recorded"
 autorepeat="$build/kestrow_x11_autorepeat"

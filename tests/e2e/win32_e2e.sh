@@ -40,9 +40,13 @@ start_with_two_macros() {  # the first by its short (8.3) alias
   start_kestrow "$(winpath "$(winepath -s "$1")")" "$(winpath "$2")"
 }
 check_association() {
-  check "OK binds .mcr to the program's class" default_is 'HKCR\.mcr' mcrFile_Velmor
+  # A portable copy's class is its own: mcrFile_Velmor.Portable. and eight
+  # hexadecimal digits from its path.
+  class=$(reg_default 'HKCR\.mcr')
+  check "OK binds .mcr to this copy's own class ($class)" \
+    bash -c '[[ $1 =~ ^mcrFile_Velmor\.Portable\.[0-9A-F]{8}$ ]]' _ "$class"
   check "the open command quotes the program path, spelt as it is" \
-    default_is 'HKCR\mcrFile_Velmor\shell\Open\Command' "\"$(winpath "$app")\\kestrow.exe\" \"%1\""
+    default_is "HKCR\\$class\\shell\\Open\\Command" "\"$(winpath "$app")\\kestrow.exe\" \"%1\""
 }
 # Wine's hooks see the keys that reach its own windows: the target has the
 # focus for the person's cancel while the window is hidden.

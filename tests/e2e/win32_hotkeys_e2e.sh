@@ -10,6 +10,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 . "$here/hotkey_scenarios.sh"
+. "$here/copies_scenarios.sh"
 build=$(cd "$1" && pwd)
 new_work win-hotkeys
 wine_program "$build" kestrow_target.exe grab_hotkey.exe tray_menu.exe
@@ -242,6 +243,10 @@ PY
 main=$(wait_window "Kestrow 1.00" 20)
 exit_kestrow
 
+close_window  # the hotkeys of the window before are Wine's until its server ends
+scenario_second_start_hands_over
+scenario_second_start_during_a_run
+scenario_runs_beside_the_window
 scenario_held_hotkey
 
 summary "windows hotkeys end-to-end"

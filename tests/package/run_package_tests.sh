@@ -177,6 +177,37 @@ kill "${pids[@]}" 2>/dev/null
 wait "${pids[@]}" 2>/dev/null
 pids=()
 
+echo "== Linux: the installed program keeps nothing beside itself, for root neither"
+# As root, with a home of the test's own: the settings go to root's own
+# folder, never to /usr/bin, and a file there (another user's, an old
+# version's) is never read.
+rhome=$work/roothome
+mkdir -p "$rhome/run"
+chmod 700 "$rhome/run"
+as_root() {
+  $sudo env -i HOME="$rhome" XDG_CONFIG_HOME="$rhome/.config" XDG_DATA_HOME="$rhome/.local/share" \
+    XDG_RUNTIME_DIR="$rhome/run" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
+}
+as_root /usr/bin/kestrow >>"$work/kestrow-linux.log" 2>&1 &
+pids=($!)
+dialog=$(wait_window "Set file associations \\(shell integration\\)" 20)
+[ -n "$dialog" ] && click_association_ok "$dialog"
+main=$(wait_window "Kestrow 1.00" 15)
+check "root's first start opens the window" test -n "$main"
+[ -n "$main" ] && exit_kestrow
+dismiss_errors
+kill "${pids[@]}" 2>/dev/null
+wait "${pids[@]}" 2>/dev/null
+pids=()
+check "root's run keeps its settings in root's own folder" grep -q '^Start=1' "$rhome/.config/kestrow/kestrow.ini"
+check "... and writes nothing beside the installed program" test ! -e /usr/bin/kestrow.ini
+printf '[Hotkeys]\nRecord=Off\n[Playback]\nSpeed=4\n' | $sudo tee /usr/bin/kestrow.ini >/dev/null
+doctor=$(as_user /usr/bin/kestrow --doctor 2>&1)
+$sudo rm -f /usr/bin/kestrow.ini
+check "a kestrow.ini put beside the installed program is not read (Record/Stop stays on)" \
+  bash -c 'grep -q "Record/Stop: Ctrl+Alt+Shift+R" <<<"$1" && ! grep -q "Speed=4" <<<"$1" && ! grep -q "/usr/bin/kestrow.ini" <<<"$1"' \
+  _ "$doctor"
+
 echo "== Linux: apt-get purge"
 check "apt-get purge removes the package" logged "$work/apt-purge.log" apt_get purge kestrow
 check "dpkg no longer knows the package" bash -c '! dpkg -s kestrow >/dev/null 2>&1'
@@ -191,6 +222,7 @@ left=$(while read -r path; do
 done <"$work/package-files.txt")
 [ -n "$left" ] && echo "left behind: $left"
 check "none of the package's files is left" test -z "$left" -a -s "$work/package-files.txt"
+check "... and no settings file beside the program it had" test ! -e /usr/bin/kestrow.ini
 check "the MIME database forgot *.mcr" bash -c '! grep -q x-mcrfile-velmor /usr/share/mime/globs2'
 check "the desktop database forgot kestrow.desktop" \
   bash -c '! grep -q "kestrow\.desktop" /usr/share/applications/mimeinfo.cache'
@@ -267,7 +299,8 @@ check "the main window opens after OK" test -n "$main"
 shot package-win32-main-window
 check "the installed program keeps its settings per user, in %APPDATA%\\Kestrow" grep -q '^Start=1' "$userIni"
 check "... not in its own folder, though that can be written" test ! -e "$inst/kestrow.ini"
-check "OK binds .mcr to the program's class" bash -c "wine reg query 'HKCR\\.mcr' /ve 2>/dev/null | grep -q mcrFile_Velmor"
+check "OK binds .mcr to the installed program's class" default_is 'HKCR\.mcr' mcrFile_Velmor
+check "... as the person's own binding (HKCU\\Software\\Classes)" default_is 'HKCU\Software\Classes\.mcr' mcrFile_Velmor
 check "the open command quotes the installed program" \
   bash -c "wine reg query 'HKCR\\mcrFile_Velmor\\shell\\Open\\Command' /ve 2>/dev/null | grep -qF '\"$instWin\\kestrow.exe\" \"%1\"'"
 check "macro files show the program's icon" \
@@ -308,6 +341,52 @@ if [ -n "$main" ]; then
 fi
 dismiss_errors
 
+echo "== Windows: a second start through the .mcr binding while the window is open"
+wine start /unix "$uni" >>"$work/wine.log" 2>&1
+main=$(wait_window "Kestrow 1.00" 20)
+if [ -n "$main" ]; then
+  started=$(date +%s)
+  timeout 60 wine start /wait /unix "$docs/keep.mcr" >>"$work/wine.log" 2>&1
+  echo "the second start through the binding ended after $(($(date +%s) - started)) s"
+  sleep 1.5
+  shot package-win32-second-start
+  check "a second .mcr opened from the shell goes to the open window: one window" \
+    test "$(xdotool search --onlyvisible --name 'Kestrow 1.00' 2>/dev/null | wc -l)" -eq 1
+  check "... and no box warns of held hotkeys" bash -c "! xdotool search --onlyvisible --name '^Warning$' >/dev/null"
+  exit_kestrow
+fi
+dismiss_errors
+
+echo "== Windows: the installed program and a portable copy, bound and unbound in both orders"
+copy="$work/portable copy"
+mkdir -p "$copy"
+unzip -q -j "$zip" -d "$copy"
+bind_copy() {  # the portable copy's first start, OK in its association dialog
+  rm -f "$copy/kestrow.ini"
+  wine "$copy/kestrow.exe" >>"$work/wine.log" 2>&1 &
+  local d m
+  d=$(wait_window "Set file associations \\(shell integration\\)" 60)
+  [ -n "$d" ] && click_association_ok "$d"
+  m=$(wait_window "Kestrow 1.00" 20)
+  [ -n "$m" ] && exit_kestrow
+  dismiss_errors
+}
+installedCommand="\"$instWin\\kestrow.exe\" \"%1\""
+bind_copy
+copyClass=$(reg_default 'HKCR\.mcr')
+check "a portable copy beside the installed program binds .mcr under a class of its own ($copyClass)" \
+  bash -c '[[ $1 =~ ^mcrFile_Velmor\.Portable\.[0-9A-F]{8}$ ]]' _ "$copyClass"
+check "... as the person's own binding (HKCU\\Software\\Classes)" default_is 'HKCU\Software\Classes\.mcr' "$copyClass"
+check "... and the installed program's class stays whole" \
+  default_is 'HKCR\mcrFile_Velmor\shell\Open\Command' "$installedCommand"
+wine "$copy/kestrow.exe" --unregister >>"$work/wine.log" 2>&1
+check "the portable copy's --unregister gives .mcr back to the installed program" default_is 'HKCR\.mcr' mcrFile_Velmor
+check "... and takes its own class away, the installed program's left" bash -c "
+  ! wine reg query 'HKCR\\$copyClass' >/dev/null 2>&1 && ! wine reg query 'HKCU\\Software\\Classes\\$copyClass' >/dev/null 2>&1 &&
+  wine reg query 'HKCR\\mcrFile_Velmor' >/dev/null 2>&1"
+bind_copy
+check "bound again, .mcr is the portable copy's" default_is 'HKCR\.mcr' "$copyClass"
+
 echo "== Windows: uninstall.exe /S"
 # An NSIS uninstaller copies itself to %TEMP% and returns at once; the copy
 # deletes uninstall.exe last. So: wait for uninstall.exe to go, then for
@@ -333,7 +412,10 @@ check "the uninstall entry is gone" bash -c "! wine reg query '$uninstKey' >/dev
 check "the Start menu shortcut is gone" bash -c '! test -e "$1/Kestrow.lnk"' _ "$startMenu"
 check "the program's class is gone" bash -c "! wine reg query 'HKCR\\mcrFile_Velmor' >/dev/null 2>&1 &&
   ! wine reg query 'HKCU\\Software\\Classes\\mcrFile_Velmor' >/dev/null 2>&1"
-check ".mcr belongs to the class it had before again" \
+check ".mcr stays the portable copy's: uninstalling took back only the installed program's binding" \
+  default_is 'HKCR\.mcr' "$copyClass"
+wine "$copy/kestrow.exe" --unregister >>"$work/wine.log" 2>&1
+check "... and the portable copy's --unregister then gives .mcr back the class it had before either" \
   bash -c "wine reg query 'HKCR\\.mcr' /ve 2>/dev/null | tr -d '\r' | grep -qE 'REG_SZ +Velmor.EarlierMacro$'"
 check "the user's macro file is left as it was" cmp -s "$docs/keep.mcr" "$work/keep.mcr"
 check "the user's settings stay" grep -q '^Start=' "$userIni"
@@ -345,9 +427,23 @@ printf '[Stat]\r\nStart=41\r\n' >"$inst/kestrow.ini"
 wine "$setup" /S >>"$work/wine.log" 2>&1
 check "setup moves them to %APPDATA%\\Kestrow" \
   bash -c 'grep -q "^Start=41" "$1" && ! test -e "$2/kestrow.ini"' _ "$userIni" "$inst"
+# Bound where .mcr named nothing before: the uninstaller leaves no .mcr key.
+wine reg delete 'HKCR\.mcr' /f >/dev/null 2>&1
+wine reg delete 'HKCU\Software\Classes\.mcr' /f >/dev/null 2>&1
+rm -f "$userIni"
+(cd "$inst" && wine kestrow.exe >>"$work/wine.log" 2>&1 &)
+dialog=$(wait_window "Set file associations \\(shell integration\\)" 60)
+[ -n "$dialog" ] && click_association_ok "$dialog"
+main=$(wait_window "Kestrow 1.00" 20)
+[ -n "$main" ] && exit_kestrow
+dismiss_errors
+check "the installed program bound .mcr where nothing was before" default_is 'HKCR\.mcr' mcrFile_Velmor
 wine "$inst/uninstall.exe" /S >>"$work/wine.log" 2>&1
 for _ in $(seq 300); do [ -e "$inst/uninstall.exe" ] || break; sleep 0.1; done
 timeout 60 wineserver -w
+check "... and uninstalling it leaves no .mcr key, neither the person's nor HKEY_CLASSES_ROOT's" \
+  bash -c "! wine reg query 'HKCR\\.mcr' >/dev/null 2>&1 && ! wine reg query 'HKCU\\Software\\Classes\\.mcr' >/dev/null 2>&1"
+wine reg add 'HKCR\.mcr' /ve /d Velmor.EarlierMacro /f >/dev/null 2>&1  # the other program's again
 
 echo "== Windows: the portable zip, unpacked into a folder named beyond the code page"
 portable="$work/portable ü 日本"
@@ -361,8 +457,9 @@ check "the portable program's first start shows the association dialog" test -n 
 main=$(wait_window "Kestrow 1.00" 20)
 check "the portable program keeps its settings beside itself" grep -q '^Start=1' "$portable/kestrow.ini"
 check "... and nothing in %APPDATA%\\Kestrow" test ! -e "$userIni"
+portableClass=$(reg_default 'HKCR\.mcr')
 check "its open command names it as its folder is spelt" \
-  default_is 'HKCR\mcrFile_Velmor\shell\Open\Command' "\"$(winpath "$portable")\\kestrow.exe\" \"%1\""
+  default_is "HKCR\\$portableClass\\shell\\Open\\Command" "\"$(winpath "$portable")\\kestrow.exe\" \"%1\""
 [ -n "$main" ] && exit_kestrow
 dismiss_errors
 wine "$portable/kestrow.exe" --unregister >>"$work/wine.log" 2>&1
@@ -382,7 +479,9 @@ dismiss_errors
 check "... a program bound where nothing was before" bash -c "wine reg query 'HKCR\\.mcr' /ve 2>/dev/null | grep -q mcrFile_Velmor"
 wine "$portable/kestrow.exe" --unregister >>"$work/wine.log" 2>&1
 check "... takes its binding back to no class at all, not to the one that is gone" \
-  bash -c "! wine reg query 'HKCR\\.mcr' /ve 2>/dev/null | grep -q mcrFile_Velmor && ! wine reg query 'HKCR\\mcrFile_Velmor' >/dev/null 2>&1"
+  bash -c "! wine reg query 'HKCR\\.mcr' /ve 2>/dev/null | grep -q mcrFile_Velmor && ! wine reg query 'HKCR\\$portableClass' >/dev/null 2>&1"
+check "... and leaves no empty .mcr key" bash -c "! wine reg query 'HKCR\\.mcr' >/dev/null 2>&1 &&
+  ! wine reg query 'HKCU\\Software\\Classes\\.mcr' >/dev/null 2>&1"
 wineserver -k 2>/dev/null
 rm -rf "$WINEPREFIX"
 

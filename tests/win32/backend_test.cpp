@@ -25,6 +25,7 @@
 #include "platform/win32/message_loop.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_app.h"
+#include "platform/win32/win32_session_window.h"
 #include "platform/win32/win32_windows.h"
 #include "tests/win32/program_beside.h"
 
@@ -136,6 +137,78 @@ TEST_F(Win32Test, AStandardUsersBindingGoesToTheUsersClassesAndComesBackOut) {
   EXPECT_EQ(RegString(".kestrowuser"), "OtherClass");
   RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Classes\\.kestrowuser");
   RegDeleteKeyA(HKEY_CLASSES_ROOT, ".kestrowuser");
+}
+
+// The session's window: a window that lives keeps its place, one whose
+// thread ended without letting go (it crashed) leaves it to the next, and
+// its messages come as WM_COPYDATA to the window it named.
+TEST(Win32SessionWindow, OneWindowPerSessionItsMessagesAndARunBesideIt) {
+  Win32SessionWindow self;
+  EXPECT_FALSE(self.Find()) << "no window yet";
+  std::string taken;
+  HWND window = nullptr;
+  std::mutex mutex;
+  bool done = false;
+  // The window's own thread: it claims, tells, and takes messages until done.
+  std::thread windowThread([&] {
+    // Never freed: the thread ends owning its place, as a crash leaves it.
+    auto& session = *new Win32SessionWindow;
+    session.OnMessage = [&](const std::string& message) { taken = message; };
+    EXPECT_TRUE(session.Claim());
+    session.Publish("Play=F9\n");
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = [](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+      auto* s = reinterpret_cast<Win32SessionWindow*>(GetWindowLongPtrA(h, GWLP_USERDATA));
+      if (msg == WM_COPYDATA && s != nullptr) return s->TakeCopyData(*reinterpret_cast<const COPYDATASTRUCT*>(l));
+      return DefWindowProcA(h, msg, w, l);
+    };
+    wc.lpszClassName = "KestrowSessionTest";
+    RegisterClassA(&wc);
+    HWND made = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtrA(made, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&session));
+    session.SetWindow(made);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      window = made;
+    }
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (done) break;
+      }
+      PumpOnce(10);
+    }
+    DestroyWindow(made);
+  });
+  for (int i = 0; i < 500; ++i) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (window != nullptr) break;
+    Sleep(10);
+  }
+  Win32SessionWindow other;
+  EXPECT_FALSE(other.Claim()) << "one window per session";
+  const auto open = other.Find();
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->process, GetCurrentProcessId());
+  EXPECT_EQ(open->status, "Play=F9\n");
+  const std::string message("kestrow-open\0C:\\a b.mcr\0", 24);
+  EXPECT_TRUE(other.Send(message));
+  EXPECT_EQ(taken, message) << "whole, zero bytes and all";
+
+  EXPECT_FALSE(self.CommandLineRunGoesOn());
+  {
+    Win32SessionWindow run;
+    run.MarkCommandLineRun();
+    EXPECT_TRUE(self.CommandLineRunGoesOn());
+  }
+  EXPECT_FALSE(self.CommandLineRunGoesOn()) << "the run is over";
+
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  windowThread.join();
+  EXPECT_TRUE(other.Claim()) << "the place of a window that ended without letting go is taken over";
 }
 
 TEST_F(Win32Test, ShortNamesExpandBackToLongNames) {

@@ -150,6 +150,49 @@ TEST(XdgFileTypes, BindingRemembersThePreviousDefaultAndUnbindingRestoresIt) {
   }
 }
 
+// The installed program and a portable copy: one MIME type, an entry each,
+// and each takes back only its own, in either order.
+TEST(XdgFileTypes, EachCopyBindsUnderAnEntryOfItsOwnAndTakesBackExactlyWhatItDisplaced) {
+  const fs::path home = Scratch("xdg-copies");
+  const std::string data = (home / "data").string(), config = (home / "config").string();
+  posix::XdgFileTypes installed("/usr/bin/kestrow", data, config), portable("/home/ann/k/kestrow", data, config);
+  const std::string portableClass = "mcrFile_Velmor.Portable.0A1B2C3D";
+  const std::string mime = posix::XdgFileTypes::MimeTypeOf(portableClass);
+  EXPECT_EQ(mime, "application/x-mcrfile-velmor") << "one type for every copy";
+  auto bind = [&](posix::XdgFileTypes& copy, const std::string& className, bool on) {
+    copy.RegisterFileType(on, true, "mcr", className, "Macros", "Macros", 0);
+  };
+  auto defaultOf = [&] {
+    const std::string list = ReadText(installed.MimeAppsFile());
+    const auto at = list.find(mime + "=");
+    return at == std::string::npos ? std::string() : list.substr(at + mime.size() + 1, list.find('\n', at) - at - mime.size() - 1);
+  };
+  for (const bool installedGoesFirst : {true, false}) {
+    SCOPED_TRACE(installedGoesFirst ? "the installed program goes first" : "the portable copy goes first");
+    fs::remove_all(home);
+    fs::create_directories(home / "config");
+    std::ofstream(home / "config" / "mimeapps.list") << "[Default Applications]\n" << mime << "=other.desktop\n";
+    bind(installed, "mcrFile_Velmor", true);
+    bind(portable, portableClass, true);
+    EXPECT_EQ(defaultOf(), "kestrow-" + portableClass + ".desktop");
+    EXPECT_NE(ReadText(portable.DesktopFile(portableClass)).find("Exec=/home/ann/k/kestrow %f"), std::string::npos);
+    EXPECT_NE(ReadText(installed.DesktopFile("mcrFile_Velmor")).find("Exec=/usr/bin/kestrow %f"), std::string::npos);
+    if (installedGoesFirst) {
+      bind(installed, "mcrFile_Velmor", false);
+      EXPECT_EQ(defaultOf(), "kestrow-" + portableClass + ".desktop") << "the portable copy keeps its binding";
+      EXPECT_FALSE(fs::exists(installed.DesktopFile("mcrFile_Velmor")));
+      EXPECT_TRUE(fs::exists(portable.DesktopFile(portableClass)));
+      bind(portable, portableClass, false);
+    } else {
+      bind(portable, portableClass, false);
+      EXPECT_EQ(defaultOf(), "kestrow-mcrFile_Velmor.desktop") << "the installed program has its binding back";
+      bind(installed, "mcrFile_Velmor", false);
+    }
+    EXPECT_EQ(defaultOf(), "other.desktop") << "exactly what was there before";
+    EXPECT_TRUE(fs::is_empty(home / "data" / "kestrow")) << "nothing remembered is left";
+  }
+}
+
 // ---- Against the X server (what every backend does: backend_contract.cpp)
 
 class X11Test : public ::testing::Test {

@@ -4,9 +4,11 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "base/errors.h"
 #include "engine/journal.h"
@@ -14,9 +16,11 @@
 #include "platform/linux/doctor_probe.h"
 #include "platform/linux/linux_app.h"
 #include "platform/linux/posix_environment.h"
+#include "platform/linux/session_window.h"
 #include "ui/command_line_options.h"
 #include "ui/command_line_player.h"
 #include "ui/command_line_recorder.h"
+#include "ui/copies.h"
 #include "ui/doctor.h"
 #include "ui/hotkeys.h"
 #include "ui/main_form.h"
@@ -36,22 +40,18 @@ namespace {
 void Out(const std::string& text) { std::fputs(text.c_str(), stdout); }
 void Err(const std::string& text) { std::fputs(text.c_str(), stderr); }
 
-// The input system asked for: the settings file's [Input] Backend and
-// Screen, and over them the command line's --backend and --screen.
+// The input system asked for: the settings' [Input] Backend and Screen,
+// each by the settings' one precedence, and over them the command line's
+// --backend and --screen.
 posix::InputOptions InputOptionsOf(const TCommandLine& line) {
   posix::InputOptions options;
   {
-    LinuxApp probe(LinuxApp::Mode::NoWindow);  // where the settings file is
-    TextIniProfile profile;
-    for (const std::string& file : TForm1::SettingsFilePlaces()) {
-      const std::optional<std::string> backend = profile.ReadString(file, "Input", "Backend");
-      const std::optional<std::string> screen = profile.ReadString(file, "Input", "Screen");
-      if (!backend && !screen) continue;
-      if (backend && (*backend == "x11" || *backend == "evdev")) options.backend = *backend;
-      int width = 0, height = 0;
-      if (screen && TryReadScreenSize(*screen, width, height)) options.screen = {width, height};
-      break;
-    }
+    LinuxApp probe(LinuxApp::Mode::NoWindow);  // where the settings are
+    const TSettings settings = TSettings::ReadFromPlaces();
+    if (settings.InputBackend && (*settings.InputBackend == "x11" || *settings.InputBackend == "evdev"))
+      options.backend = *settings.InputBackend;
+    int width = 0, height = 0;
+    if (settings.InputScreen && TryReadScreenSize(*settings.InputScreen, width, height)) options.screen = {width, height};
   }
   if (!line.backend.empty()) options.backend = line.backend;
   if (line.screenWidth > 0) options.screen = {line.screenWidth, line.screenHeight};
@@ -179,16 +179,24 @@ int main(int argc, char** argv) {
         "display, kestrow --play and kestrow --record work through the kernel's input devices.\n");
     return 1;
   }
-  LinuxApp machine(LinuxApp::Mode::Window, InputOptionsOf(line));
-  if (!machine.Ready()) {
-    std::fprintf(stderr, "kestrow: %s\n", machine.Failure().c_str());
-    QApplication app(argc, argv);  // a display to tell it on, but not one to work with
-    QMessageBox::critical(nullptr, qt::QtDialogs::kApplicationTitle, QString::fromStdString(machine.Failure()));
-    return 1;
-  }
   // Qt picks its platform itself: a native Wayland client in a Wayland
   // session, an X client otherwise.
   QApplication app(argc, argv);
+  // One window per session: a window open already takes this start's
+  // files (or just comes forward), and this start ends.
+  posix::PosixSessionWindow session;
+  {
+    posix::PosixEnvironment here({});
+    if (StartWindow(session, FilesToOpen(), here.CurrentDirectory(), PathStyle::Posix) == TWindowStart::HandedOver)
+      return 0;
+  }
+  LinuxApp machine(LinuxApp::Mode::Window, InputOptionsOf(line));
+  if (!machine.Ready()) {
+    std::fprintf(stderr, "kestrow: %s\n", machine.Failure().c_str());
+    QMessageBox::critical(nullptr, qt::QtDialogs::kApplicationTitle, QString::fromStdString(machine.Failure()));
+    return 1;
+  }
+  machine.UseSessionWindow(session);
   machine.SetFilesToOpen(FilesToOpen());
   TellDesktop(machine);
   QIcon icon;
@@ -212,12 +220,29 @@ int main(int argc, char** argv) {
       window.activateWindow();
     };
     desktop.closeMainWindow = [&] { window.close(); };
+    desktop.bringMainWindowForward = [&] {
+      window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+      window.show();
+      window.raise();
+      window.activateWindow();
+    };
+    // Another start's files, from the session's window.
+    session.OnMessage = [&](const std::string& message) {
+      window.Run([&] { window.Form().MessageFromAnotherStart(message); });
+    };
+    std::unique_ptr<QSocketNotifier> otherStarts;
+    if (session.ListeningDescriptor() >= 0) {
+      otherStarts = std::make_unique<QSocketNotifier>(session.ListeningDescriptor(), QSocketNotifier::Read);
+      QObject::connect(otherStarts.get(), &QSocketNotifier::activated, &window, [&session] { session.Accept(); });
+    }
     qt::MachineLoop loop(machine, window);
     window.Start();
     dialogs.owner = &window;
     if (!loop.SessionEnded()) status = QApplication::exec();
     desktop.showMainWindow = nullptr;
     desktop.closeMainWindow = nullptr;
+    desktop.bringMainWindowForward = nullptr;
+    session.OnMessage = nullptr;
   }
   machine.SetOwnWindows(nullptr);
   ui::InstallDialogs(nullptr);

@@ -7,9 +7,11 @@
 #include "platform/win32/message_loop.h"
 #include "platform/win32/win32_app.h"
 #include "platform/win32/win32_probe.h"
+#include "platform/win32/win32_session_window.h"
 #include "ui/command_line_options.h"
 #include "ui/command_line_player.h"
 #include "ui/command_line_recorder.h"
+#include "ui/copies.h"
 #include "ui/doctor.h"
 #include "ui/hotkeys.h"
 #include "ui/main_form.h"
@@ -115,10 +117,18 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (line.action == TCommandLine::Action::Play) return Play(line);
   if (line.action == TCommandLine::Action::Record) return Record(line);
 
+  // One window per session: a window open already takes this start's
+  // files (or just comes forward), and this start ends.
+  win32::Win32SessionWindow session;
+  if (StartWindow(session, line.files, win32::Win32Environment(std::vector<std::string>{}).CurrentDirectory(), PathStyle::Windows) ==
+      TWindowStart::HandedOver)
+    return 0;
+
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_UPDOWN_CLASS | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
 
   options.files = line.files;
+  options.sessionWindow = &session;
   win32::Win32App app(win32::Win32App::Mode::Window, options);
   win32::Win32Dialogs dialogs;
   ui::InstallDialogs(&dialogs);
@@ -127,8 +137,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   int exitCode = 0;
   {
     win32::MainWindow window(app.Desktop(), dialogs);
+    window.MeetOtherStarts(session);
     window.Show();
     exitCode = win32::RunMessageLoop([&](MSG& msg) { return window.PreTranslate(msg); });
+    session.OnMessage = nullptr;
   }
   win32::SetErrorBox(nullptr);
   ui::InstallDialogs(nullptr);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "platform/win32/win32_session_window.h"
 #include "platform/win32/win32_system.h"
 #include "ui/hotkeys.h"
 #include "ui/layout.h"
@@ -238,6 +239,12 @@ void MainWindow::PlaceInWorkArea() {
     SetWindowPos(hwnd_, nullptr, placed.left, placed.top, placed.width, placed.height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void MainWindow::MeetOtherStarts(Win32SessionWindow& session) {
+  session_ = &session;
+  session.OnMessage = [this](const std::string& message) { Run([&] { form_->MessageFromAnotherStart(message); }); };
+  session.SetWindow(hwnd_);
+}
+
 void MainWindow::Show() {
   dialogs_.owner = nullptr;  // the association dialog comes before the window
   form_->Create();
@@ -353,6 +360,11 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!form_->PlaylistVisible) info->ptMaxTrackSize = info->ptMaxSize = info->ptMinTrackSize;
       return 0;
     }
+    case WM_COPYDATA:
+      // Another start's files; only a message of the program's own is taken.
+      if (session_ != nullptr && lParam != 0)
+        return session_->TakeCopyData(*reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+      return 0;
     case WM_QUERYENDSESSION:
       // Nothing recorded is lost, and nothing stays pressed, when the
       // session ends: both are done before the session is let go.

@@ -16,6 +16,7 @@ namespace kestrow::win32 {
 
 class Win32Desktop;
 class Win32Dialogs;
+class Win32SessionWindow;
 
 class MainWindow {
  public:
@@ -24,6 +25,9 @@ class MainWindow {
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
+  // Other starts of the program in this session reach the window through
+  // `session`: their files join the playlist.
+  void MeetOtherStarts(Win32SessionWindow& session);
   // Runs the form's creation, then shows the window.
   void Show();
   HWND Handle() const { return hwnd_; }
@@ -51,6 +55,7 @@ class MainWindow {
 
   Win32Desktop& desktop_;
   Win32Dialogs& dialogs_;
+  Win32SessionWindow* session_ = nullptr;
   std::unique_ptr<RunTimer> runTimer_;  // before the form, which holds it to its end
   std::unique_ptr<RunTimer> watchTimer_;
   std::unique_ptr<TForm1> form_;
