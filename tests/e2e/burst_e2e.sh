@@ -37,12 +37,17 @@ record_burst() {  # record_burst FILE COUNT: `kestrow --record` while the burst 
   wait "$recorder"
 }
 
-window_burst() {  # window_burst FILE COUNT: the window's Record, the burst, Stop
+window_burst() {  # window_burst FILE COUNT: the window's Record, the burst into another program, Stop
   "$app" "$1" >>"$work/kestrow.log" 2>&1 &
   pids+=($!)
-  local main
+  local main target
   main=$(wait_window "Kestrow 1.00") || return 1
   click_main "$main" 568 10  # Record
+  # Keys that go to Kestrow's own window are no part of a recording: the
+  # burst's go to another program's.
+  target=$(wait_window "Kestrow target") || return 1
+  xdotool windowactivate --sync "$target" 2>/dev/null
+  sleep 0.3
   burst "$2"
   sleep 1
   click_main "$main" 567 31  # Stop
@@ -50,6 +55,8 @@ window_burst() {  # window_burst FILE COUNT: the window's Record, the burst, Sto
   exit_kestrow
 }
 
+"$build/kestrow_x11_target" "$work/typed.txt" &
+pids+=($!)
 for load in quiet busy; do
   echo "== a burst on a $load machine"
   hog=""
