@@ -28,6 +28,16 @@ clean() {  # clean OUTPUT: nothing from a sanitizer in the program's output
   ! grep -E "runtime error|AddressSanitizer|pure virtual|terminate called" "$1"
 }
 typed_q() { "$app" --dump "$1" 2>/dev/null | grep -q 'key down Q$'; }
+# Keys that go to Kestrow's own window are no part of a recording: the q of
+# the window's cases goes to another program's (xedit).
+xedit -geometry 400x300+800+600 "$work/typed.txt" >/dev/null 2>&1 &
+pids+=($!)
+editor=$(wait_window "xedit" 30)
+key_q_elsewhere() {
+  xdotool windowactivate --sync "$editor" 2>/dev/null
+  sleep 0.3
+  xdotool key q
+}
 
 echo "== kestrow --record"
 end_record() {  # end_record HOW: record q, end the recording HOW
@@ -57,7 +67,7 @@ window_record() {  # window_record HOW: Record, q, the recording ended HOW, then
   main=$(wait_window "Kestrow 1.00" 60)
   click_main "$main" 568 10  # Record
   sleep 1
-  xdotool key q
+  key_q_elsewhere
   sleep 0.3
   case $1 in
     stop) click_main "$main" 567 31 ;;
@@ -81,7 +91,7 @@ kestrow=$!
 main=$(wait_window "Kestrow 1.00" 60)
 click_main "$main" 568 10  # Record
 sleep 1
-xdotool key q
+key_q_elsewhere
 sleep 0.3
 kill -TERM "$kestrow"
 wait_exit "$kestrow" 20
@@ -97,9 +107,15 @@ check "... and no word from the sanitizers" clean "$work/ending.out"
   main=$(wait_window "Kestrow 1.00" 60)
   click_main "$main" 568 10  # Record
   sleep 1
+  # No window manager on this display: the editor is given the keys.
+  xedit -geometry 400x300+800+600 "$work/lost-typed.txt" >/dev/null 2>&1 &
+  lostEditor=$!
+  xdotool windowfocus --sync "$(wait_window "xedit" 30)" 2>/dev/null
+  sleep 0.3
   xdotool key q
   sleep 0.3
   stop_xvfb
+  wait "$lostEditor" 2>/dev/null
   wait "$kestrow"
   echo "exit $?" >"$work/lost.code"
 )
