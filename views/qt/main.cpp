@@ -78,7 +78,13 @@ bool DisplaySet(const char* name) { return std::getenv(name) != nullptr && *std:
 void TellDesktop(LinuxApp& machine) {
   if (const QScreen* primary = QGuiApplication::primaryScreen()) {
     const QRect all = primary->virtualGeometry(), main = primary->geometry();
-    machine.Input().SetDesktop({all.x() + all.width(), all.y() + all.height()}, {main.center().x(), main.center().y()});
+    std::vector<TScreenArea> outputs;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+      const QRect area = screen->geometry();
+      outputs.push_back({screen->name().toStdString(), {area.x(), area.y()}, {area.width(), area.height()}});
+    }
+    machine.Input().SetDesktop({all.x() + all.width(), all.y() + all.height()}, {main.center().x(), main.center().y()},
+                               outputs);
   }
 }
 
