@@ -70,6 +70,8 @@ def gtest(stage, path):
     except (OSError, ET.ParseError) as e:
         check(stage, False, f"no results ({e.__class__.__name__})")
         return
+    if not cases:
+        check(stage, False, "no test ran")
     for case in cases:
         name = f"{stage} {case.get('name')}"
         failure = case.find("failure")
@@ -142,7 +144,7 @@ def record(plan_log, macro, watch_log, keyboard_log):
     done = person(plan_log)
     got = [(e.time, describe(e)) for e in events if describe(e)]
     ok = check("record: the file holds the person's keys, buttons and wheels in order",
-               [w for _, w in got] == [w for _, w in done],
+               bool(done) and [w for _, w in got] == [w for _, w in done],
                f"\n  recorded {[w for _, w in got]}\n  done     {[w for _, w in done]}")
     # The kernel's times, as a reader of the person's keyboard had them: the
     # same gaps to the millisecond.
@@ -194,13 +196,13 @@ def play(macro, watch_log, libinput_log):
                 sent.append(f"{'down' if value else 'up'} {scan:x}" + (" ext" if ext else ""))
             elif typ == 2 and code in (11, 12):  # the high-resolution wheels
                 sent.append(f"{'wheel' if code == 11 else 'hwheel'} {value}")
-    check("play: Kestrow's devices send the very keys, buttons and wheels", sent == expected,
+    check("play: Kestrow's devices send the very keys, buttons and wheels", bool(expected) and sent == expected,
           f"\n  sent     {sent}\n  expected {expected}")
     moves = []
     for e in events:
         if e.message >= 0x200 and e.message <= 0x20E and (not moves or moves[-1] != (e.low, e.high)):
             moves.append((e.low, e.high))
-    check("play: the pointer goes to each recorded position", positions == moves,
+    check("play: the pointer goes to each recorded position", bool(moves) and positions == moves,
           f"\n  set      {positions}\n  recorded {moves}")
     names, seen = {}, {"keys": 0, "buttons": 0, "wheel": 0, "kestrow-read": 0}
     for line in open(libinput_log, errors="replace"):
@@ -218,7 +220,7 @@ def play(macro, watch_log, libinput_log):
     want_keys = sum(1 for w in expected if w.split()[1] not in BUTTONS.values() and not w.startswith(("wheel", "hwheel")))
     want_buttons = sum(1 for w in expected if w.split()[1] in BUTTONS.values())
     check("play: libinput takes Kestrow's keyboard and pointer like any other",
-          seen["keys"] == want_keys and seen["buttons"] == want_buttons and seen["wheel"] >= 1,
+          want_keys > 0 and want_buttons > 0 and seen["keys"] == want_keys and seen["buttons"] == want_buttons and seen["wheel"] >= 1,
           f"libinput saw {seen}, expected {want_keys} keys and {want_buttons} buttons")
 
 
@@ -405,8 +407,14 @@ def count(path, char, macro, label, table=None, recorded=None, skip=0):
         note_held(table, recorded, "kernel", want, got)
 
 
+CHECKS = {"gtest": gtest, "record": record, "play": play, "held": held, "timing-macro": timing_macro,
+          "timing": timing, "seat": seat, "keyboard": keyboard, "typed": typed, "clicks": clicks,
+          "count": count, "made": made}
+
+
 if __name__ == "__main__":
     command, args = sys.argv[1], sys.argv[2:]
-    {"gtest": gtest, "record": record, "play": play, "held": held, "timing-macro": timing_macro,
-     "timing": timing, "seat": seat, "keyboard": keyboard, "typed": typed, "clicks": clicks,
-     "count": count, "made": made}[command](*args)
+    try:
+        CHECKS[command](*args)
+    except Exception as e:  # a log or a file that is not there is a failed check, never a silent one
+        check(f"{command} {' '.join(os.path.basename(a) for a in args)}", False, f"{e.__class__.__name__}: {e}")
