@@ -26,8 +26,8 @@ if [ -w /dev/kvm ] && timeout 20 qemu-system-x86_64 -enable-kvm -cpu host -m 256
   accel=(-enable-kvm -cpu host)
 fi
 echo "vm: ${accel[*]:-emulated, without KVM}" >&2
-timeout --kill-after=10 "$timeout" qemu-system-x86_64 "${accel[@]}" -m 1024 -smp 2 -nographic -vga std -no-reboot -nic none \
-  -kernel "$kernel" -initrd "$initrd" -append "console=ttyS0 panic=-1 quiet" \
+timeout --kill-after=10 "$timeout" qemu-system-x86_64 "${accel[@]}" -m 1024 -smp 2 -nographic -vga none -device virtio-gpu-pci,max_outputs=2 -no-reboot -nic none \
+  -kernel "$kernel" -initrd "$initrd" -append "console=ttyS0 panic=-1 quiet video=Virtual-1:1024x768 video=Virtual-2:800x600e" \
   -fsdev local,id=r,path=/,security_model=none,readonly=on,multidevs=remap \
   -device virtio-9p-pci,fsdev=r,mount_tag=hostroot \
   -fsdev local,id=w,path="$results",security_model=none,multidevs=remap \
