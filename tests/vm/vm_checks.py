@@ -25,6 +25,12 @@ typed FILE TEXT [LABEL]    what a Wayland program got, without the control
 clicks WAYLAND_LOG MACRO [LABEL]
                            the program's protocol log has a left press at
                            each of the macro's left-down positions
+landed WAYLAND_LOG MACRO X Y W H LABEL
+                           the macro's left clicks on the output at X,Y (W
+                           by H) are the presses its program got
+hold FILE MACRO LABEL [exact]
+                           FILE holds as many a as MACRO presses A (within
+                           one, or exactly)
 count FILE CHAR MACRO LABEL [TABLE RECORDED_ON [SKIP]]
                            FILE, after its first SKIP bytes, holds CHAR as
                            often as MACRO presses A (noted in TABLE)
@@ -398,6 +404,27 @@ def clicks(log, macro, label="wayland"):
     check(f"{label}: the clicks land at the recorded positions {want}", bool(want) and got == want, f"the program got {got}")
 
 
+def landed(log, macro, x, y, w, h, label):
+    """The macro's left clicks on the output at X,Y (W by H) are where the program there got its presses, in its
+    own surface's coordinates (the program fills the output)."""
+    x, y, w, h = int(x), int(y), int(w), int(h)
+    want = [(e.low - x, e.high - y) for e in mcr.read(macro)
+            if e.message == 0x201 and x <= e.low < x + w and y <= e.high < y + h]
+    got = presses(log)
+    check(f"{label}: the clicks on the output at {x},{y} land there, at {want}", bool(want) and got == want,
+          f"the program there got {got}")
+
+
+def hold(path, macro, label, exact=False):
+    """A held A: the program typed as many as the macro presses A (within one while recording: the program's
+    repeat timer and the recording's run from the same press, a moment apart)."""
+    want = sum(1 for e in mcr.read(macro) if e.message == mcr.KEY_DOWN and (e.low >> 8) & 0xFF == 0x1E)
+    got = open(path, "rb").read().count(b"a") if os.path.exists(path) else -1
+    near = got == want if exact else abs(got - want) <= 1
+    check(f"{label}: the macro presses A {want} times, the program typed {got}", want > 10 and near,
+          f"typed {got}, {want} in the macro")
+
+
 def count(path, char, macro, label, table=None, recorded=None, skip=0):
     """The characters after the first SKIP bytes of FILE."""
     want = sum(1 for e in mcr.read(macro) if e.message == mcr.KEY_DOWN and (e.low >> 8) & 0xFF == 0x1E)
@@ -409,7 +436,7 @@ def count(path, char, macro, label, table=None, recorded=None, skip=0):
 
 CHECKS = {"gtest": gtest, "record": record, "play": play, "held": held, "timing-macro": timing_macro,
           "timing": timing, "seat": seat, "keyboard": keyboard, "typed": typed, "clicks": clicks,
-          "count": count, "made": made}
+          "count": count, "made": made, "landed": landed, "hold": lambda p, m, l, e="": hold(p, m, l, e == "exact")}
 
 
 if __name__ == "__main__":

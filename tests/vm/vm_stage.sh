@@ -29,6 +29,9 @@ for held in x11-held.mcr win32-held.mcr; do
   [ -f "$logs/$held" ] && cp "$logs/$held" "$results/inputs/"
 done
 cp "$here/../tools/mcr.py" "$results/tests/tools/"
+# Kestrow's udev rule, as the package installs it (the machine's udev reads
+# it from /run/udev/rules.d).
+cp "$here/../../packaging/linux/70-kestrow-uinput.rules" "$results/"
 printf 'sh /run/kestrow-vm/tests/vm/vm_tests.sh /run/kestrow-vm/bin\n' >"$results/start.sh"
 started=$(date +%s)
 bash "$here/run_vm.sh" "$results" "$results/start.sh" 600

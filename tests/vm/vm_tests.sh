@@ -80,6 +80,8 @@ record_during() {
   phase() { echo "== $1 ($(($(date +%s) - t0)) s in)"; }
   phase "the machine"
   if modprobe evdev && modprobe uinput && [ -c /dev/uinput ]; then ok "modprobe evdev uinput"; else failed "modprobe evdev uinput"; fi
+  # Kestrow's udev rule, as its package installs it.
+  mkdir -p /run/udev/rules.d && cp "$out/70-kestrow-uinput.rules" /run/udev/rules.d/
   /lib/systemd/systemd-udevd --daemon >/dev/null 2>&1
   # udevadm does nothing in a chroot unless told to.
   export SYSTEMD_IGNORE_CHROOT=1
