@@ -59,10 +59,10 @@ TEST(DoctorAccess, NamesTheCauseFromTheNodeAndTheOneFixThatApplies) {
     std::string cause, fix;  // "" where nothing is wrong
   } cases[] = {
       {"all granted", {eventOk}, uinputOk, true, true, true, true, true, "", ""},
-      {"not in the group input",
-       {Node("/dev/input/event0", kInput, "input", 0660, false), Node("/dev/input/event1", kInput, "input", 0660, false)},
+      {"not in the group input (one device its owner's alone)",
+       {Node("/dev/input/event0", 0, "root", 0600, false), Node("/dev/input/event1", kInput, "input", 0660, false)},
        uinputOk, false, false, true, false, true,
-       "Kestrow may not read /dev/input/event0 (root:input 0660) nor the other input devices",
+       "Kestrow may not read /dev/input/event1 (root:input 0660) nor the other input devices",
        "sudo usermod -aG input ann, then log out and in again."},
       {"in the group, not in this login", {Node("/dev/input/event0", kInput, "input", 0660, false)}, uinputOk, true,
        false, true, false, true, "lists you (ann), but this login does not have it yet", "Fix: log out and in again."},

@@ -63,7 +63,11 @@ std::string InputDevicesProblem(const std::vector<NodeAccess>& devices, const Pe
            "container or a virtual machine: give it the host's /dev/input).";
   for (const NodeAccess& device : devices)
     if (device.allowed) return {};
-  const NodeAccess& first = devices.front();
+  // The devices a group may read tell the usual cause (one made before
+  // udev gave it its group may be its owner's alone).
+  const auto grouped = std::find_if(devices.begin(), devices.end(),
+                                    [](const NodeAccess& d) { return GroupMay(d, 4) && d.gid != 0; });
+  const NodeAccess& first = grouped != devices.end() ? *grouped : devices.front();
   const std::string user = User(person);
   const std::string which = "Kestrow may not read " + first.path + " (" + NodeOwnership(first) + ")" +
                             (devices.size() > 1 ? " nor the other input devices" : "") +
