@@ -28,6 +28,8 @@ clicks WAYLAND_LOG MACRO [LABEL]
 landed WAYLAND_LOG MACRO X Y W H LABEL
                            the macro's left clicks on the output at X,Y (W
                            by H) are the presses its program got
+held-recorded PLAN_LOG MACRO DELAY RATE TYPED LABEL
+                           a held A recorded under a compositor's repeat
 hold FILE MACRO LABEL [exact]
                            FILE holds as many a as MACRO presses A (within
                            one, or exactly)
@@ -425,6 +427,24 @@ def hold(path, macro, label, exact=False):
           f"typed {got}, {want} in the macro")
 
 
+def held_recorded(plan_log, macro, delay, rate, typed_file, label):
+    """A held A recorded under a compositor: the macro's presses are the compositor's schedule over the hold (the
+    press, a repeat after DELAY ms and then RATE a second until the release, by the person's log), within one;
+    what the program typed meanwhile is told (a program that falls behind types fewer)."""
+    times = {}
+    for line in open(plan_log):
+        parts = line.split()
+        if len(parts) >= 4 and parts[1:4] in (["key", "30", "1"], ["key", "30", "0"]):
+            times.setdefault(parts[3], float(parts[0]))
+    delay, rate = int(delay), int(rate)
+    held = times.get("0", 0) - times.get("1", 0)
+    due = 1 + sum(1 for k in range(10000) if delay + k * 1000 / rate < held)
+    want = sum(1 for e in mcr.read(macro) if e.message == mcr.KEY_DOWN and (e.low >> 8) & 0xFF == 0x1E)
+    typed = open(typed_file, "rb").read().count(b"a") if os.path.exists(typed_file) else -1
+    check(f"{label}: the macro presses A {want} times, as the compositor repeats a {held:.0f} ms hold "
+          f"({due}; the program typed {typed})", held > 1000 and abs(want - due) <= 1, f"{want} in the macro, {due} due")
+
+
 def count(path, char, macro, label, table=None, recorded=None, skip=0):
     """The characters after the first SKIP bytes of FILE."""
     want = sum(1 for e in mcr.read(macro) if e.message == mcr.KEY_DOWN and (e.low >> 8) & 0xFF == 0x1E)
@@ -436,7 +456,7 @@ def count(path, char, macro, label, table=None, recorded=None, skip=0):
 
 CHECKS = {"gtest": gtest, "record": record, "play": play, "held": held, "timing-macro": timing_macro,
           "timing": timing, "seat": seat, "keyboard": keyboard, "typed": typed, "clicks": clicks,
-          "count": count, "made": made, "landed": landed, "hold": lambda p, m, l, e="": hold(p, m, l, e == "exact")}
+          "count": count, "made": made, "landed": landed, "held-recorded": held_recorded, "hold": lambda p, m, l, e="": hold(p, m, l, e == "exact")}
 
 
 if __name__ == "__main__":

@@ -235,9 +235,9 @@ fi
 # the terminal on the first, then holds A 1.5 s, the kernel repeating it
 # (which no Wayland program sees: the compositor's programs repeat it on
 # the compositor's schedule); the recording is played into fresh programs.
-# NAME is the compositor; its outputs Virtual-1 (1024x768 at 0,0) and
+# NAME is the compositor, DELAY and RATE its repeat; its outputs Virtual-1 (1024x768 at 0,0) and
 # Virtual-2 (800x600 at 1024,0); its programs fill their output.
-two_outputs() {
+two_outputs() {  # two_outputs NAME DELAY RATE
   name=$1
   cat >"$work/$name-plan" <<PLAN
 waitevent Kestrow pointer
@@ -285,7 +285,8 @@ PLAN
   kill $dot 2>/dev/null
   $checks landed "$work/$name-dot1-wayland.log" "$work/$name.mcr" 1024 0 800 600 "$name: recording on two outputs"
   $checks landed "$work/$name-typed1-wayland.log" "$work/$name.mcr" 0 0 1024 768 "$name: recording on two outputs"
-  $checks hold "$work/$name-typed1.txt" "$work/$name.mcr" "$name: a 1.5 s hold recorded under the compositor's repeat"
+  $checks held-recorded "$work/$name-plan.log" "$work/$name.mcr" $2 $3 "$work/$name-typed1.txt" \
+    "$name: a hold recorded under the compositor's repeat ($2 ms, $3 a second)"
   clickdot "$name-dot2"
   terminal "$name-typed2" || return
   "$work/app/kestrow" --play --backend evdev "$work/$name.mcr" >"$work/$name-play.out" 2>&1
@@ -303,7 +304,7 @@ PLAN
 }
 if [ -S "$XDG_RUNTIME_DIR/wayland-1" ]; then
   watch Kestrow "$work/weston-watch.log"
-  two_outputs weston
+  two_outputs weston 400 40
   unwatch
   kill $wayland_pids 2>/dev/null
 fi
@@ -341,7 +342,7 @@ export WAYLAND_DISPLAY=/run/kestrow-sway/wayland-1
 if until_true 60 test -S "$WAYLAND_DISPLAY"; then
   ok "sway: runs as an ordinary user (nobody), seatd giving it the devices (DRM, pixman, two outputs)"
   watch Kestrow "$work/sway-watch.log"
-  two_outputs sway
+  two_outputs sway 600 25
   unwatch
   kill $wayland_pids 2>/dev/null
 else
