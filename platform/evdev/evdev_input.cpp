@@ -470,7 +470,12 @@ bool EvdevInput::CreatePointers() {
       libevdev_uinput* device = MakePointer(std::string(kPointerName) + " " + output.name, output.name, output.size);
       if (device == nullptr) break;
       pointers_.push_back({device, output, {}});
-      if (TiedOutput(device) != output.name) break;
+      // udev's record of the node may still be an earlier device's of the
+      // same number (Kestrow's own, gone a moment ago) until udev has taken
+      // this one.
+      bool tied = false;
+      for (int i = 0; i < 100 && !(tied = TiedOutput(device) == output.name); ++i) usleep(10000);
+      if (!tied) break;
     }
     if (pointers_.size() == outputs_.size() && TiedOutput(pointers_.back().device) == outputs_.back().name) return true;
     for (PointerDevice& p : pointers_) libevdev_uinput_destroy(p.device);
