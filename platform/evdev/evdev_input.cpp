@@ -8,9 +8,11 @@
 #include <libinput.h>
 #include <libudev.h>
 #include <linux/input.h>
+#include <linux/uinput.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/timerfd.h>
@@ -86,15 +88,10 @@ std::vector<std::string> EventDevices() {
   return devices;
 }
 
-// Waits (a little) until udev has seen a new device, so that a compositor,
-// which takes devices as udev reports them, does not miss its first events.
-void WaitForUdev(libevdev_uinput* device) {
-  const char* node = libevdev_uinput_get_devnode(device);
-  struct stat st {};
-  if (node == nullptr || stat(node, &st) != 0 || access("/run/udev/control", F_OK) != 0) return;
-  char data[64];
-  std::snprintf(data, sizeof data, "/run/udev/data/c%u:%u", major(st.st_rdev), minor(st.st_rdev));
-  for (int i = 0; i < 500 && access(data, F_OK) != 0; ++i) usleep(2000);
+std::uint64_t NowUsec() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
 }
 
 // And the compositor's turn to open the devices made; under Wayland also
@@ -105,37 +102,93 @@ void WaitForCompositor() {
   usleep(wayland != nullptr && *wayland != '\0' ? 250000 : 50000);
 }
 
-// A device of Kestrow's as `dev` describes it (freed here), once udev has
-// it; nullptr when uinput refuses it.
-libevdev_uinput* CreateDevice(libevdev* dev) {
+// udev's monitor of the input devices, listening from before a device of
+// Kestrow's is made, so that the "add" it hears of that device's node is
+// that device's (a node's number is used again, a device's sysfs path
+// never): null where no udev runs (a container, a machine without it).
+struct UdevMonitor {
+  UdevMonitor() {
+    if (access("/run/udev/control", F_OK) != 0 || (context = udev_new()) == nullptr) return;
+    monitor = udev_monitor_new_from_netlink(context, "udev");
+    if (monitor != nullptr && (udev_monitor_filter_add_match_subsystem_devtype(monitor, "input", nullptr) != 0 ||
+                               udev_monitor_enable_receiving(monitor) != 0)) {
+      udev_monitor_unref(monitor);
+      monitor = nullptr;
+    }
+  }
+  ~UdevMonitor() {
+    if (monitor != nullptr) udev_monitor_unref(monitor);
+    if (context != nullptr) udev_unref(context);
+  }
+  UdevMonitor(const UdevMonitor&) = delete;
+  UdevMonitor& operator=(const UdevMonitor&) = delete;
+
+  udev* context = nullptr;
+  udev_monitor* monitor = nullptr;
+};
+
+// How long udev may take over a new device: its rules run programs, which
+// a busy or emulated machine starts slowly.
+constexpr int kUdevLimitMs = 10000;
+
+// Until udev has taken `device` (its rules applied, and the compositor,
+// which takes devices as udev reports them, told of it): the output its
+// rules tied it to (its WL_OUTPUT), or empty.
+std::string WaitForUdev(UdevMonitor& udev, libevdev_uinput* device) {
+  const char* node = libevdev_uinput_get_devnode(device);
+  const char* syspath = libevdev_uinput_get_syspath(device);
+  struct stat st {};
+  if (udev.monitor == nullptr || node == nullptr || syspath == nullptr || stat(node, &st) != 0) return {};
+  const std::string parent = std::string(syspath) + "/";
+  const std::uint64_t until = NowUsec() + kUdevLimitMs * 1000ULL;
+  for (std::uint64_t now = NowUsec(); now < until; now = NowUsec()) {
+    pollfd ready{udev_monitor_get_fd(udev.monitor), POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>((until - now + 999) / 1000)) <= 0) continue;
+    udev_device* added = udev_monitor_receive_device(udev.monitor);
+    if (added == nullptr) continue;
+    const char* action = udev_device_get_action(added);
+    const char* path = udev_device_get_syspath(added);
+    const bool ours = action != nullptr && std::strcmp(action, "add") == 0 && path != nullptr &&
+                      std::strncmp(path, parent.c_str(), parent.size()) == 0 &&
+                      udev_device_get_devnum(added) == st.st_rdev;
+    std::string output;
+    if (ours)
+      if (const char* value = udev_device_get_property_value(added, "WL_OUTPUT")) output = value;
+    udev_device_unref(added);
+    if (ours) return output;
+  }
+  return {};
+}
+
+// A device of Kestrow's as `dev` describes it (freed here), with `phys` as
+// its physical path (none: empty), once udev has taken it; nullptr when
+// uinput refuses it. `tiedTo` gets the output udev tied it to. libevdev
+// does not hand a phys to uinput, and udev reads it when the device
+// appears: it is set on the node before the device is made.
+libevdev_uinput* CreateDevice(libevdev* dev, const std::string& phys = {}, std::string* tiedTo = nullptr) {
+  UdevMonitor udev;
   libevdev_uinput* device = nullptr;
-  const int rc = libevdev_uinput_create_from_device(dev, LIBEVDEV_UINPUT_OPEN_MANAGED, &device);
+  const int fd = open("/dev/uinput", O_RDWR | O_CLOEXEC);
+  int rc = fd >= 0 ? 0 : -errno;
+  if (rc == 0 && !phys.empty() && ioctl(fd, UI_SET_PHYS, phys.c_str()) != 0) rc = -errno;
+  if (rc == 0) rc = libevdev_uinput_create_from_device(dev, fd, &device);
   libevdev_free(dev);
-  if (rc != 0) return nullptr;
-  WaitForUdev(device);
+  if (rc != 0) {
+    if (fd >= 0) close(fd);
+    errno = -rc;
+    return nullptr;
+  }
+  const std::string output = WaitForUdev(udev, device);
+  if (tiedTo != nullptr) *tiedTo = output;
   return device;
 }
 
-// The output udev tied a device to (its WL_OUTPUT); empty: none.
-std::string TiedOutput(libevdev_uinput* device) {
-  const char* node = libevdev_uinput_get_devnode(device);
-  struct stat st {};
-  if (node == nullptr || stat(node, &st) != 0) return {};
-  udev* context = udev_new();
-  if (context == nullptr) return {};
-  std::string output;
-  if (udev_device* d = udev_device_new_from_devnum(context, 'c', st.st_rdev)) {
-    if (const char* value = udev_device_get_property_value(d, "WL_OUTPUT")) output = value;
-    udev_device_unref(d);
-  }
-  udev_unref(context);
-  return output;
-}
-
-std::uint64_t NowUsec() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::uint64_t>(now.tv_sec) * 1000000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
+// Ends a device CreateDevice made, and closes its node.
+void DestroyDevice(libevdev_uinput* device) {
+  if (device == nullptr) return;
+  const int fd = libevdev_uinput_get_fd(device);
+  libevdev_uinput_destroy(device);
+  if (fd >= 0) close(fd);
 }
 
 }  // namespace
@@ -434,10 +487,10 @@ bool EvdevInput::CreateDevices() {
   return pointers;
 }
 
-libevdev_uinput* EvdevInput::MakePointer(const std::string& name, const std::string& output, TPoint size) {
+libevdev_uinput* EvdevInput::MakePointer(const std::string& name, const std::string& output, TPoint size,
+                                         std::string* tiedTo) {
   libevdev* dev = libevdev_new();
   libevdev_set_name(dev, name.c_str());
-  if (!output.empty()) libevdev_set_phys(dev, output.c_str());  // the udev rule's WL_OUTPUT
   libevdev_set_id_bustype(dev, BUS_VIRTUAL);
   libevdev_enable_property(dev, INPUT_PROP_POINTER);
   libevdev_enable_event_type(dev, EV_KEY);
@@ -451,7 +504,7 @@ libevdev_uinput* EvdevInput::MakePointer(const std::string& name, const std::str
   libevdev_enable_event_type(dev, EV_REL);
   for (unsigned code : {REL_WHEEL, REL_HWHEEL, REL_WHEEL_HI_RES, REL_HWHEEL_HI_RES})
     libevdev_enable_event_code(dev, EV_REL, code, nullptr);
-  return CreateDevice(dev);
+  return CreateDevice(dev, output, tiedTo);  // the phys, which the udev rule makes its WL_OUTPUT
 }
 
 // A compositor maps an absolute pointer to the output udev ties it to
@@ -466,19 +519,17 @@ bool EvdevInput::CreatePointers() {
                          return TieableOutputName(o.name) && o.size.x > 0 && o.size.y > 0;
                        });
   if (tieable && !InstalledUdevRule().empty()) {
+    bool tied = true;
     for (const TScreenArea& output : outputs_) {
-      libevdev_uinput* device = MakePointer(std::string(kPointerName) + " " + output.name, output.name, output.size);
+      std::string tiedTo;
+      libevdev_uinput* device =
+          MakePointer(std::string(kPointerName) + " " + output.name, output.name, output.size, &tiedTo);
       if (device == nullptr) break;
       pointers_.push_back({device, output, {}});
-      // udev's record of the node may still be an earlier device's of the
-      // same number (Kestrow's own, gone a moment ago) until udev has taken
-      // this one.
-      bool tied = false;
-      for (int i = 0; i < 100 && !(tied = TiedOutput(device) == output.name); ++i) usleep(10000);
-      if (!tied) break;
+      if (!(tied = tiedTo == output.name)) break;
     }
-    if (pointers_.size() == outputs_.size() && TiedOutput(pointers_.back().device) == outputs_.back().name) return true;
-    for (PointerDevice& p : pointers_) libevdev_uinput_destroy(p.device);
+    if (tied && pointers_.size() == outputs_.size()) return true;
+    for (PointerDevice& p : pointers_) DestroyDevice(p.device);
     pointers_.clear();
   }
   libevdev_uinput* device = MakePointer(kPointerName, "", extent_);
@@ -553,8 +604,8 @@ void EvdevInput::DestroyDevices() {
     const std::int64_t quiet = RawMilliseconds() - lastWrite_;
     if (quiet >= 0 && quiet < kLastReadTime) usleep(static_cast<useconds_t>((kLastReadTime - quiet) * 1000));
   }
-  if (keyboard_ != nullptr) libevdev_uinput_destroy(keyboard_);
-  for (PointerDevice& p : pointers_) libevdev_uinput_destroy(p.device);
+  DestroyDevice(keyboard_);
+  for (PointerDevice& p : pointers_) DestroyDevice(p.device);
   keyboard_ = nullptr;
   pointers_.clear();
   pointerAt_ = 0;

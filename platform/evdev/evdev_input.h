@@ -153,7 +153,10 @@ class EvdevInput : public posix::IInputSystem, private IInjector, private IClock
   void CloseContext();
   bool CreateDevices();
   bool CreatePointers();
-  libevdev_uinput* MakePointer(const std::string& name, const std::string& output, TPoint size);
+  // A pointer whose axes span `size`, for `output` (none: empty); `tiedTo`
+  // gets the output udev tied it to.
+  libevdev_uinput* MakePointer(const std::string& name, const std::string& output, TPoint size,
+                               std::string* tiedTo = nullptr);
   // Kestrow's pointer at a desktop position, and the pointer holding a button.
   std::size_t PointerAt(TPoint at) const;
   std::size_t PointerHolding(unsigned button) const;

@@ -85,7 +85,9 @@ record_during() {
   /lib/systemd/systemd-udevd --daemon >/dev/null 2>&1
   # udevadm does nothing in a chroot unless told to.
   export SYSTEMD_IGNORE_CHROOT=1
-  udevadm trigger && udevadm settle && ok "udev gives the devices their properties" || failed "udev"
+  # The devices there before udev are added again, as a boot does: a
+  # "change" gives them their properties but not their group and mode.
+  udevadm trigger --action=add && udevadm settle && ok "udev gives the devices their properties" || failed "udev"
 
   phase "the backend's scenarios"
   (cd "$work" && timeout 150 "$build/kestrow_evdev_tests" --gtest_output="xml:$work/contract.xml" >"$out/contract.log" 2>&1)

@@ -107,30 +107,38 @@ bool SentBefore(int fd) {
   return false;
 }
 
-// Until a device of that name is there, and with `sending` until it sends
-// (or has sent); false when it does not come within two minutes.
+// Until a device of that name is there (the name, or the name and more
+// after a space: "Kestrow pointer" is each of Kestrow's pointers), and with
+// `sending` until one of them sends (or has sent); false when none comes
+// within two minutes.
 bool WaitFor(const std::string& wanted, bool sending) {
-  int found = -1;
-  for (int i = 0; i < 24000 && found < 0; ++i) {
-    for (int n = 0; n < 64 && found < 0; ++n) {
+  std::map<int, int> found;  // event number, its fd
+  bool sent = false;
+  for (int i = 0; i < 12000 && !sent && (sending || found.empty()); ++i) {
+    for (int n = 0; n < 64; ++n) {
+      if (found.count(n) != 0) continue;
       const int fd = ::open(("/dev/input/event" + std::to_string(n)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) continue;
       char name[256] = "";
       ioctl(fd, EVIOCGNAME(sizeof name - 1), name);
-      if (wanted == name)
-        found = fd;
-      else
+      const std::string have = name;
+      if (have == wanted || have.rfind(wanted + " ", 0) == 0) {
+        found[n] = fd;
+        sent = sent || SentBefore(fd);
+      } else {
         close(fd);
+      }
     }
-    if (found < 0) usleep(5000);
+    if (found.empty() || sent) {
+      if (found.empty()) usleep(10000);
+      continue;
+    }
+    std::vector<pollfd> ready;
+    for (const auto& [n, fd] : found) ready.push_back({fd, POLLIN, 0});
+    sent = poll(ready.data(), ready.size(), 10) > 0;
   }
-  bool sent = !sending || (found >= 0 && SentBefore(found));
-  for (int i = 0; i < 12000 && !sent && found >= 0; ++i) {
-    pollfd p{found, POLLIN, 0};
-    sent = poll(&p, 1, 10) > 0;
-  }
-  if (found >= 0) close(found);
-  return found >= 0 && sent;
+  for (const auto& [n, fd] : found) close(fd);
+  return !found.empty() && (sent || !sending);
 }
 
 void Send(libevdev_uinput* ui, unsigned type, unsigned code, int value) {

@@ -75,7 +75,9 @@ timeout 900 "$tool" person "$work/idle-plan" >/dev/null 2>&1 &
 idle=$!
 sleep 1
 # Two outputs side by side, 1024x768 and 800x600 (a gap below the second),
-# a program on each (kiosk-shell's app-ids: weston-clickdot on the second),
+# a program on each (kiosk-shell's app-ids: the terminals on the first,
+# weston-clickdot on the second; a program without one goes to the output
+# of the program that has the keyboard),
 # and a usual repeat of held keys, after 400 ms, 40 a second: a playback's
 # held key, which the macro repeats on its own schedule, must not be
 # repeated by the programs as well.
@@ -86,6 +88,7 @@ repeat-rate=40
 [output]
 name=Virtual-1
 mode=1024x768
+app-ids=org.freedesktop.weston.wayland-terminal
 [output]
 name=Virtual-2
 mode=800x600
