@@ -168,6 +168,18 @@ TEST(DoctorScreen, SaysWhereThePlayerAndTheRecorderTakeTheSizeFrom) {
         "the compositor's 1824x768 (2 outputs side by side); the window takes the desktop's.",
         "note A size in the settings file is rarely wanted in a session",
         "Fix: take Screen out of the [Input] section of /home/ann/.config/kestrow/kestrow.ini."}},
+      {"a compositor of two outputs, the udev rule not installed (a build run from its folder)",
+       [](Facts& d) {
+         d.compositorScreen = {1824, 768};
+         d.compositorOutputs = 2;
+         d.udevRule.clear();
+       },
+       true,
+       {"note Kestrow's udev rule (70-kestrow-uinput.rules) is not installed, and this desktop has 2 outputs: "
+        "without the rule Kestrow has one pointer over the whole desktop",
+        "weston ties to its first output alone",
+        "Fix: install Kestrow's package, or copy the rule (packaging/linux/70-kestrow-uinput.rules in Kestrow's "
+        "source) into /etc/udev/rules.d/ and run: sudo udevadm control --reload-rules"}},
       {"a compositor that does not answer", [](Facts&) {}, false,
        {"the compositor does not answer (WAYLAND_DISPLAY=wayland-0)", "Fix: run Kestrow in the Wayland session"}},
       {"an X11 session, the kernel's devices asked for",

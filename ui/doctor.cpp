@@ -146,10 +146,20 @@ void KernelChecks(TReport& r, const Facts& d) {
     r.Line(kOk, "Kestrow's udev rule is installed (" + d.udevRule +
                     "): it gives the person at the seat /dev/uinput, and ties Kestrow's pointers to their outputs "
                     "on a desktop of several.");
+  else if (!d.waylandDisplay.empty() && d.compositorOutputs > 1)
+    // A build run from its folder: the pointers cannot be tied.
+    r.Line(kNote,
+           "Kestrow's udev rule (70-kestrow-uinput.rules) is not installed, and this desktop has " +
+               std::to_string(d.compositorOutputs) +
+               " outputs: without the rule Kestrow has one pointer over the whole desktop, which the wlroots "
+               "family (Sway) maps there, but weston ties to its first output alone, where the clicks meant for "
+               "the others land squeezed, or nowhere.",
+           "install Kestrow's package, or copy the rule (packaging/linux/70-kestrow-uinput.rules in Kestrow's "
+           "source) into /etc/udev/rules.d/ and run: sudo udevadm control --reload-rules (Kestrow's pointers are "
+           "tied from its next run on).");
   else
     r.Line(kNote, "Kestrow's udev rule (70-kestrow-uinput.rules) is not installed: it gives the person at the seat "
-                  "/dev/uinput, and ties Kestrow's pointers to their outputs on a desktop of several (without it, "
-                  "one pointer spans the desktop, which weston maps to one output).");
+                  "/dev/uinput, and ties Kestrow's pointers to their outputs on a desktop of several.");
 
   const std::string user = d.userName.empty() ? std::string("$USER") : d.userName;
   if (d.inInputGroup)
