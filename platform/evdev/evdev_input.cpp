@@ -131,31 +131,52 @@ struct UdevMonitor {
 // a busy or emulated machine starts slowly.
 constexpr int kUdevLimitMs = 10000;
 
-// Until udev has taken `device` (its rules applied, and the compositor,
-// which takes devices as udev reports them, told of it): the output its
-// rules tied it to (its WL_OUTPUT), or empty.
-std::string WaitForUdev(UdevMonitor& udev, libevdev_uinput* device) {
+// The output udev tied a device to (its WL_OUTPUT), or empty.
+std::string TiedOutput(udev_device* device) {
+  const char* value = udev_device_get_property_value(device, "WL_OUTPUT");
+  return value != nullptr ? value : "";
+}
+
+// Until udev has taken `device`, made at `madeAt` (its rules applied, and
+// the compositor, which takes devices as udev reports them, told of it):
+// the output its rules tied it to, or empty. udev's report of the device
+// says so at once; its database too, where the report does not reach (a
+// container that shares the host's /run/udev), once its record of the node
+// is younger than the device (the record of an earlier device of the same
+// number goes only when udev has handled that one's removal).
+std::string WaitForUdev(UdevMonitor& udev, libevdev_uinput* device, std::uint64_t madeAt) {
   const char* node = libevdev_uinput_get_devnode(device);
   const char* syspath = libevdev_uinput_get_syspath(device);
   struct stat st {};
-  if (udev.monitor == nullptr || node == nullptr || syspath == nullptr || stat(node, &st) != 0) return {};
+  if (udev.context == nullptr || node == nullptr || syspath == nullptr || stat(node, &st) != 0) return {};
   const std::string parent = std::string(syspath) + "/";
-  const std::uint64_t until = NowUsec() + kUdevLimitMs * 1000ULL;
+  const auto ours = [&](udev_device* d) {
+    const char* path = udev_device_get_syspath(d);
+    return path != nullptr && std::strncmp(path, parent.c_str(), parent.size()) == 0 &&
+           udev_device_get_devnum(d) == st.st_rdev;
+  };
+  const std::uint64_t until = madeAt + kUdevLimitMs * 1000ULL;
   for (std::uint64_t now = NowUsec(); now < until; now = NowUsec()) {
-    pollfd ready{udev_monitor_get_fd(udev.monitor), POLLIN, 0};
-    if (poll(&ready, 1, static_cast<int>((until - now + 999) / 1000)) <= 0) continue;
-    udev_device* added = udev_monitor_receive_device(udev.monitor);
-    if (added == nullptr) continue;
-    const char* action = udev_device_get_action(added);
-    const char* path = udev_device_get_syspath(added);
-    const bool ours = action != nullptr && std::strcmp(action, "add") == 0 && path != nullptr &&
-                      std::strncmp(path, parent.c_str(), parent.size()) == 0 &&
-                      udev_device_get_devnum(added) == st.st_rdev;
-    std::string output;
-    if (ours)
-      if (const char* value = udev_device_get_property_value(added, "WL_OUTPUT")) output = value;
-    udev_device_unref(added);
-    if (ours) return output;
+    if (udev.monitor != nullptr) {
+      pollfd ready{udev_monitor_get_fd(udev.monitor), POLLIN, 0};
+      if (poll(&ready, 1, 20) > 0)
+        while (udev_device* added = udev_monitor_receive_device(udev.monitor)) {
+          const char* action = udev_device_get_action(added);
+          const bool done = action != nullptr && std::strcmp(action, "add") == 0 && ours(added);
+          const std::string output = done ? TiedOutput(added) : "";
+          udev_device_unref(added);
+          if (done) return output;
+        }
+    } else {
+      usleep(5000);
+    }
+    if (udev_device* recorded = udev_device_new_from_devnum(udev.context, 'c', st.st_rdev)) {
+      const bool done = udev_device_get_is_initialized(recorded) > 0 && ours(recorded) &&
+                        udev_device_get_usec_since_initialized(recorded) <= NowUsec() - madeAt;
+      const std::string output = done ? TiedOutput(recorded) : "";
+      udev_device_unref(recorded);
+      if (done) return output;
+    }
   }
   return {};
 }
@@ -171,6 +192,7 @@ libevdev_uinput* CreateDevice(libevdev* dev, const std::string& phys = {}, std::
   const int fd = open("/dev/uinput", O_RDWR | O_CLOEXEC);
   int rc = fd >= 0 ? 0 : -errno;
   if (rc == 0 && !phys.empty() && ioctl(fd, UI_SET_PHYS, phys.c_str()) != 0) rc = -errno;
+  const std::uint64_t madeAt = NowUsec();
   if (rc == 0) rc = libevdev_uinput_create_from_device(dev, fd, &device);
   libevdev_free(dev);
   if (rc != 0) {
@@ -178,7 +200,7 @@ libevdev_uinput* CreateDevice(libevdev* dev, const std::string& phys = {}, std::
     errno = -rc;
     return nullptr;
   }
-  const std::string output = WaitForUdev(udev, device);
+  const std::string output = WaitForUdev(udev, device, madeAt);
   if (tiedTo != nullptr) *tiedTo = output;
   return device;
 }

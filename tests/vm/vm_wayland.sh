@@ -31,7 +31,8 @@ wayland_pids=""
 # until it has the keyboard.
 terminal() {
   : >"$work/$1.txt"
-  printf '#!/bin/sh\nstty raw -echo\nexec cat >%s\n' "$work/$1.txt" >"$work/$1.sh"
+  rm -f "$work/$1.ready"
+  printf '#!/bin/sh\nstty raw -echo\n: >%s\nexec cat >%s\n' "$work/$1.ready" "$work/$1.txt" >"$work/$1.sh"
   chmod +x "$work/$1.sh"
   WAYLAND_DEBUG=client weston-terminal --shell="$work/$1.sh" >"$work/$1-wayland.log" 2>&1 &
   term=$!
@@ -40,7 +41,7 @@ terminal() {
     failed "wayland: the terminal $1 never had the keyboard"
     return 1
   }
-  sleep 1  # and its cat runs
+  until_true 60 test -e "$work/$1.ready" || failed "wayland: the terminal $1 never ran its cat"
 }
 stop_terminal() {
   kill "$term" 2>/dev/null
@@ -70,10 +71,10 @@ tap() {
 # A keyboard and a mouse on the seat from the start, as a desktop has them:
 # the compositor gives its clients a keyboard and a pointer only while the
 # seat has such a device.
-printf 'sleep 900000\n' >"$work/idle-plan"
-timeout 900 "$tool" person "$work/idle-plan" >/dev/null 2>&1 &
+printf 'sleep 0\nsleep 900000\n' >"$work/idle-plan"
+timeout 900 "$tool" person "$work/idle-plan" >"$work/idle-plan.log" 2>&1 &
 idle=$!
-sleep 1
+until_true 60 grep -q "sleep 0" "$work/idle-plan.log" || failed "wayland: the seat's keyboard and mouse were not made"
 # Two outputs side by side, 1024x768 and 800x600 (a gap below the second),
 # a program on each (kiosk-shell's app-ids: the terminals on the first,
 # weston-clickdot on the second; a program without one goes to the output
