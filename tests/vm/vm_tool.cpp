@@ -223,6 +223,7 @@ int Person(const char* plan) {
     if (what == "waitname" || what == "waitevent") {
       const bool sent = WaitFor(line.substr(what.size() + 1), what == "waitevent");
       std::printf("%.3f %s%s\n", NowMs(), line.c_str(), sent ? "" : " (not found)");
+      std::fflush(stdout);
       continue;
     }
     if (what == "wait") {

@@ -71,10 +71,11 @@ tap() {
 # A keyboard and a mouse on the seat from the start, as a desktop has them:
 # the compositor gives its clients a keyboard and a pointer only while the
 # seat has such a device.
-printf 'sleep 0\nsleep 900000\n' >"$work/idle-plan"
+printf 'waitname Test person mouse\nsleep 900000\n' >"$work/idle-plan"
 timeout 900 "$tool" person "$work/idle-plan" >"$work/idle-plan.log" 2>&1 &
 idle=$!
-until_true 60 grep -q "sleep 0" "$work/idle-plan.log" || failed "wayland: the seat's keyboard and mouse were not made"
+until_true 60 grep -q "waitname Test person mouse$" "$work/idle-plan.log" ||
+  failed "wayland: the seat's keyboard and mouse were not made"
 # Two outputs side by side, 1024x768 and 800x600 (a gap below the second),
 # a program on each (kiosk-shell's app-ids: the terminals on the first,
 # weston-clickdot on the second; a program without one goes to the output
