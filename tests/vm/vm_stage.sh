@@ -34,8 +34,9 @@ cp "$here/../tools/mcr.py" "$results/tests/tools/"
 cp "$here/../../packaging/linux/70-kestrow-uinput.rules" "$results/"
 printf 'sh /run/kestrow-vm/tests/vm/vm_tests.sh /run/kestrow-vm/bin\n' >"$results/start.sh"
 started=$(date +%s)
-# The limit is one a busy host does not reach (the machine runs about 5
-# minutes alone, twice that beside a hog on every core without its priority).
+# The limit is one a busy host does not reach: the machine runs about 5
+# minutes alone, 7 beside a hog on every core, longer where the emulator's
+# priority cannot be raised.
 bash "$here/run_vm.sh" "$results" "$results/start.sh" 900
 code=$?
 echo "the virtual machine ran for $(($(date +%s) - started)) s (exit $code)"
