@@ -281,7 +281,8 @@ TEST(EvdevOutputs, APositionIsOnTheOutputThatHoldsItElseTheNearest) {
 TEST(EvdevOutputs, OnlyAPlainNameTiesAPointerThroughTheUdevRule) {
   for (const char* name : {"Virtual-1", "HDMI-A-1", "eDP-1", "HEADLESS-2", "DP-1.2", "WL-1:2"})
     EXPECT_TRUE(TieableOutputName(name)) << name;
-  for (const char* name : {"", "a b", "DP\"1", "$attr{x}", "HDMI*", std::string(64, 'a').c_str()})
+  for (const std::string& name : {std::string(), std::string("a b"), std::string("DP\"1"), std::string("$attr{x}"),
+                                 std::string("HDMI*"), std::string(64, 'a')})
     EXPECT_FALSE(TieableOutputName(name)) << name;
 }
 
