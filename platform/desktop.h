@@ -15,6 +15,13 @@ struct TPoint {
   friend bool operator==(const TPoint&, const TPoint&) = default;
 };
 
+// One output of the desktop (a monitor), in the desktop's logical pixels.
+struct TScreenArea {
+  std::string name;  // the compositor's name of it ("DP-1"); may be empty
+  TPoint origin, size;
+  friend bool operator==(const TScreenArea&, const TScreenArea&) = default;
+};
+
 class IDesktop {
  public:
   virtual ~IDesktop() = default;

@@ -46,6 +46,12 @@ struct TDesktopFacts {
   TPoint screen{0, 0};
   enum class ScreenFrom { Unknown, Display, Settings, CommandLine };
   ScreenFrom screenFrom = ScreenFrom::Unknown;
+  TPoint settingsScreen{0, 0};  // [Input] Screen, where the settings file gives it
+  // A Wayland session's compositor: its outputs' joint size (from 0,0) and
+  // how many there are, as the window's toolkit has them; {0, 0}: it was
+  // not asked, or did not answer.
+  TPoint compositorScreen{0, 0};
+  int compositorOutputs = 0;
 
   // ---- Windows: the hooks the system grants this program
   bool onWine = false;

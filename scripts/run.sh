@@ -25,7 +25,7 @@ EOF
   exit 1
 fi
 # qt6-wayland: the window is a native Wayland client in a Wayland session.
-bash scripts/deps.sh cmake make g++ qt6-base-dev qt6-wayland libx11-dev libxtst-dev libxi-dev pkg-config libinput-dev libevdev-dev libudev-dev shared-mime-info
+bash scripts/deps.sh cmake make g++ qt6-base-dev qt6-wayland libx11-dev libxtst-dev libxi-dev pkg-config libinput-dev libevdev-dev libudev-dev libwayland-dev libxkbcommon-dev shared-mime-info
 cmake -S . -B build-run -DKESTROW_BUILD_TESTS=OFF -DKESTROW_BUILD_BENCH=OFF >/dev/null
 cmake --build build-run -j"$(nproc)" --target kestrow
 if [ "$session" = wayland ] && [ ! -w /dev/uinput ]; then

@@ -71,9 +71,9 @@ not_run() {  # not_run WHY STAGE...: stages that could not run count as failed
 # (INITRD=No).
 step dependencies flock "$KESTROW_APT_LOCK" env INITRD=No bash scripts/deps.sh cmake make g++ libgtest-dev libgmock-dev \
   libbenchmark-dev python3 clang libclang-rt-14-dev qt6-base-dev libx11-dev libxtst-dev libxi-dev \
-  pkg-config libinput-dev libevdev-dev libudev-dev \
+  pkg-config libinput-dev libevdev-dev libudev-dev libwayland-dev libxkbcommon-dev \
   qemu-system-x86 linux-image-amd64 busybox-static udev libinput-tools cpio \
-  shared-mime-info g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox trayer util-linux weston qt6-wayland stress-ng x11-apps mousepad \
+  shared-mime-info g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox trayer util-linux weston sway seatd qt6-wayland stress-ng x11-apps mousepad \
   passwd dpkg-dev file nsis zip unzip icoutils desktop-file-utils hicolor-icon-theme xdg-utils lintian appstream man-db
 
 echo "== tools"

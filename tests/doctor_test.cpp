@@ -39,6 +39,8 @@ Facts KernelDesktop() {
   d.inputGroupExists = d.inInputGroup = true;
   d.userName = "ann";
   d.hotkeys = Facts::Hotkeys::Read;
+  d.compositorScreen = {1920, 1080};
+  d.compositorOutputs = 1;
   return d;
 }
 
@@ -103,7 +105,8 @@ TEST(Doctor, SaysWhatWorksAndTheFixForWhatDoesNot) {
       {"the kernel's devices, all granted", KernelDesktop(), [](Facts&) {}, true, true,
        {"Session: Wayland (WAYLAND_DISPLAY=wayland-0, no XWayland)", "only the kernel's devices reach every window",
         "(4 of 4 in /dev/input)", "udev rule is installed", "You (ann) are in the group input",
-        "no other program can hold them", "the window takes it from the desktop"}},
+        "no other program can hold them",
+        "Screen: 1920x1080, as the compositor tells it: the window, kestrow --play and kestrow --record take it"}},
       {"/dev/uinput refused", KernelDesktop(),
        [](Facts& d) { d.playProblem = d.recordProblem = kUinputRefused; }, false, false,
        {"NO Kestrow may not write to /dev/uinput", "sudo setfacl -m u:ann:rw /dev/uinput",
@@ -113,7 +116,7 @@ TEST(Doctor, SaysWhatWorksAndTheFixForWhatDoesNot) {
          d.playProblem = d.recordProblem = kUinputRefused;
          d.udevRule.clear();
        },
-       false, false, {"  NO    Kestrow's udev rule", "sudo udevadm trigger"}},
+       false, false, {"  note  Kestrow's udev rule (70-kestrow-uinput.rules) is not installed"}},
       {"the input devices refused", KernelDesktop(),
        [](Facts& d) {
          d.recordProblem = kDevicesRefused;
@@ -121,13 +124,6 @@ TEST(Doctor, SaysWhatWorksAndTheFixForWhatDoesNot) {
          d.inInputGroup = false;
        },
        false, true, {"Fix: sudo usermod -aG input ann, then log out and in again.", "not in the group input."}},
-      {"the group given since this login", KernelDesktop(),
-       [](Facts& d) {
-         d.recordProblem = kDevicesRefused;
-         d.inInputGroup = false;
-         d.inputGroupAfterLogin = true;
-       },
-       false, true, {"this login does not have it yet", "Fix: log out and in again."}},
       {"no display and no screen size", KernelDesktop(),
        [](Facts& d) {
          d.sessionType.clear();

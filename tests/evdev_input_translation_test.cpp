@@ -250,3 +250,93 @@ TEST(EvdevHotkeys, AChordActsOnceItsKeysAreUp) {
 
 }  // namespace
 }  // namespace kestrow::evdev
+
+namespace kestrow::evdev {
+namespace {
+
+// Two outputs side by side, the second lower: 1024x768 at 0,0 and 800x600
+// at 1024,0 (a gap below the second).
+const std::vector<TScreenArea> kTwo = {{"Virtual-1", {0, 0}, {1024, 768}}, {"Virtual-2", {1024, 0}, {800, 600}}};
+
+TEST(EvdevOutputs, APositionIsOnTheOutputThatHoldsItElseTheNearest) {
+  const struct {
+    TPoint at;
+    std::size_t output;
+    TPoint held;
+  } cases[] = {
+      {{0, 0}, 0, {0, 0}},          {{1023, 767}, 0, {1023, 767}}, {{1024, 0}, 1, {1024, 0}},
+      {{1823, 599}, 1, {1823, 599}}, {{1500, 700}, 1, {1500, 599}}, {{1030, 760}, 0, {1023, 760}},
+      {{5000, 10}, 1, {1823, 10}},  {{-5, -5}, 0, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.y);
+    EXPECT_EQ(OutputAt(kTwo, c.at), c.output);
+    const TPoint held = OnOutput(kTwo[c.output], c.at);
+    EXPECT_EQ(held.x, c.held.x);
+    EXPECT_EQ(held.y, c.held.y);
+  }
+  EXPECT_EQ(OutputAt({}, {10, 10}), 0u);
+}
+
+TEST(EvdevOutputs, OnlyAPlainNameTiesAPointerThroughTheUdevRule) {
+  for (const char* name : {"Virtual-1", "HDMI-A-1", "eDP-1", "HEADLESS-2", "DP-1.2", "WL-1:2"})
+    EXPECT_TRUE(TieableOutputName(name)) << name;
+  for (const std::string& name : {std::string(), std::string("a b"), std::string("DP\"1"), std::string("$attr{x}"),
+                                 std::string("HDMI*"), std::string(64, 'a')})
+    EXPECT_FALSE(TieableOutputName(name)) << name;
+}
+
+KeyRepeat Repeat(int delay, int rate) {
+  KeyRepeat r;
+  r.delayMs = delay;
+  r.rate = rate;
+  for (unsigned code = 1; code < 256; ++code) r.keys.set(code, !IsModifierCode(code));
+  return r;
+}
+
+constexpr std::uint64_t kMs = 1000;
+
+TEST(EvdevRepeatSchedule, AHeldKeyRepeatsAfterTheDelayAtTheRateUntilLetGo) {
+  // A 1.5 s hold under 400 ms and 40 a second: repeats at 400, 425, ...
+  // 1475 ms: 44 of them, as the compositor's programs type.
+  const struct {
+    int delay, rate, held;
+    std::size_t repeats;
+  } cases[] = {{400, 40, 1500, 44}, {600, 25, 1500, 23}, {660, 25, 1500, 21}, {500, 33, 1500, 33},
+               {600, 25, 599, 0},   {400, 0, 1500, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.delay << " ms, " << c.rate << "/s, held " << c.held << " ms");
+    RepeatSchedule s;
+    s.Set(Repeat(c.delay, c.rate));
+    const std::uint64_t start = 5000 * kMs;
+    s.Press(KEY_A, start);
+    std::vector<std::pair<unsigned, std::uint64_t>> due = s.Before(start + static_cast<std::uint64_t>(c.held) * kMs);
+    s.Release(KEY_A);
+    EXPECT_EQ(due.size(), c.repeats);
+    if (!due.empty()) {
+      EXPECT_EQ(due.front().second, start + static_cast<std::uint64_t>(c.delay) * kMs);
+      EXPECT_EQ(due.front().first, KEY_A);
+    }
+    EXPECT_TRUE(s.Before(start + 10000 * kMs).empty()) << "nothing after the release";
+    EXPECT_FALSE(s.Next());
+  }
+}
+
+TEST(EvdevRepeatSchedule, TheKeyPressedLastRepeatsAndAModifierDoesNotStopIt) {
+  RepeatSchedule s;
+  s.Set(Repeat(400, 40));
+  s.Press(KEY_A, 0);
+  s.Press(KEY_LEFTSHIFT, 100 * kMs);  // Shift does not repeat, nor stop A's
+  ASSERT_TRUE(s.Next());
+  EXPECT_EQ(*s.Next(), 400 * kMs);
+  EXPECT_EQ(s.Before(410 * kMs).size(), 1u);
+  s.Press(KEY_B, 420 * kMs);  // B takes over, after its own delay
+  EXPECT_EQ(*s.Next(), 820 * kMs);
+  s.Release(KEY_A);  // A let go of: B goes on
+  EXPECT_EQ(s.Before(830 * kMs).front().first, KEY_B);
+  s.Release(KEY_B);
+  EXPECT_FALSE(s.Next());
+}
+
+}  // namespace
+}  // namespace kestrow::evdev

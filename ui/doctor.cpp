@@ -52,8 +52,12 @@ bool Grabbed(const TDoctorFacts& f) { return f.desktop.hotkeys == Facts::Hotkeys
 bool HasDisplay(const Facts& d) { return !d.display.empty() || !d.waylandDisplay.empty(); }
 
 // A kernel-input recording places the pointer on a desktop of known size:
-// the window asks the toolkit, a program without a window needs it given.
-bool ScreenKnownToRecord(const Facts& d) { return HasDisplay(d) || d.screen.x > 0; }
+// given, or told by the compositor; in an X session the window asks the
+// toolkit, a program without a window needs it given.
+bool ScreenKnownToRecord(const Facts& d) {
+  if (d.screen.x > 0) return true;
+  return d.waylandDisplay.empty() ? !d.display.empty() : d.compositorScreen.x > 0;
+}
 
 std::string ScreenText(TPoint screen) { return std::to_string(screen.x) + "x" + std::to_string(screen.y); }
 
@@ -126,6 +130,8 @@ void X11Checks(TReport& r, const Facts& d) {
 
 void KernelChecks(TReport& r, const Facts& d) {
   if (!d.kernelProbed) return;
+  // Each problem names its cause (the node's owner, group and mode) and
+  // the one fix that applies; the lines after it only tell.
   if (d.playProblem.empty())
     r.Line(kOk, "Kestrow may write to /dev/uinput: it can play.");
   else
@@ -134,53 +140,86 @@ void KernelChecks(TReport& r, const Facts& d) {
     r.Line(kOk, "Kestrow may read the input devices (" + std::to_string(d.readableInputDevices) + " of " +
                     std::to_string(d.inputDevices) + " in /dev/input): it can record your keyboard and mouse.");
   else if (d.recordProblem == d.playProblem)
-    r.Line(kNo, "Recording also needs /dev/uinput (above): Kestrow moves the pointer itself while it records.");
+    r.Line(kNo, "Recording also needs /dev/uinput (above): Kestrow moves the pointer itself while it records.",
+           "the one above.");
   else
     r.Line(kNo, d.recordProblem);
 
   if (!d.udevRule.empty())
     r.Line(kOk, "Kestrow's udev rule is installed (" + d.udevRule +
-                    "): it gives the person at the seat /dev/uinput.");
+                    "): it gives the person at the seat /dev/uinput, and ties Kestrow's pointers to their outputs "
+                    "on a desktop of several.");
+  else if (!d.waylandDisplay.empty() && d.compositorOutputs > 1)
+    // A build run from its folder: the pointers cannot be tied.
+    r.Line(kNote,
+           "Kestrow's udev rule (70-kestrow-uinput.rules) is not installed, and this desktop has " +
+               std::to_string(d.compositorOutputs) +
+               " outputs: without the rule Kestrow has one pointer over the whole desktop, which the wlroots "
+               "family (Sway) maps there, but weston ties to its first output alone, where the clicks meant for "
+               "the others land squeezed, or nowhere.",
+           "install Kestrow's package, or copy the rule (packaging/linux/70-kestrow-uinput.rules in Kestrow's "
+           "source) into /etc/udev/rules.d/ and run: sudo udevadm control --reload-rules (Kestrow's pointers are "
+           "tied from its next run on).");
   else
-    r.Line(d.playProblem.empty() ? kNote : kNo,
-           "Kestrow's udev rule (70-kestrow-uinput.rules), which gives the person at the seat /dev/uinput, is not "
-           "installed.",
-           d.playProblem.empty() ? std::string()
-                                 : "install Kestrow's package, or put the rule in /etc/udev/rules.d/ and run: sudo "
-                                   "udevadm control --reload-rules && sudo udevadm trigger --sysname-match=uinput");
+    r.Line(kNote, "Kestrow's udev rule (70-kestrow-uinput.rules) is not installed: it gives the person at the seat "
+                  "/dev/uinput, and ties Kestrow's pointers to their outputs on a desktop of several.");
 
   const std::string user = d.userName.empty() ? std::string("$USER") : d.userName;
-  if (d.inInputGroup) {
-    r.Line(kOk, "You (" + user + ") are in the group input, which may read the input devices.");
-  } else if (d.inputGroupAfterLogin) {
-    r.Line(d.recordProblem.empty() ? kNote : kNo,
-           "The group input lists you (" + user + "), but this login does not have it yet.",
-           "log out and in again.");
-  } else if (!d.inputGroupExists) {
+  if (d.inInputGroup)
+    r.Line(kOk, "You (" + user + ") are in the group input.");
+  else if (d.inputGroupAfterLogin)
+    r.Line(kNote, "The group input lists you (" + user + "), but this login does not have it yet.");
+  else if (!d.inputGroupExists)
     r.Line(kNote, "This system has no group input.");
-  } else {
-    // The fix, where one is needed, is in the devices' line above.
+  else
     r.Line(kNote, "You (" + user + ") are not in the group input" +
                       (d.recordProblem.empty() ? std::string(": the devices are yours in another way.")
                                                : std::string(".")));
-  }
 }
 
-void Screen(TReport& r, const Facts& d) {
+std::string OutputsText(const Facts& d) {
+  return ScreenText(d.compositorScreen) +
+         (d.compositorOutputs > 1 ? " (" + std::to_string(d.compositorOutputs) + " outputs side by side)" : "");
+}
+
+void Screen(TReport& r, const TDoctorFacts& f) {
+  const Facts& d = f.desktop;
+  const bool wayland = !d.waylandDisplay.empty();
+  const bool compositor = wayland && d.compositorScreen.x > 0;
   switch (d.screenFrom) {
     case Facts::ScreenFrom::Display:
       r.Heading("Screen: " + ScreenText(d.screen) + ", as the X server tells it.");
+      if (d.settingsScreen.x > 0)
+        r.Line(kNote, "[Input] Screen=" + ScreenText(d.settingsScreen) +
+                          " in the settings file is not used: the X11 input system takes the X server's.");
       return;
     case Facts::ScreenFrom::Settings:
-      r.Heading("Screen: " + ScreenText(d.screen) + ", as the settings file gives it ([Input] Screen).");
+      r.Heading("Screen: " + ScreenText(d.screen) + ", as the settings file gives it ([Input] Screen): kestrow "
+                "--play and --record use it" +
+                (compositor ? " over the compositor's " + OutputsText(d) : std::string()) +
+                (HasDisplay(d) ? "; the window takes the desktop's." : "."));
+      if (HasDisplay(d))
+        r.Line(kNote,
+               "A size in the settings file is rarely wanted in a session: where it is not the desktop's, played "
+               "and recorded positions land scaled.",
+               "take Screen out of the [Input] section of " + SettingsFileForFix(f) + ".");
       return;
     case Facts::ScreenFrom::CommandLine:
-      r.Heading("Screen: " + ScreenText(d.screen) + ", as --screen gives it.");
+      r.Heading("Screen: " + ScreenText(d.screen) + ", as --screen gives it" +
+                (compositor ? " (the compositor's: " + OutputsText(d) + ")." : "."));
       return;
     case Facts::ScreenFrom::Unknown:
       break;
   }
-  if (HasDisplay(d)) {
+  if (wayland && compositor) {
+    r.Heading("Screen: " + OutputsText(d) + ", as the compositor tells it: the window, kestrow --play and kestrow "
+              "--record take it from there.");
+  } else if (wayland) {
+    r.Heading("Screen: not known: the compositor does not answer (WAYLAND_DISPLAY=" + d.waylandDisplay + ").");
+    r.Line(kNo, "Kestrow records pointer positions on the desktop, whose size the compositor did not tell.",
+           "run Kestrow in the Wayland session, or give the size: kestrow --record --screen 1920x1080 FILE (your "
+           "desktop's size).");
+  } else if (HasDisplay(d)) {
     r.Heading("Screen: the window takes it from the desktop; kestrow --play and --record without a window need it "
               "given.");
     r.Line(kNote, "For the programs without a window: [Input] Screen=WIDTHxHEIGHT in the settings file, or --screen "
@@ -342,7 +381,7 @@ std::string DoctorReport(const TDoctorFacts& f) {
     Session(r, d);
     if (d.backend == "x11") X11Checks(r, d);
     if (d.backend == "evdev") KernelChecks(r, d);
-    if (d.backend == "evdev" || d.screenFrom != Facts::ScreenFrom::Unknown) Screen(r, d);
+    if (d.backend == "evdev" || d.screenFrom != Facts::ScreenFrom::Unknown) Screen(r, f);
   } else {
     WindowsHooks(r, d);
   }

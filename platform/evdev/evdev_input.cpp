@@ -2,14 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
 #include <libinput.h>
 #include <libudev.h>
 #include <linux/input.h>
+#include <linux/uinput.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/timerfd.h>
@@ -25,17 +28,13 @@
 
 #include "base/errors.h"
 #include "base/keys.h"
+#include "platform/evdev/compositor_keyboard.h"
 #include "platform/linux/evdev_keys.h"
 
 namespace kestrow::evdev {
 namespace {
 
 constexpr HookHandle kJournalBase = 0x300;
-
-std::string UserName() {
-  if (const passwd* pw = getpwuid(geteuid())) return pw->pw_name;
-  return "$USER";
-}
 
 bool TestBit(const unsigned long* bits, unsigned bit) {
   constexpr unsigned kBits = sizeof(unsigned long) * 8;
@@ -89,73 +88,213 @@ std::vector<std::string> EventDevices() {
   return devices;
 }
 
-// Waits (a little) until udev has seen a new device, so that a compositor,
-// which takes devices as udev reports them, does not miss its first events.
-void WaitUntilSettled(libevdev_uinput* device) {
-  const char* node = libevdev_uinput_get_devnode(device);
-  struct stat st {};
-  if (node == nullptr || stat(node, &st) != 0 || access("/run/udev/control", F_OK) != 0) return;
-  char data[64];
-  std::snprintf(data, sizeof data, "/run/udev/data/c%u:%u", major(st.st_rdev), minor(st.st_rdev));
-  for (int i = 0; i < 500 && access(data, F_OK) != 0; ++i) usleep(2000);
-  // And the compositor's turn to open it; under Wayland also its clients'
-  // to take the seat's new keyboard or pointer, or the first click is lost.
+std::uint64_t NowUsec() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
+}
+
+// And the compositor's turn to open the devices made; under Wayland also
+// its clients' to take the seat's new keyboard or pointer, or the first
+// click is lost.
+void WaitForCompositor() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   usleep(wayland != nullptr && *wayland != '\0' ? 250000 : 50000);
 }
 
-// A device of Kestrow's as `dev` describes it (freed here), once udev has
-// it; nullptr when uinput refuses it.
-libevdev_uinput* CreateDevice(libevdev* dev) {
+// udev's monitor of the input devices, listening from before a device of
+// Kestrow's is made, so that the "add" it hears of that device's node is
+// that device's (a node's number is used again, a device's sysfs path
+// never): null where no udev runs (a container, a machine without it).
+struct UdevMonitor {
+  UdevMonitor() {
+    if (access("/run/udev/control", F_OK) != 0 || (context = udev_new()) == nullptr) return;
+    monitor = udev_monitor_new_from_netlink(context, "udev");
+    if (monitor != nullptr && (udev_monitor_filter_add_match_subsystem_devtype(monitor, "input", nullptr) != 0 ||
+                               udev_monitor_enable_receiving(monitor) != 0)) {
+      udev_monitor_unref(monitor);
+      monitor = nullptr;
+    }
+  }
+  ~UdevMonitor() {
+    if (monitor != nullptr) udev_monitor_unref(monitor);
+    if (context != nullptr) udev_unref(context);
+  }
+  UdevMonitor(const UdevMonitor&) = delete;
+  UdevMonitor& operator=(const UdevMonitor&) = delete;
+
+  udev* context = nullptr;
+  udev_monitor* monitor = nullptr;
+};
+
+// How long udev may take over a new device: its rules run programs, which
+// a busy or emulated machine starts slowly.
+constexpr int kUdevLimitMs = 10000;
+
+// The output udev tied a device to (its WL_OUTPUT), or empty.
+std::string TiedOutput(udev_device* device) {
+  const char* value = udev_device_get_property_value(device, "WL_OUTPUT");
+  return value != nullptr ? value : "";
+}
+
+// Until udev has taken `device`, made at `madeAt` (its rules applied, and
+// the compositor, which takes devices as udev reports them, told of it):
+// the output its rules tied it to, or empty. udev's report of the device
+// says so at once; its database too, where the report does not reach (a
+// container that shares the host's /run/udev), once its record of the node
+// is younger than the device (the record of an earlier device of the same
+// number goes only when udev has handled that one's removal).
+std::string WaitForUdev(UdevMonitor& udev, libevdev_uinput* device, std::uint64_t madeAt) {
+  const char* node = libevdev_uinput_get_devnode(device);
+  const char* syspath = libevdev_uinput_get_syspath(device);
+  struct stat st {};
+  if (udev.context == nullptr || node == nullptr || syspath == nullptr || stat(node, &st) != 0) return {};
+  const std::string parent = std::string(syspath) + "/";
+  const auto ours = [&](udev_device* d) {
+    const char* path = udev_device_get_syspath(d);
+    return path != nullptr && std::strncmp(path, parent.c_str(), parent.size()) == 0 &&
+           udev_device_get_devnum(d) == st.st_rdev;
+  };
+  const std::uint64_t until = madeAt + kUdevLimitMs * 1000ULL;
+  for (std::uint64_t now = NowUsec(); now < until; now = NowUsec()) {
+    if (udev.monitor != nullptr) {
+      pollfd ready{udev_monitor_get_fd(udev.monitor), POLLIN, 0};
+      if (poll(&ready, 1, 20) > 0)
+        while (udev_device* added = udev_monitor_receive_device(udev.monitor)) {
+          const char* action = udev_device_get_action(added);
+          const bool done = action != nullptr && std::strcmp(action, "add") == 0 && ours(added);
+          const std::string output = done ? TiedOutput(added) : "";
+          udev_device_unref(added);
+          if (done) return output;
+        }
+    } else {
+      usleep(5000);
+    }
+    if (udev_device* recorded = udev_device_new_from_devnum(udev.context, 'c', st.st_rdev)) {
+      const bool done = udev_device_get_is_initialized(recorded) > 0 && ours(recorded) &&
+                        udev_device_get_usec_since_initialized(recorded) <= NowUsec() - madeAt;
+      const std::string output = done ? TiedOutput(recorded) : "";
+      udev_device_unref(recorded);
+      if (done) return output;
+    }
+  }
+  return {};
+}
+
+// A device of Kestrow's as `dev` describes it (freed here), with `phys` as
+// its physical path (none: empty), once udev has taken it; nullptr when
+// uinput refuses it. `tiedTo` gets the output udev tied it to. libevdev
+// does not hand a phys to uinput, and udev reads it when the device
+// appears: it is set on the node before the device is made.
+libevdev_uinput* CreateDevice(libevdev* dev, const std::string& phys = {}, std::string* tiedTo = nullptr) {
+  UdevMonitor udev;
   libevdev_uinput* device = nullptr;
-  const int rc = libevdev_uinput_create_from_device(dev, LIBEVDEV_UINPUT_OPEN_MANAGED, &device);
+  const int fd = open("/dev/uinput", O_RDWR | O_CLOEXEC);
+  int rc = fd >= 0 ? 0 : -errno;
+  if (rc == 0 && !phys.empty() && ioctl(fd, UI_SET_PHYS, phys.c_str()) != 0) rc = -errno;
+  const std::uint64_t madeAt = NowUsec();
+  if (rc == 0) rc = libevdev_uinput_create_from_device(dev, fd, &device);
   libevdev_free(dev);
-  if (rc != 0) return nullptr;
-  WaitUntilSettled(device);
+  if (rc != 0) {
+    if (fd >= 0) close(fd);
+    errno = -rc;
+    return nullptr;
+  }
+  const std::string output = WaitForUdev(udev, device, madeAt);
+  if (tiedTo != nullptr) *tiedTo = output;
   return device;
+}
+
+// Ends a device CreateDevice made, and closes its node.
+void DestroyDevice(libevdev_uinput* device) {
+  if (device == nullptr) return;
+  const int fd = libevdev_uinput_get_fd(device);
+  libevdev_uinput_destroy(device);
+  if (fd >= 0) close(fd);
 }
 
 }  // namespace
 
-std::string PlayAccessProblem() {
-  const int fd = open("/dev/uinput", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) {
-    close(fd);
-    return {};
+std::string InstalledUdevRule() {
+  // Where udev reads rules: the administrator's, the running system's, the packages'.
+  for (const char* folder : {"/etc/udev/rules.d", "/run/udev/rules.d", "/usr/local/lib/udev/rules.d",
+                             "/usr/lib/udev/rules.d", "/lib/udev/rules.d"}) {
+    const std::string rule = std::string(folder) + "/" + kUdevRuleName;
+    if (access(rule.c_str(), F_OK) == 0) return rule;
   }
-  if (errno == ENOENT || errno == ENODEV || errno == ENXIO)
-    return "There is no /dev/uinput, which Kestrow needs to play input: the kernel's uinput module is not loaded. "
-           "Fix: sudo modprobe uinput";
-  return "Kestrow may not write to /dev/uinput, which it needs to play input. Fix: install Kestrow's package, "
-         "whose udev rule gives the person at the seat access to it, or give it for now with: sudo setfacl -m u:" +
-         UserName() + ":rw /dev/uinput";
+  return {};
+}
+
+PersonAccess ThisPerson() {
+  PersonAccess person;
+  person.uid = geteuid();
+  const passwd* pw = getpwuid(person.uid);
+  person.user = pw != nullptr ? pw->pw_name : "$USER";
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(0, getgroups(0, nullptr))) + 1);
+  groups.resize(static_cast<std::size_t>(std::max(0, getgroups(static_cast<int>(groups.size()), groups.data()))));
+  person.loginGroups.assign(groups.begin(), groups.end());
+  person.loginGroups.push_back(getegid());
+  if (pw != nullptr) {
+    int count = 64;
+    std::vector<gid_t> listed(static_cast<std::size_t>(count));
+    if (getgrouplist(pw->pw_name, pw->pw_gid, listed.data(), &count) < 0 && count > 0) {
+      listed.resize(static_cast<std::size_t>(count));
+      getgrouplist(pw->pw_name, pw->pw_gid, listed.data(), &count);
+    }
+    listed.resize(static_cast<std::size_t>(std::max(count, 0)));
+    person.listedGroups.assign(listed.begin(), listed.end());
+  }
+  return person;
+}
+
+NodeAccess NodeOf(const std::string& path, int flags) {
+  NodeAccess node;
+  node.path = path;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    node.exists = false;
+    return node;
+  }
+  node.uid = st.st_uid;
+  node.gid = st.st_gid;
+  node.mode = st.st_mode & 07777;
+  if (const passwd* pw = getpwuid(st.st_uid)) node.owner = pw->pw_name;
+  if (const group* gr = getgrgid(st.st_gid)) node.group = gr->gr_name;
+  const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  // A node without its driver (uinput's module not loaded) is as good as none.
+  if (fd < 0 && (errno == ENODEV || errno == ENXIO)) node.exists = false;
+  node.allowed = fd >= 0;
+  if (fd >= 0) close(fd);
+  return node;
+}
+
+std::vector<NodeAccess> InputDeviceNodes() {
+  std::vector<NodeAccess> nodes;
+  for (const std::string& device : EventDevices()) nodes.push_back(NodeOf(device, O_RDONLY));
+  return nodes;
+}
+
+std::string PlayAccessProblem() {
+  return UinputProblem(NodeOf("/dev/uinput", O_WRONLY), ThisPerson(), !InstalledUdevRule().empty());
 }
 
 std::string RecordAccessProblem() {
-  const std::vector<std::string> devices = EventDevices();
-  if (devices.empty()) return "There are no input devices in /dev/input to record from.";
-  std::string refused;
-  for (const std::string& device : devices) {
-    const int fd = open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-      close(fd);
-      return PlayAccessProblem();  // it moves the pointer itself while it records
-    }
-    if (refused.empty()) refused = device;
-  }
-  return "Kestrow may not read " + refused + " (nor the other input devices), which it needs to record your "
-         "keyboard and mouse. Fix: sudo usermod -aG input " + UserName() +
-         ", then log out and in again. Mind that every program you run can then read your keyboard.";
+  if (std::string problem = InputDevicesProblem(InputDeviceNodes(), ThisPerson()); !problem.empty()) return problem;
+  return PlayAccessProblem();  // it moves the pointer itself while it records
 }
 
 EvdevInput::EvdevInput(TPoint extent) : extent_(extent), journal_(*this, *this, this, kJournalBase) {
   epoll_ = epoll_create1(EPOLL_CLOEXEC);
   timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-  if (epoll_ < 0 || timerFd_ < 0) throw Exception(std::string("Kestrow cannot set up its timer: ") + std::strerror(errno));
-  epoll_event ev{};
-  ev.events = EPOLLIN;
-  ev.data.fd = timerFd_;
-  epoll_ctl(epoll_, EPOLL_CTL_ADD, timerFd_, &ev);
+  repeatTimerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (epoll_ < 0 || timerFd_ < 0 || repeatTimerFd_ < 0)
+    throw Exception(std::string("Kestrow cannot set up its timer: ") + std::strerror(errno));
+  for (const int fd : {timerFd_, repeatTimerFd_}) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = fd;
+    epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev);
+  }
   hotkeys_.onChange = [this] { UpdateContext(); };
 }
 
@@ -165,12 +304,19 @@ EvdevInput::~EvdevInput() {
   CloseContext();
   DestroyDevices();
   if (timerFd_ >= 0) close(timerFd_);
+  if (repeatTimerFd_ >= 0) close(repeatTimerFd_);
   if (epoll_ >= 0) close(epoll_);
 }
 
-void EvdevInput::SetDesktop(TPoint extent, TPoint primaryCentre) {
+void EvdevInput::SetDesktop(TPoint extent, TPoint primaryCentre, const std::vector<TScreenArea>& outputs) {
   extent_ = extent;
   primaryCentre_ = primaryCentre;
+  outputs_ = outputs;
+}
+
+std::vector<TScreenArea> EvdevInput::Outputs() const {
+  if (!outputs_.empty()) return outputs_;
+  return {{"", {0, 0}, extent_}};
 }
 
 TPoint EvdevInput::Centre() const {
@@ -224,7 +370,7 @@ int EvdevInput::OpenDevice(const char* path, int flags) {
   if (grabbed) {
     const char* base = std::strrchr(path, '/');
     grabbedNames_.insert(base != nullptr ? base + 1 : path);
-  } else {
+  } else if (!compositorRepeats_) {  // under a compositor, its own repeat is recorded
     OpenRepeats(path, fd);
   }
   return fd;
@@ -327,6 +473,7 @@ void EvdevInput::CloseContext() {
   grabbing_ = false;
   grabbedNames_.clear();
   held_.clear();
+  compositorRepeat_.Clear();
   lastAbsolute_ = false;
 }
 
@@ -347,6 +494,7 @@ void EvdevInput::UpdateContext() {
 // ---- Kestrow's own devices
 
 bool EvdevInput::CreateDevices() {
+  const std::size_t before = (keyboard_ != nullptr) + pointers_.size();
   if (keyboard_ == nullptr) {
     libevdev* dev = libevdev_new();
     libevdev_set_name(dev, kKeyboardName);
@@ -356,38 +504,135 @@ bool EvdevInput::CreateDevices() {
     keyboard_ = CreateDevice(dev);
     if (keyboard_ == nullptr) return false;
   }
-  if (pointer_ == nullptr && extent_.x > 0 && extent_.y > 0) {
-    libevdev* dev = libevdev_new();
-    libevdev_set_name(dev, kPointerName);
-    libevdev_set_id_bustype(dev, BUS_VIRTUAL);
-    libevdev_enable_property(dev, INPUT_PROP_POINTER);
-    libevdev_enable_event_type(dev, EV_KEY);
-    for (int button = 1; button <= 5; ++button) libevdev_enable_event_code(dev, EV_KEY, ButtonCodeOf(button), nullptr);
-    libevdev_enable_event_type(dev, EV_ABS);
-    input_absinfo x{}, y{};
-    x.maximum = extent_.x - 1;
-    y.maximum = extent_.y - 1;
-    libevdev_enable_event_code(dev, EV_ABS, ABS_X, &x);
-    libevdev_enable_event_code(dev, EV_ABS, ABS_Y, &y);
-    libevdev_enable_event_type(dev, EV_REL);
-    for (unsigned code : {REL_WHEEL, REL_HWHEEL, REL_WHEEL_HI_RES, REL_HWHEEL_HI_RES})
-      libevdev_enable_event_code(dev, EV_REL, code, nullptr);
-    pointer_ = CreateDevice(dev);
-    if (pointer_ == nullptr) return false;
+  const bool pointers = CreatePointers();
+  if ((keyboard_ != nullptr) + pointers_.size() > before) WaitForCompositor();
+  return pointers;
+}
+
+libevdev_uinput* EvdevInput::MakePointer(const std::string& name, const std::string& output, TPoint size,
+                                         std::string* tiedTo) {
+  libevdev* dev = libevdev_new();
+  libevdev_set_name(dev, name.c_str());
+  libevdev_set_id_bustype(dev, BUS_VIRTUAL);
+  libevdev_enable_property(dev, INPUT_PROP_POINTER);
+  libevdev_enable_event_type(dev, EV_KEY);
+  for (int button = 1; button <= 5; ++button) libevdev_enable_event_code(dev, EV_KEY, ButtonCodeOf(button), nullptr);
+  libevdev_enable_event_type(dev, EV_ABS);
+  input_absinfo x{}, y{};
+  x.maximum = std::max(size.x - 1, 1);
+  y.maximum = std::max(size.y - 1, 1);
+  libevdev_enable_event_code(dev, EV_ABS, ABS_X, &x);
+  libevdev_enable_event_code(dev, EV_ABS, ABS_Y, &y);
+  libevdev_enable_event_type(dev, EV_REL);
+  for (unsigned code : {REL_WHEEL, REL_HWHEEL, REL_WHEEL_HI_RES, REL_HWHEEL_HI_RES})
+    libevdev_enable_event_code(dev, EV_REL, code, nullptr);
+  return CreateDevice(dev, output, tiedTo);  // the phys, which the udev rule makes its WL_OUTPUT
+}
+
+// A compositor maps an absolute pointer to the output udev ties it to
+// (WL_OUTPUT: weston, and the wlroots family), else weston to one output
+// and the wlroots family to the whole desktop. On several outputs Kestrow
+// has one pointer for each, which its udev rule ties there (from the
+// pointer's phys); where the rule does not tie them (not installed), one
+// pointer over the whole desktop, as on one output.
+bool EvdevInput::CreatePointers() {
+  if (!pointers_.empty() || extent_.x <= 0 || extent_.y <= 0) return true;
+  const bool tieable = outputs_.size() > 1 && std::all_of(outputs_.begin(), outputs_.end(), [](const TScreenArea& o) {
+                         return TieableOutputName(o.name) && o.size.x > 0 && o.size.y > 0;
+                       });
+  if (tieable && !InstalledUdevRule().empty()) {
+    bool tied = true;
+    for (const TScreenArea& output : outputs_) {
+      std::string tiedTo;
+      libevdev_uinput* device =
+          MakePointer(std::string(kPointerName) + " " + output.name, output.name, output.size, &tiedTo);
+      if (device == nullptr) break;
+      pointers_.push_back({device, output, {}});
+      if (!(tied = tiedTo == output.name)) break;
+    }
+    if (tied && pointers_.size() == outputs_.size()) return true;
+    for (PointerDevice& p : pointers_) DestroyDevice(p.device);
+    pointers_.clear();
   }
+  libevdev_uinput* device = MakePointer(kPointerName, "", extent_);
+  if (device == nullptr) return false;
+  pointers_.push_back({device, {"", {0, 0}, extent_}, {}});
   return true;
+}
+
+std::size_t EvdevInput::PointerAt(TPoint at) const {
+  std::vector<TScreenArea> areas;
+  for (const PointerDevice& p : pointers_) areas.push_back(p.area);
+  return OutputAt(areas, at);
+}
+
+std::size_t EvdevInput::PointerHolding(unsigned button) const {
+  for (std::size_t i = 0; i < pointers_.size(); ++i)
+    if (pointers_[i].buttons.count(button) != 0) return i;
+  return pointerAt_;
+}
+
+void EvdevInput::PointerFrame(TPoint at, const std::vector<InputEvent>& then) {
+  if (pointers_.empty()) {
+    Write(nullptr, {{EV_SYN, SYN_REPORT, 0}});  // says why nothing can point
+    return;
+  }
+  pointerAt_ = PointerAt(at);
+  PointerDevice& p = pointers_[pointerAt_];
+  const TPoint on = OnOutput(p.area, at);
+  std::vector<InputEvent> frame{{EV_ABS, ABS_X, on.x - p.area.origin.x},
+                                {EV_ABS, ABS_Y, on.y - p.area.origin.y},
+                                {EV_SYN, SYN_REPORT, 0}};
+  // A button goes down through this pointer; one let go of goes up
+  // through the pointer that pressed it (a drag from one output to another).
+  std::vector<InputEvent> elsewhere;
+  for (const InputEvent& e : then) {
+    if (e.type == EV_KEY && e.value == 0 && PointerHolding(e.code) != pointerAt_) {
+      elsewhere.push_back(e);
+      continue;
+    }
+    if (e.type == EV_KEY) {
+      if (e.value != 0)
+        p.buttons.insert(e.code);
+      else
+        p.buttons.erase(e.code);
+    }
+    frame.push_back(e);
+  }
+  Write(p.device, frame);
+  PointerButtons(elsewhere);
+}
+
+void EvdevInput::PointerButtons(const std::vector<InputEvent>& events) {
+  for (const InputEvent& e : events) {
+    if (e.type != EV_KEY) continue;
+    if (pointers_.empty()) {
+      Write(nullptr, {e});
+      return;
+    }
+    const std::size_t i = e.value == 0 ? PointerHolding(e.code) : pointerAt_;
+    if (e.value != 0)
+      pointers_[i].buttons.insert(e.code);
+    else
+      pointers_[i].buttons.erase(e.code);
+    Write(pointers_[i].device, {e, {EV_SYN, SYN_REPORT, 0}});
+  }
 }
 
 void EvdevInput::DestroyDevices() {
   // A device's events still unread when it goes are lost to its readers:
   // the last ones (the releases at a playback's end) get a moment.
-  if (keyboard_ != nullptr || pointer_ != nullptr) {
+  if (keyboard_ != nullptr || !pointers_.empty()) {
     const std::int64_t quiet = RawMilliseconds() - lastWrite_;
     if (quiet >= 0 && quiet < kLastReadTime) usleep(static_cast<useconds_t>((kLastReadTime - quiet) * 1000));
   }
-  if (keyboard_ != nullptr) libevdev_uinput_destroy(keyboard_);
-  if (pointer_ != nullptr) libevdev_uinput_destroy(pointer_);
-  keyboard_ = pointer_ = nullptr;
+  DestroyDevice(keyboard_);
+  for (PointerDevice& p : pointers_) DestroyDevice(p.device);
+  keyboard_ = nullptr;
+  pointers_.clear();
+  pointerAt_ = 0;
+  playedDown_.clear();
+  guardKey_.reset();
 }
 
 void EvdevInput::Write(libevdev_uinput* device, const std::vector<InputEvent>& events) {
@@ -414,12 +659,12 @@ void EvdevInput::Write(libevdev_uinput* device, const std::vector<InputEvent>& e
 }
 
 void EvdevInput::PlacePointer(TPoint at) {
-  x_ = std::clamp(at.x, 0, std::max(extent_.x - 1, 0));
-  y_ = std::clamp(at.y, 0, std::max(extent_.y - 1, 0));
-  if (pointer_ == nullptr) return;
-  Write(pointer_, {{EV_ABS, ABS_X, static_cast<std::int32_t>(x_)},
-                   {EV_ABS, ABS_Y, static_cast<std::int32_t>(y_)},
-                   {EV_SYN, SYN_REPORT, 0}});
+  const std::vector<TScreenArea> outputs = Outputs();
+  const TPoint on = OnOutput(outputs[OutputAt(outputs, at)], at);
+  x_ = on.x;
+  y_ = on.y;
+  if (pointers_.empty()) return;
+  PointerFrame(on, {});
 }
 
 void EvdevInput::SetCursorPos(TPoint position) { PlacePointer(position); }
@@ -432,11 +677,15 @@ void EvdevInput::SetCursorPos(TPoint position) { PlacePointer(position); }
 // in a burst once the wait is over.
 bool EvdevInput::SetCapture(Capture what) {
   const std::int64_t started = RawMilliseconds();
-  const int before = (keyboard_ != nullptr) + (pointer_ != nullptr), refused = kestrowRefused_;
+  const int before = (keyboard_ != nullptr) + static_cast<int>(pointers_.size()), refused = kestrowRefused_;
+  if (what != Capture::None && capture_ == Capture::None) LearnCompositorRepeat();
   const bool done = ChangeCapture(what);
+  // A playback's first keyboard may be its own: the compositor's seat has
+  // one now.
+  if (done && what != Capture::None && !compositorRepeats_ && keyboard_ != nullptr) LearnCompositorRepeat();
   // libinput hears of Kestrow's new devices now (and leaves them), not at
   // the playback's first event.
-  const int made = (keyboard_ != nullptr) + (pointer_ != nullptr) - before;
+  const int made = (keyboard_ != nullptr) + static_cast<int>(pointers_.size()) - before;
   for (int i = 0; libinput_ != nullptr && i < 100; ++i) {
     libinput_dispatch(libinput_);
     if (kestrowRefused_ - refused >= made) break;
@@ -476,7 +725,7 @@ bool EvdevInput::ChangeCapture(Capture what) {
     }
   }
   const bool devices = CreateDevices();
-  if (what == Capture::All && (!devices || pointer_ == nullptr)) {
+  if (what == Capture::All && (!devices || pointers_.empty())) {
     if (onError) onError(CannotRecord().empty() ? "Kestrow's virtual devices could not be made." : CannotRecord());
     capture_ = before;
     UpdateContext();
@@ -507,10 +756,29 @@ std::optional<unsigned> EvdevInput::Inject(const TEventMsg& event) {
   Playing playing;
   if (!PlayingOf(event, extent_, wheel_, playing)) return std::nullopt;
   Write(keyboard_, playing.keyboard);
-  Write(pointer_, playing.pointer);
-  if (!playing.pointer.empty()) {
-    x_ = std::clamp(static_cast<int>(event.paramL), 0, std::max(extent_.x - 1, 0));
-    y_ = std::clamp(static_cast<int>(event.paramH), 0, std::max(extent_.y - 1, 0));
+  if (playing.key && !playing.keyboard.empty()) {
+    const unsigned key = *playing.key;
+    if (playing.keyboard.front().value != 0) {
+      playedDown_.insert(key);
+      // The compositor's programs repeat a key held past its delay on
+      // their own: a playback keeps that out (as it keeps the X server's
+      // autorepeat out), letting go of the key before then; what the
+      // macro repeats it plays as presses of their own.
+      if (compositorRepeat_.Repeat().Repeats(key)) {
+        guardKey_ = key;
+        guardDue_ = RawMilliseconds() + std::max(compositorRepeat_.Repeat().delayMs / 2, 1);
+        ArmRepeatTimer();
+      }
+    } else {
+      playedDown_.erase(key);
+      if (guardKey_ == key) guardKey_.reset();
+    }
+  }
+  if (playing.pointer.size() >= 3) {  // its move first, then its button or wheel
+    const TPoint at{playing.pointer[0].value, playing.pointer[1].value};
+    PointerFrame(at, {playing.pointer.begin() + 3, playing.pointer.end()});
+    x_ = at.x;
+    y_ = at.y;
   }
   return playing.key;
 }
@@ -519,7 +787,11 @@ std::optional<unsigned> EvdevInput::Release(const TEventMsg& pressed) {
   Playing playing;
   if (!ReleaseOf(pressed, playing)) return std::nullopt;
   if (keyboard_ != nullptr) Write(keyboard_, playing.keyboard);
-  if (pointer_ != nullptr) Write(pointer_, playing.pointer);
+  if (playing.key) {
+    playedDown_.erase(*playing.key);
+    if (guardKey_ == playing.key) guardKey_.reset();
+  }
+  if (!pointers_.empty()) PointerButtons(playing.pointer);
   return playing.key;
 }
 
@@ -559,15 +831,18 @@ void EvdevInput::Process() {
   try {
     // What is ready, in one call: the person's input first (a Ctrl+Break
     // comes before the events it cancels), then the playback's timer.
-    epoll_event ready[4];
-    const int count = epoll_wait(epoll_, ready, 4, 0);
-    bool input = false, timer = false;
+    epoll_event ready[8];
+    const int count = epoll_wait(epoll_, ready, 8, 0);
+    bool input = false, timer = false, repeat = false;
     for (int i = 0; i < count; ++i) {
-      input = input || ready[i].data.fd != timerFd_;
-      timer = timer || ready[i].data.fd == timerFd_;
+      const int fd = ready[i].data.fd;
+      input = input || (fd != timerFd_ && fd != repeatTimerFd_);
+      timer = timer || fd == timerFd_;
+      repeat = repeat || fd == repeatTimerFd_;
     }
     if (input) ReadInput();
     std::uint64_t n = 0;
+    if (repeat && read(repeatTimerFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) RepeatTimer();
     if (timer && read(timerFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) journal_.OnTimer();
   } catch (const std::exception& e) {
     Report(e);
@@ -669,11 +944,68 @@ void EvdevInput::ReadInput() {
     std::stable_sort(inputs.begin(), inputs.end(), [](const Input& a, const Input& b) { return a.usec < b.usec; });
   for (const Input& in : inputs) {
     try {
+      // The compositor's repeats of the key held come before what follows
+      // them.
+      TypeRepeatsBefore(in.usec);
       Handle(in);
     } catch (const std::exception& e) {
       Report(e);
     }
   }
+  ArmRepeatTimer();
+}
+
+void EvdevInput::TypeRepeatsBefore(std::uint64_t usec) {
+  for (const auto& [code, due] : compositorRepeat_.Before(usec)) {
+    Input in;
+    in.type = LIBINPUT_EVENT_KEYBOARD_KEY;
+    in.usec = due;
+    in.time = Ticks(due);
+    in.code = code;
+    in.down = in.repeat = true;
+    Handle(in);
+  }
+}
+
+// The compositor's repeat, read from its seat's keyboard, and whether the
+// kernel's autorepeat is read instead (without a compositor).
+void EvdevInput::LearnCompositorRepeat() {
+  const std::optional<KeyRepeat> repeat = CompositorKeyRepeat();
+  const bool before = compositorRepeats_;
+  compositorRepeats_ = repeat.has_value();
+  compositorRepeat_.Set(repeat.value_or(KeyRepeat{}));
+  guardKey_.reset();
+  // The person's keyboards are read anew, with the kernel's repeats or without.
+  if (before != compositorRepeats_ && libinput_ != nullptr) CloseContext();
+}
+
+void EvdevInput::ArmRepeatTimer() {
+  std::optional<std::uint64_t> due = compositorRepeat_.Next();
+  if (guardKey_) {
+    const auto guard = static_cast<std::uint64_t>(guardDue_) * 1000;
+    due = due ? std::min(*due, guard) : guard;
+  }
+  itimerspec at{};
+  if (due) {
+    at.it_value.tv_sec = static_cast<time_t>(*due / 1000000);
+    at.it_value.tv_nsec = static_cast<long>(*due % 1000000) * 1000;
+    if (at.it_value.tv_sec == 0 && at.it_value.tv_nsec == 0) at.it_value.tv_nsec = 1;
+  }
+  timerfd_settime(repeatTimerFd_, TFD_TIMER_ABSTIME, &at, nullptr);
+}
+
+void EvdevInput::RepeatTimer() {
+  // What the person did up to now first: a key let go of before a repeat
+  // was due ends it.
+  ReadInput();
+  TypeRepeatsBefore(NowUsec() + 1);
+  if (guardKey_ && RawMilliseconds() >= guardDue_) {
+    const unsigned key = *guardKey_;
+    guardKey_.reset();
+    if (keyboard_ != nullptr && playedDown_.erase(key) != 0)
+      Write(keyboard_, {{EV_KEY, static_cast<std::uint16_t>(key), 0}, {EV_SYN, SYN_REPORT, 0}});
+  }
+  ArmRepeatTimer();
 }
 
 void EvdevInput::Handle(const Input& in) {
@@ -696,6 +1028,12 @@ void EvdevInput::Key(const Input& in) {
     held_.insert(in.code);
   else
     held_.erase(in.code);
+  if (!in.repeat && capture_ == Capture::All) {
+    if (in.down)
+      compositorRepeat_.Press(in.code, in.usec);
+    else
+      compositorRepeat_.Release(in.code);
+  }
   // A device held for the recording that also has keys: they go on.
   if (in.grabbed && keyboard_ != nullptr)
     Write(keyboard_, {{EV_KEY, static_cast<std::uint16_t>(in.code), in.down ? 1 : 0}, {EV_SYN, SYN_REPORT, 0}});
@@ -738,11 +1076,15 @@ void EvdevInput::Pointer(const Input& in) {
       }
       if (!recording || !in.grabbed) return;  // a pointer the desktop moves itself
       const double x = absolute ? in.dx : x_ + in.dx, y = absolute ? in.dy : y_ + in.dy;
-      x_ = std::clamp(x, 0.0, static_cast<double>(std::max(extent_.x - 1, 0)));
-      y_ = std::clamp(y, 0.0, static_cast<double>(std::max(extent_.y - 1, 0)));
+      // Kept on the outputs, as the compositor keeps its pointer: past an
+      // edge, or in a gap between outputs, on the nearest one.
+      const std::vector<TScreenArea> outputs = Outputs();
+      const TScreenArea& on = outputs[OutputAt(outputs, {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))})];
+      x_ = std::clamp(x, static_cast<double>(on.origin.x), static_cast<double>(on.origin.x + std::max(on.size.x - 1, 0)));
+      y_ = std::clamp(y, static_cast<double>(on.origin.y), static_cast<double>(on.origin.y + std::max(on.size.y - 1, 0)));
       const TPoint at{static_cast<int>(std::lround(x_)), static_cast<int>(std::lround(y_))};
       if (at == before) return;
-      Write(pointer_, {{EV_ABS, ABS_X, at.x}, {EV_ABS, ABS_Y, at.y}, {EV_SYN, SYN_REPORT, 0}});
+      PointerFrame(at, {});
       journal_.Captured(MoveRecord(at, in.time));
       return;
     }
@@ -753,7 +1095,7 @@ void EvdevInput::Pointer(const Input& in) {
         return;
       }
       if (!recording) return;
-      if (in.grabbed) Write(pointer_, {{EV_KEY, static_cast<std::uint16_t>(in.code), in.down ? 1 : 0}, {EV_SYN, SYN_REPORT, 0}});
+      if (in.grabbed) PointerButtons({{EV_KEY, static_cast<std::uint16_t>(in.code), in.down ? 1 : 0}});
       if (const std::optional<TEventMsg> record = ButtonRecord(in.code, in.down, before, in.time)) journal_.Captured(*record);
       return;
     }
@@ -766,7 +1108,7 @@ void EvdevInput::Pointer(const Input& in) {
           PlayingOf(WheelRecord(horizontal, horizontal ? in.hDistance : in.vDistance, before, in.time), extent_, wheel_,
                     playing);
           playing.pointer.erase(playing.pointer.begin(), playing.pointer.begin() + 3);  // no move
-          Write(pointer_, playing.pointer);
+          if (!pointers_.empty()) Write(pointers_[pointerAt_].device, playing.pointer);
         }
       }
       if (in.vertical) journal_.Captured(WheelRecord(false, in.vDistance, before, in.time));

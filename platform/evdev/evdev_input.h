@@ -41,6 +41,7 @@
 
 #include "base/macro_event.h"
 #include "platform/emulated_journal.h"
+#include "platform/evdev/device_access.h"
 #include "platform/evdev/evdev_hotkeys.h"
 #include "platform/evdev/input_translation.h"
 #include "platform/linux/input_system.h"
@@ -58,6 +59,17 @@ inline constexpr const char* kDevicePrefix = "Kestrow";
 inline constexpr const char* kKeyboardName = "Kestrow keyboard";
 inline constexpr const char* kPointerName = "Kestrow pointer";
 
+// Kestrow's udev rule: it gives the person at the seat /dev/uinput, and
+// ties each of Kestrow's pointers for one output to that output.
+inline constexpr const char* kUdevRuleName = "70-kestrow-uinput.rules";
+// Where it is installed; empty: nowhere.
+std::string InstalledUdevRule();
+
+// The nodes and the person, as the system tells them now.
+PersonAccess ThisPerson();
+NodeAccess NodeOf(const std::string& path, int flags);
+std::vector<NodeAccess> InputDeviceNodes();
+
 // What stands in the way of playing (no write access to /dev/uinput) or of
 // recording (no read access to the input devices as well), with the exact
 // fix; empty when nothing does.
@@ -73,9 +85,9 @@ class EvdevInput : public posix::IInputSystem, private IInjector, private IClock
   EvdevInput(const EvdevInput&) = delete;
   EvdevInput& operator=(const EvdevInput&) = delete;
 
-  // The desktop as the toolkit knows it: the screens' joint geometry and
-  // the primary screen's centre, in logical pixels.
-  void SetDesktop(TPoint extent, TPoint primaryCentre) override;
+  // The desktop as the toolkit knows it: the screens' joint geometry, the
+  // primary screen's centre and each output, in logical pixels.
+  void SetDesktop(TPoint extent, TPoint primaryCentre, const std::vector<TScreenArea>& outputs) override;
 
   // IInputSystem
   IInputHooks& Hooks() override { return journal_; }
@@ -126,6 +138,11 @@ class EvdevInput : public posix::IInputSystem, private IInjector, private IClock
     std::int32_t vDistance = 0, hDistance = 0;  // in Windows' units, up or right positive
   };
   void ReadInput();
+  // The compositor's repeats of the key held, due before `usec`.
+  void TypeRepeatsBefore(std::uint64_t usec);
+  void ArmRepeatTimer();
+  void RepeatTimer();
+  void LearnCompositorRepeat();
   void OpenRepeats(const char* path, int device);
   void ReadRepeats(std::vector<Input>& inputs);
   bool NumLockOn() const;
@@ -135,6 +152,20 @@ class EvdevInput : public posix::IInputSystem, private IInjector, private IClock
   bool OpenContext(bool grab);
   void CloseContext();
   bool CreateDevices();
+  bool CreatePointers();
+  // A pointer whose axes span `size`, for `output` (none: empty); `tiedTo`
+  // gets the output udev tied it to.
+  libevdev_uinput* MakePointer(const std::string& name, const std::string& output, TPoint size,
+                               std::string* tiedTo = nullptr);
+  // Kestrow's pointer at a desktop position, and the pointer holding a button.
+  std::size_t PointerAt(TPoint at) const;
+  std::size_t PointerHolding(unsigned button) const;
+  // Moves the desktop's pointer to `at` through the pointer of its output,
+  // then sends `then` (buttons, wheels) where they belong.
+  void PointerFrame(TPoint at, const std::vector<InputEvent>& then);
+  void PointerButtons(const std::vector<InputEvent>& events);
+  // The outputs the person's pointer moves over while recording.
+  std::vector<TScreenArea> Outputs() const;
   bool ChangeCapture(Capture what);
   // A kernel time (microseconds) on the program's clock.
   std::uint32_t Ticks(std::uint64_t usec) const;
@@ -147,7 +178,18 @@ class EvdevInput : public posix::IInputSystem, private IInjector, private IClock
 
   TPoint extent_;
   TPoint primaryCentre_{-1, -1};
+  std::vector<TScreenArea> outputs_;
   int epoll_ = -1, timerFd_ = -1;
+  // Under a compositor: its repeat of the key held, which a recording
+  // keeps (the kernel's own is not read then), and the release of a key a
+  // playback holds, due before the compositor's programs would repeat it
+  // on their own (repeatTimerFd_ for both).
+  bool compositorRepeats_ = false;
+  RepeatSchedule compositorRepeat_;
+  int repeatTimerFd_ = -1;
+  std::optional<unsigned> guardKey_;
+  std::int64_t guardDue_ = 0;  // CLOCK_MONOTONIC ms
+  std::set<unsigned> playedDown_;  // the keys a playback holds on Kestrow's keyboard
   udev* udev_ = nullptr;
   libinput* libinput_ = nullptr;
   bool grabbing_ = false;
@@ -155,7 +197,16 @@ class EvdevInput : public posix::IInputSystem, private IInjector, private IClock
   std::map<int, int> repeats_;  // a keyboard's fd for libinput, and its own for the autorepeat
   std::set<std::string> grabbedNames_;  // their sysnames ("event3"), grabbed ones
   libevdev_uinput* keyboard_ = nullptr;
-  libevdev_uinput* pointer_ = nullptr;
+  // Kestrow's pointers: one over the whole desktop, or, where the desktop
+  // has several outputs and the udev rule ties a pointer to one, one for
+  // each output, its axes spanning it.
+  struct PointerDevice {
+    libevdev_uinput* device = nullptr;
+    TScreenArea area;
+    std::set<unsigned> buttons;  // held down through it
+  };
+  std::vector<PointerDevice> pointers_;
+  std::size_t pointerAt_ = 0;  // the one that moved the pointer last
   Capture capture_ = Capture::None;
   WheelSteps wheel_;
   double x_ = 0, y_ = 0;  // where Kestrow put the pointer

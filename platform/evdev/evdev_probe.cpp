@@ -1,7 +1,5 @@
 #include "platform/evdev/evdev_probe.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -14,42 +12,18 @@
 #include "platform/evdev/evdev_input.h"
 
 namespace kestrow::evdev {
-namespace {
-
-// Where udev reads rules, the administrator's first.
-constexpr const char* kRuleFolders[] = {"/etc/udev/rules.d", "/usr/local/lib/udev/rules.d", "/usr/lib/udev/rules.d",
-                                        "/lib/udev/rules.d"};
-constexpr const char* kRuleName = "70-kestrow-uinput.rules";
-
-}  // namespace
 
 void ProbeKernelInput(TDesktopFacts& facts) {
   facts.kernelProbed = true;
   facts.playProblem = PlayAccessProblem();
   facts.recordProblem = RecordAccessProblem();
 
-  facts.inputDevices = facts.readableInputDevices = 0;
-  if (DIR* dir = opendir("/dev/input")) {
-    while (const dirent* entry = readdir(dir)) {
-      if (std::strncmp(entry->d_name, "event", 5) != 0) continue;
-      ++facts.inputDevices;
-      const int fd = open((std::string("/dev/input/") + entry->d_name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd >= 0) {
-        ++facts.readableInputDevices;
-        close(fd);
-      }
-    }
-    closedir(dir);
-  }
+  const std::vector<NodeAccess> devices = InputDeviceNodes();
+  facts.inputDevices = static_cast<int>(devices.size());
+  facts.readableInputDevices =
+      static_cast<int>(std::count_if(devices.begin(), devices.end(), [](const NodeAccess& d) { return d.allowed; }));
 
-  facts.udevRule.clear();
-  for (const char* folder : kRuleFolders) {
-    const std::string rule = std::string(folder) + "/" + kRuleName;
-    if (access(rule.c_str(), F_OK) == 0) {
-      facts.udevRule = rule;
-      break;
-    }
-  }
+  facts.udevRule = InstalledUdevRule();
 
   const passwd* pw = getpwuid(geteuid());
   facts.userName = pw != nullptr ? pw->pw_name : "";

@@ -158,4 +158,67 @@ bool UsesPointer(const std::vector<TEventMsg>& events) {
   return std::any_of(events.begin(), events.end(), [](const TEventMsg& e) { return IsMouseMessage(e.message); });
 }
 
+TPoint OnOutput(const TScreenArea& output, TPoint at) {
+  return {std::clamp(at.x, output.origin.x, output.origin.x + std::max(output.size.x - 1, 0)),
+          std::clamp(at.y, output.origin.y, output.origin.y + std::max(output.size.y - 1, 0))};
+}
+
+std::size_t OutputAt(const std::vector<TScreenArea>& outputs, TPoint at) {
+  std::size_t best = 0;
+  std::int64_t nearest = -1;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const TPoint held = OnOutput(outputs[i], at);
+    const std::int64_t dx = held.x - at.x, dy = held.y - at.y, distance = dx * dx + dy * dy;
+    if (nearest < 0 || distance < nearest) {
+      nearest = distance;
+      best = i;
+    }
+  }
+  return best;
+}
+
+bool TieableOutputName(const std::string& name) {
+  if (name.empty() || name.size() > 63) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '.' || c == ':';
+  });
+}
+
+bool IsModifierCode(unsigned code) {
+  switch (code) {
+    case KEY_LEFTSHIFT: case KEY_RIGHTSHIFT: case KEY_LEFTCTRL: case KEY_RIGHTCTRL: case KEY_LEFTALT:
+    case KEY_RIGHTALT: case KEY_LEFTMETA: case KEY_RIGHTMETA: case KEY_CAPSLOCK: case KEY_NUMLOCK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void RepeatSchedule::Press(unsigned code, std::uint64_t usec) {
+  if (!repeat_.Repeats(code)) return;  // a modifier: what repeats goes on repeating
+  key_ = code;
+  pressed_ = usec;
+  count_ = 0;
+}
+
+void RepeatSchedule::Release(unsigned code) {
+  if (key_ == code) key_.reset();
+}
+
+std::optional<std::uint64_t> RepeatSchedule::Next() const {
+  if (!key_ || repeat_.rate <= 0) return std::nullopt;
+  return pressed_ + static_cast<std::uint64_t>(repeat_.delayMs) * 1000 +
+         count_ * 1000000 / static_cast<std::uint64_t>(repeat_.rate);
+}
+
+std::vector<std::pair<unsigned, std::uint64_t>> RepeatSchedule::Before(std::uint64_t usec) {
+  std::vector<std::pair<unsigned, std::uint64_t>> due;
+  for (std::optional<std::uint64_t> next = Next(); next && *next < usec; next = Next()) {
+    due.emplace_back(*key_, *next);
+    ++count_;
+  }
+  return due;
+}
+
 }  // namespace kestrow::evdev

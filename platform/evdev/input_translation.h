@@ -4,6 +4,7 @@
 // event codes, with no device: tested on the host.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -78,5 +79,58 @@ TEventMsg WheelRecord(bool horizontal, std::int32_t distance, TPoint at, std::ui
 
 // Whether a macro moves or clicks the pointer (it needs the desktop's extent).
 bool UsesPointer(const std::vector<TEventMsg>& events);
+
+// ---- Several outputs
+
+// The output a desktop position is on: the one that holds it, else the
+// nearest (a position in a gap between outputs, or past the desktop's
+// edge); 0 when there are none.
+std::size_t OutputAt(const std::vector<TScreenArea>& outputs, TPoint at);
+// The position held within an output's edges.
+TPoint OnOutput(const TScreenArea& output, TPoint at);
+// Whether an output's name can tie a pointer to it through the udev rule
+// (the pointer's phys, which the rule copies into WL_OUTPUT): 1 to 63 of
+// letters, digits and "-_.:".
+bool TieableOutputName(const std::string& name);
+
+// ---- The compositor's repeat of a held key
+
+// The modifiers and locks (Shift, Ctrl, Alt, Meta, Caps Lock, Num Lock),
+// which no usual keymap repeats.
+bool IsModifierCode(unsigned code);
+
+// How a Wayland compositor repeats held keys (wl_keyboard.repeat_info):
+// after `delayMs`, `rate` times a second; only the keys its keymap repeats
+// (the modifiers and locks do not). A rate of 0 repeats nothing.
+struct KeyRepeat {
+  int delayMs = 0, rate = 0;
+  std::bitset<256> keys;  // evdev codes
+  bool Repeats(unsigned code) const { return rate > 0 && code < keys.size() && keys.test(code); }
+};
+
+// The repeats a compositor's programs type for what the seat holds: the
+// key pressed last repeats (if its keymap repeats it) until it is let go
+// of or another repeating key is pressed, as Wayland clients repeat. Times
+// are the kernel's, in microseconds.
+class RepeatSchedule {
+ public:
+  void Set(const KeyRepeat& repeat) {
+    repeat_ = repeat;
+    key_.reset();
+  }
+  const KeyRepeat& Repeat() const { return repeat_; }
+  void Press(unsigned code, std::uint64_t usec);
+  void Release(unsigned code);
+  void Clear() { key_.reset(); }
+  // The repeats due before `usec`, in order; they are taken.
+  std::vector<std::pair<unsigned, std::uint64_t>> Before(std::uint64_t usec);
+  // When the next repeat is due; nothing when none is.
+  std::optional<std::uint64_t> Next() const;
+
+ private:
+  KeyRepeat repeat_;
+  std::optional<unsigned> key_;
+  std::uint64_t pressed_ = 0, count_ = 0;  // count_: the repeats taken since the press
+};
 
 }  // namespace kestrow::evdev

@@ -35,6 +35,7 @@ DesktopProbe::DesktopProbe(const InputOptions& options, bool backendOnCommandLin
   if (options.screen.x > 0) {
     f.screen = options.screen;
     f.screenFrom = screenOnCommandLine ? TDesktopFacts::ScreenFrom::CommandLine : TDesktopFacts::ScreenFrom::Settings;
+    if (!screenOnCommandLine) f.settingsScreen = options.screen;
   }
   if (app_.HasInput() && app_.Input().GlobalHotkeys() != nullptr)
     f.hotkeys = app_.Input().ThroughX() ? TDesktopFacts::Hotkeys::Grabbed : TDesktopFacts::Hotkeys::Read;
@@ -47,7 +48,9 @@ DesktopProbe::DesktopProbe(const InputOptions& options, bool backendOnCommandLin
       f.record = x.record;
       f.xtest = x.xtest;
       f.xinput2 = x.xinput2;
-      if (x.opened && f.screenFrom == TDesktopFacts::ScreenFrom::Unknown) {
+      // The X11 input system addresses the X server's screen, whatever
+      // --screen or the settings say.
+      if (x.opened) {
         f.screen = x.screen;
         f.screenFrom = TDesktopFacts::ScreenFrom::Display;
       }

@@ -37,12 +37,13 @@ class IInputSystem {
   // The screen as the input system addresses it, and the pointer on it.
   virtual TPoint VirtualScreenSize() = 0;
   virtual void SetCursorPos(TPoint position) = 0;
-  // The desktop as the toolkit knows it (the screens' joint geometry and
-  // the primary screen's centre, in logical pixels), for a system that
-  // cannot ask the display itself.
-  virtual void SetDesktop(TPoint extent, TPoint primaryCentre) {
+  // The desktop as the toolkit knows it (the screens' joint geometry, the
+  // primary screen's centre and each output, in logical pixels), for a
+  // system that cannot ask the display itself.
+  virtual void SetDesktop(TPoint extent, TPoint primaryCentre, const std::vector<TScreenArea>& outputs) {
     (void)extent;
     (void)primaryCentre;
+    (void)outputs;
   }
 
   // True when it reaches only X clients (under Wayland: XWayland's).

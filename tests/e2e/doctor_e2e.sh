@@ -91,8 +91,11 @@ if [ "$linux" != - ]; then
   echo "  exit $RC"
   check "as $user without /dev/uinput: exit 1" test "$RC" -eq 1
   check "... it chose the kernel's devices for Wayland" says "$work/user.txt" "because this is a Wayland session"
-  if [ -e /dev/uinput ]; then
+  if [ -e /dev/uinput ] && ls /etc/udev/rules.d/70-kestrow-uinput.rules /usr/lib/udev/rules.d/70-kestrow-uinput.rules \
+    /lib/udev/rules.d/70-kestrow-uinput.rules >/dev/null 2>&1; then
     check "... the refused /dev/uinput named with its fix" says "$work/user.txt" "sudo setfacl -m u:$user:rw /dev/uinput"
+  elif [ -e /dev/uinput ]; then
+    check "... the refused /dev/uinput named with its fix (the udev rule)" says "$work/user.txt" "install Kestrow's package"
   else
     check "... the missing /dev/uinput named with its fix" says "$work/user.txt" "Fix: sudo modprobe uinput"
   fi

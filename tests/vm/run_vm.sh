@@ -6,8 +6,9 @@
 # SCRIPT is copied to RESULTS_DIR/run.sh and runs chrooted in the host's
 # root (shared read-only), with RESULTS_DIR writable at /run/kestrow-vm. The
 # console goes to RESULTS_DIR/console.log. No KVM is needed: the machine is
-# emulated. Its display is the standard VGA card, which the compositor's DRM
-# backend drives (bochs-drm), shown nowhere.
+# emulated. Its display is a virtio-gpu card with two outputs (Virtual-1
+# 1024x768, Virtual-2 800x600), which the compositors' DRM backends drive,
+# shown nowhere.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 results=$(cd "$1" && pwd) script=$2 timeout=${3:-240}
@@ -26,8 +27,12 @@ if [ -w /dev/kvm ] && timeout 20 qemu-system-x86_64 -enable-kvm -cpu host -m 256
   accel=(-enable-kvm -cpu host)
 fi
 echo "vm: ${accel[*]:-emulated, without KVM}" >&2
-timeout --kill-after=10 "$timeout" qemu-system-x86_64 "${accel[@]}" -m 1024 -smp 2 -nographic -vga std -no-reboot -nic none \
-  -kernel "$kernel" -initrd "$initrd" -append "console=ttyS0 panic=-1 quiet" \
+# The emulator before the host's other work (nice -10, where that may be
+# set): emulated, the machine needs about three of the host's cores, and
+# beside a host whose every core is busy it would run three times slower,
+# its programs' timing with it.
+timeout --kill-after=10 "$timeout" nice -n -10 qemu-system-x86_64 "${accel[@]}" -m 1024 -smp 2 -nographic -vga none -device virtio-gpu-pci,max_outputs=2 -no-reboot -nic none \
+  -kernel "$kernel" -initrd "$initrd" -append "console=ttyS0 panic=-1 quiet video=Virtual-1:1024x768 video=Virtual-2:800x600e" \
   -fsdev local,id=r,path=/,security_model=none,readonly=on,multidevs=remap \
   -device virtio-9p-pci,fsdev=r,mount_tag=hostroot \
   -fsdev local,id=w,path="$results",security_model=none,multidevs=remap \

@@ -25,6 +25,14 @@ typed FILE TEXT [LABEL]    what a Wayland program got, without the control
 clicks WAYLAND_LOG MACRO [LABEL]
                            the program's protocol log has a left press at
                            each of the macro's left-down positions
+landed WAYLAND_LOG MACRO X Y W H LABEL
+                           the macro's left clicks on the output at X,Y (W
+                           by H) are the presses its program got
+held-recorded PLAN_LOG MACRO DELAY RATE TYPED LABEL
+                           a held A recorded under a compositor's repeat
+hold FILE MACRO LABEL [exact]
+                           FILE holds as many a as MACRO presses A (within
+                           one, or exactly)
 count FILE CHAR MACRO LABEL [TABLE RECORDED_ON [SKIP]]
                            FILE, after its first SKIP bytes, holds CHAR as
                            often as MACRO presses A (noted in TABLE)
@@ -70,6 +78,8 @@ def gtest(stage, path):
     except (OSError, ET.ParseError) as e:
         check(stage, False, f"no results ({e.__class__.__name__})")
         return
+    if not cases:
+        check(stage, False, "no test ran")
     for case in cases:
         name = f"{stage} {case.get('name')}"
         failure = case.find("failure")
@@ -142,7 +152,7 @@ def record(plan_log, macro, watch_log, keyboard_log):
     done = person(plan_log)
     got = [(e.time, describe(e)) for e in events if describe(e)]
     ok = check("record: the file holds the person's keys, buttons and wheels in order",
-               [w for _, w in got] == [w for _, w in done],
+               bool(done) and [w for _, w in got] == [w for _, w in done],
                f"\n  recorded {[w for _, w in got]}\n  done     {[w for _, w in done]}")
     # The kernel's times, as a reader of the person's keyboard had them: the
     # same gaps to the millisecond.
@@ -194,13 +204,13 @@ def play(macro, watch_log, libinput_log):
                 sent.append(f"{'down' if value else 'up'} {scan:x}" + (" ext" if ext else ""))
             elif typ == 2 and code in (11, 12):  # the high-resolution wheels
                 sent.append(f"{'wheel' if code == 11 else 'hwheel'} {value}")
-    check("play: Kestrow's devices send the very keys, buttons and wheels", sent == expected,
+    check("play: Kestrow's devices send the very keys, buttons and wheels", bool(expected) and sent == expected,
           f"\n  sent     {sent}\n  expected {expected}")
     moves = []
     for e in events:
         if e.message >= 0x200 and e.message <= 0x20E and (not moves or moves[-1] != (e.low, e.high)):
             moves.append((e.low, e.high))
-    check("play: the pointer goes to each recorded position", positions == moves,
+    check("play: the pointer goes to each recorded position", bool(moves) and positions == moves,
           f"\n  set      {positions}\n  recorded {moves}")
     names, seen = {}, {"keys": 0, "buttons": 0, "wheel": 0, "kestrow-read": 0}
     for line in open(libinput_log, errors="replace"):
@@ -218,7 +228,7 @@ def play(macro, watch_log, libinput_log):
     want_keys = sum(1 for w in expected if w.split()[1] not in BUTTONS.values() and not w.startswith(("wheel", "hwheel")))
     want_buttons = sum(1 for w in expected if w.split()[1] in BUTTONS.values())
     check("play: libinput takes Kestrow's keyboard and pointer like any other",
-          seen["keys"] == want_keys and seen["buttons"] == want_buttons and seen["wheel"] >= 1,
+          want_keys > 0 and want_buttons > 0 and seen["keys"] == want_keys and seen["buttons"] == want_buttons and seen["wheel"] >= 1,
           f"libinput saw {seen}, expected {want_keys} keys and {want_buttons} buttons")
 
 
@@ -396,6 +406,45 @@ def clicks(log, macro, label="wayland"):
     check(f"{label}: the clicks land at the recorded positions {want}", bool(want) and got == want, f"the program got {got}")
 
 
+def landed(log, macro, x, y, w, h, label):
+    """The macro's left clicks on the output at X,Y (W by H) are where the program there got its presses, in its
+    own surface's coordinates (the program fills the output)."""
+    x, y, w, h = int(x), int(y), int(w), int(h)
+    want = [(e.low - x, e.high - y) for e in mcr.read(macro)
+            if e.message == 0x201 and x <= e.low < x + w and y <= e.high < y + h]
+    got = presses(log)
+    check(f"{label}: the clicks on the output at {x},{y} land there, at {want}", bool(want) and got == want,
+          f"the program there got {got}")
+
+
+def hold(path, macro, label, exact=False):
+    """A held A: the program typed as many as the macro presses A (within one while recording: the program's
+    repeat timer and the recording's run from the same press, a moment apart)."""
+    want = sum(1 for e in mcr.read(macro) if e.message == mcr.KEY_DOWN and (e.low >> 8) & 0xFF == 0x1E)
+    got = open(path, "rb").read().count(b"a") if os.path.exists(path) else -1
+    near = got == want if exact else abs(got - want) <= 1
+    check(f"{label}: the macro presses A {want} times, the program typed {got}", want > 10 and near,
+          f"typed {got}, {want} in the macro")
+
+
+def held_recorded(plan_log, macro, delay, rate, typed_file, label):
+    """A held A recorded under a compositor: the macro's presses are the compositor's schedule over the hold (the
+    press, a repeat after DELAY ms and then RATE a second until the release, by the person's log), within one;
+    what the program typed meanwhile is told (a program that falls behind types fewer)."""
+    times = {}
+    for line in open(plan_log):
+        parts = line.split()
+        if len(parts) >= 4 and parts[1:4] in (["key", "30", "1"], ["key", "30", "0"]):
+            times.setdefault(parts[3], float(parts[0]))
+    delay, rate = int(delay), int(rate)
+    held = times.get("0", 0) - times.get("1", 0)
+    due = 1 + sum(1 for k in range(10000) if delay + k * 1000 / rate < held)
+    want = sum(1 for e in mcr.read(macro) if e.message == mcr.KEY_DOWN and (e.low >> 8) & 0xFF == 0x1E)
+    typed = open(typed_file, "rb").read().count(b"a") if os.path.exists(typed_file) else -1
+    check(f"{label}: the macro presses A {want} times, as the compositor repeats a {held:.0f} ms hold "
+          f"({due}; the program typed {typed})", held > 1000 and abs(want - due) <= 1, f"{want} in the macro, {due} due")
+
+
 def count(path, char, macro, label, table=None, recorded=None, skip=0):
     """The characters after the first SKIP bytes of FILE."""
     want = sum(1 for e in mcr.read(macro) if e.message == mcr.KEY_DOWN and (e.low >> 8) & 0xFF == 0x1E)
@@ -405,8 +454,14 @@ def count(path, char, macro, label, table=None, recorded=None, skip=0):
         note_held(table, recorded, "kernel", want, got)
 
 
+CHECKS = {"gtest": gtest, "record": record, "play": play, "held": held, "timing-macro": timing_macro,
+          "timing": timing, "seat": seat, "keyboard": keyboard, "typed": typed, "clicks": clicks,
+          "count": count, "made": made, "landed": landed, "held-recorded": held_recorded, "hold": lambda p, m, l, e="": hold(p, m, l, e == "exact")}
+
+
 if __name__ == "__main__":
     command, args = sys.argv[1], sys.argv[2:]
-    {"gtest": gtest, "record": record, "play": play, "held": held, "timing-macro": timing_macro,
-     "timing": timing, "seat": seat, "keyboard": keyboard, "typed": typed, "clicks": clicks,
-     "count": count, "made": made}[command](*args)
+    try:
+        CHECKS[command](*args)
+    except Exception as e:  # a log or a file that is not there is a failed check, never a silent one
+        check(f"{command} {' '.join(os.path.basename(a) for a in args)}", False, f"{e.__class__.__name__}: {e}")

@@ -29,9 +29,15 @@ for held in x11-held.mcr win32-held.mcr; do
   [ -f "$logs/$held" ] && cp "$logs/$held" "$results/inputs/"
 done
 cp "$here/../tools/mcr.py" "$results/tests/tools/"
+# Kestrow's udev rule, as the package installs it (the machine's udev reads
+# it from /run/udev/rules.d).
+cp "$here/../../packaging/linux/70-kestrow-uinput.rules" "$results/"
 printf 'sh /run/kestrow-vm/tests/vm/vm_tests.sh /run/kestrow-vm/bin\n' >"$results/start.sh"
 started=$(date +%s)
-bash "$here/run_vm.sh" "$results" "$results/start.sh" 600
+# The limit is one a busy host does not reach: the machine runs about 5
+# minutes alone, 7 beside a hog on every core, longer where the emulator's
+# priority cannot be raised.
+bash "$here/run_vm.sh" "$results" "$results/start.sh" 900
 code=$?
 echo "the virtual machine ran for $(($(date +%s) - started)) s (exit $code)"
 cp "$results/console.log" "$logs/vm-console.log" 2>/dev/null

@@ -13,27 +13,47 @@ work=$(mktemp -d)
 tool=$build/kestrow_vm_tool
 checks="python3 $here/vm_checks.py"
 screen=1024x768
-kestrow() { timeout -s INT 60 "$build/kestrow" "$@"; }
+# Every wait below is for an event (a device there, a line written, a
+# process ended), never for a fixed time, with limits a busy host does not
+# reach: the machine is emulated, and a host with every core taken runs it
+# three times slower.
+kestrow() { timeout -s INT 150 "$build/kestrow" "$@"; }
 ok() { echo "ok: $1"; }
 failed() { echo "FAILED: $1"; }
-# watch PREFIX LOG: a reader of those devices, in the background ($watcher).
-watch() {
-  timeout 120 "$tool" watch "$1" "$2" &
-  watcher=$!
-  sleep 0.3
+# until_true SECONDS COMMAND...: true once COMMAND succeeds, polling.
+until_true() {
+  limit=$(($(date +%s) + $1))
+  shift
+  while ! "$@" 2>/dev/null; do
+    [ "$(date +%s)" -ge $limit ] && return 1
+    sleep 0.1
+  done
 }
+# The readers of the devices read each event as it comes, before anything
+# else the machine runs (a device's events still unread when it goes are
+# lost to its readers).
+promptly() { chrt -f 50 "$@"; }
+# watch PREFIX LOG: a reader of those devices, in the background ($watcher),
+# once it reads them.
+watch() {
+  promptly timeout 300 "$tool" watch "$1" "$2" &
+  watcher=$!
+  until_true 60 grep -q "^watching" "$2" || failed "the watcher of $1 did not start"
+}
+# What the devices hold is read before the watcher ends.
 unwatch() {
-  sleep 0.3
   kill -TERM "$watcher" 2>/dev/null
   wait "$watcher" 2>/dev/null
 }
 libinput_view() {
-  timeout 120 libinput debug-events --udev seat0 --show-keycodes >"$1" 2>&1 &
+  promptly timeout 300 stdbuf -oL libinput debug-events --udev seat0 --show-keycodes >"$1" 2>&1 &
   viewer=$!
-  sleep 1
+  until_true 60 grep -q "DEVICE_ADDED" "$1" || failed "libinput debug-events did not start"
 }
+# libinput's reader prints what it read as it reads it: the events of the
+# devices that are gone are all there once it has printed their removal.
 unview() {
-  sleep 0.5
+  until_true 30 sh -c "! grep -q 'DEVICE_ADDED *Kestrow' '$1' || grep -q 'DEVICE_REMOVED *Kestrow' '$1'"
   kill -TERM "$viewer" 2>/dev/null
   wait "$viewer" 2>/dev/null
 }
@@ -44,9 +64,9 @@ unview() {
 record_during() {
   local plan=$1 macro=$2 out=$3 person recorder
   shift 3
-  timeout 60 "$tool" person "$plan" >"$plan.log" &
+  promptly timeout 150 "$tool" person "$plan" >"$plan.log" &
   person=$!
-  timeout 60 "$build/kestrow" --record --backend evdev --screen $screen "$macro" >"$out" 2>&1 &
+  timeout 150 "$build/kestrow" --record --backend evdev --screen $screen "$macro" >"$out" 2>&1 &
   recorder=$!
   wait $person
   [ $# -gt 0 ] && "$@"
@@ -60,10 +80,14 @@ record_during() {
   phase() { echo "== $1 ($(($(date +%s) - t0)) s in)"; }
   phase "the machine"
   if modprobe evdev && modprobe uinput && [ -c /dev/uinput ]; then ok "modprobe evdev uinput"; else failed "modprobe evdev uinput"; fi
+  # Kestrow's udev rule, as its package installs it.
+  mkdir -p /run/udev/rules.d && cp "$out/70-kestrow-uinput.rules" /run/udev/rules.d/
   /lib/systemd/systemd-udevd --daemon >/dev/null 2>&1
   # udevadm does nothing in a chroot unless told to.
   export SYSTEMD_IGNORE_CHROOT=1
-  udevadm trigger && udevadm settle && ok "udev gives the devices their properties" || failed "udev"
+  # The devices there before udev are added again, as a boot does: a
+  # "change" gives them their properties but not their group and mode.
+  udevadm trigger --action=add && udevadm settle && ok "udev gives the devices their properties" || failed "udev"
 
   phase "the backend's scenarios"
   (cd "$work" && timeout 150 "$build/kestrow_evdev_tests" --gtest_output="xml:$work/contract.xml" >"$out/contract.log" 2>&1)
@@ -172,7 +196,7 @@ PLAN
   unwatch
   watcher=$keys_watcher
   unwatch
-  unview
+  unview "$work/libinput-record.log"
   [ $code = 0 ] && ok "record: kestrow --record ends with 0 on SIGTERM" || { failed "record: exit $code"; cat "$work/record.out"; }
   $checks record "$work/plan.log" "$work/rec.mcr" "$work/record-watch.log" "$work/record-keys.log"
   grep -q "POINTER_MOTION_ABSOLUTE.*50\.00/ *50\.00" "$work/libinput-record.log" &&
@@ -275,7 +299,7 @@ mcr.write('$work/long.mcr', ev + [(0x200, 100 + i, 200, 100 + i * 100) for i in 
   kill -INT $recorder
   echo "   the program's first line ran $((($(date +%s%N) - started) / 1000000)) ms after it was started"
   waited=0
-  while kill -0 $recorder 2>/dev/null && [ $waited -lt 20 ]; do sleep 0.5; waited=$((waited + 1)); done
+  while kill -0 $recorder 2>/dev/null && [ $waited -lt 120 ]; do sleep 0.5; waited=$((waited + 1)); done
   kill -0 $recorder 2>/dev/null && { kill -KILL $recorder; code=killed; } || { wait $recorder; code=$?; }
   [ "$code" = 0 ] && [ -f "$work/early.mcr" ] && ok "signals: SIGINT at kestrow --record's first line ends it, the file written (exit 0)" ||
     { failed "signals: SIGINT at --record's first line: exit $code"; cat "$work/early-record.out"; }
@@ -289,7 +313,7 @@ mcr.write('$work/long.mcr', ev + [(0x200, 100 + i, 200, 100 + i * 100) for i in 
   while ! catches_int $player && [ $waited -lt 2000 ]; do sleep 0.01; waited=$((waited + 1)); done
   kill -INT $player
   waited=0
-  while kill -0 $player 2>/dev/null && [ $waited -lt 20 ]; do sleep 0.5; waited=$((waited + 1)); done
+  while kill -0 $player 2>/dev/null && [ $waited -lt 120 ]; do sleep 0.5; waited=$((waited + 1)); done
   kill -0 $player 2>/dev/null && { kill -KILL $player; code=killed; } || { wait $player; code=$?; }
   unwatch
   [ "$code" = 2 ] && ok "signals: SIGINT during kestrow --play's start cancels it (exit 2)" ||
@@ -302,7 +326,7 @@ mcr.write('$work/long.mcr', ev + [(0x200, 100 + i, 200, 100 + i * 100) for i in 
   kestrow --play --backend evdev --screen $screen "$work/rec.mcr" >"$work/play.out" 2>&1
   code=$?
   unwatch
-  unview
+  unview "$work/libinput-play.log"
   [ $code = 0 ] && ok "play: exit 0" || { failed "play: exit $code"; cat "$work/play.out"; }
   $checks play "$work/rec.mcr" "$work/play-watch.log" "$work/libinput-play.log"
   $checks held "$work/play-watch.log" "play: nothing left pressed"
@@ -321,7 +345,7 @@ mcr.write('$work/own-break.mcr', ev)
 "
   printf 'waitevent Kestrow pointer\nsleep 300\nkey 29 1\nsleep 50\nkey 119 1\nsleep 400\nkey 119 0\nkey 29 0\n' >"$work/break-plan"
   watch Kestrow "$work/break-watch.log"
-  timeout 60 "$tool" person "$work/break-plan" >/dev/null &
+  promptly timeout 150 "$tool" person "$work/break-plan" >/dev/null &
   person=$!
   start=$(date +%s)
   kestrow --play --backend evdev --screen $screen "$work/long.mcr" >"$work/break.out" 2>&1
@@ -358,7 +382,7 @@ mcr.write('$work/short.mcr', [(0x200, 100 + i, 200, i * 100) for i in range(40)]
     { failed "hotkeys: the macro's own chords: exit $code"; cat "$work/own-chords.out"; }
   chord='key 29 1\nkey 56 1\nkey 42 1\nkey 57 1\nsleep 50\nkey 57 0\nkey 42 0\nkey 56 0\nkey 29 0\n'
   printf "waitevent Kestrow pointer\nsleep 500\n${chord}sleep 1500\n${chord}" >"$work/pause-plan"
-  timeout 60 "$tool" person "$work/pause-plan" >/dev/null &
+  promptly timeout 150 "$tool" person "$work/pause-plan" >/dev/null &
   person=$!
   kestrow --play --stop-on-input --backend evdev --screen $screen "$work/short.mcr" >"$work/pause.out" 2>&1
   code=$?
@@ -396,7 +420,7 @@ mcr.write('$work/short.mcr', [(0x200, 100 + i, 200, i * 100) for i in range(40)]
     kestrow --play --backend evdev --screen $screen "$work/timing.mcr" >/dev/null 2>&1
     unwatch
     watch "Plain loop" "$work/timing-loop-$round.log"
-    timeout 60 "$tool" loop "$work/timing.mcr" $screen
+    timeout 150 "$tool" loop "$work/timing.mcr" $screen
     unwatch
     $checks timing "$work/timing.mcr" "$work/timing-kestrow-$round.log" "$work/timing-loop-$round.log" "round $round"
   done

@@ -11,7 +11,8 @@
 //                             button CODE 0|1 | wheel N | hwheel N |
 //                             wait FILE (until it exists) |
 //                             waitname NAME (until such a device is there) |
-//                             waitevent NAME (until it sends) |
+//                             waitevent NAME (until it sends, or
+//                             has sent) |
 //                             hold CODE MS DELAY PERIOD (CODE held
 //                             MS ms on the first keyboard, which
 //                             repeats it itself, as a PS/2
@@ -25,8 +26,10 @@
 //   vm_tool watch PREFIX OUT
 //                           reads every input device whose name begins with
 //                           PREFIX, also those that appear later, until
-//                           SIGTERM: one line each event, "SEC.USEC NAME
-//                           TYPE CODE VALUE" with the kernel's time; when a
+//                           SIGTERM (and what they still hold then): first
+//                           "watching PREFIX", then one line each event,
+//                           "SEC.USEC NAME TYPE CODE VALUE" with the
+//                           kernel's time; when a
 //                           keyboard goes away, "gone NAME held N": the keys
 //                           it had down (EVIOCGKEY) after its last report.
 //   vm_tool loop MACRO WxH [AFTER]
@@ -90,30 +93,52 @@ void Settle(libevdev_uinput* ui) {
   usleep(200000);
 }
 
-// Until a device of that name is there, and with `sending` until it sends;
-// false when it does not come.
+// Whether a device sent anything before it was opened here: a pointer
+// away from 0,0 or a key down (a device starts at 0,0 with nothing down).
+bool SentBefore(int fd) {
+  for (unsigned axis : {ABS_X, ABS_Y}) {
+    input_absinfo info{};
+    if (ioctl(fd, EVIOCGABS(axis), &info) == 0 && info.value != 0) return true;
+  }
+  unsigned long keys[(KEY_MAX + 64) / 64] = {};
+  if (ioctl(fd, EVIOCGKEY(sizeof keys), keys) >= 0)
+    for (unsigned long word : keys)
+      if (word != 0) return true;
+  return false;
+}
+
+// Until a device of that name is there (the name, or the name and more
+// after a space: "Kestrow pointer" is each of Kestrow's pointers), and with
+// `sending` until one of them sends (or has sent); false when none comes
+// within two minutes.
 bool WaitFor(const std::string& wanted, bool sending) {
-  int found = -1;
-  for (int i = 0; i < 12000 && found < 0; ++i) {
-    for (int n = 0; n < 64 && found < 0; ++n) {
+  std::map<int, int> found;  // event number, its fd
+  bool sent = false;
+  for (int i = 0; i < 12000 && !sent && (sending || found.empty()); ++i) {
+    for (int n = 0; n < 64; ++n) {
+      if (found.count(n) != 0) continue;
       const int fd = ::open(("/dev/input/event" + std::to_string(n)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) continue;
       char name[256] = "";
       ioctl(fd, EVIOCGNAME(sizeof name - 1), name);
-      if (wanted == name)
-        found = fd;
-      else
+      const std::string have = name;
+      if (have == wanted || have.rfind(wanted + " ", 0) == 0) {
+        found[n] = fd;
+        sent = sent || SentBefore(fd);
+      } else {
         close(fd);
+      }
     }
-    if (found < 0) usleep(5000);
+    if (found.empty() || sent) {
+      if (found.empty()) usleep(10000);
+      continue;
+    }
+    std::vector<pollfd> ready;
+    for (const auto& [n, fd] : found) ready.push_back({fd, POLLIN, 0});
+    sent = poll(ready.data(), ready.size(), 10) > 0;
   }
-  bool sent = !sending;
-  for (int i = 0; i < 6000 && !sent && found >= 0; ++i) {
-    pollfd p{found, POLLIN, 0};
-    sent = poll(&p, 1, 10) > 0;
-  }
-  if (found >= 0) close(found);
-  return found >= 0 && sent;
+  for (const auto& [n, fd] : found) close(fd);
+  return !found.empty() && (sent || !sending);
 }
 
 void Send(libevdev_uinput* ui, unsigned type, unsigned code, int value) {
@@ -198,6 +223,7 @@ int Person(const char* plan) {
     if (what == "waitname" || what == "waitevent") {
       const bool sent = WaitFor(line.substr(what.size() + 1), what == "waitevent");
       std::printf("%.3f %s%s\n", NowMs(), line.c_str(), sent ? "" : " (not found)");
+      std::fflush(stdout);
       continue;
     }
     if (what == "wait") {
@@ -276,10 +302,15 @@ int Watch(const char* prefix, const char* out) {
     }
   };
   scan();
-  while (!stop) {
+  std::fprintf(log, "watching %s\n", prefix);  // the caller may go on
+  std::fflush(log);
+  // After SIGTERM, the last turns read what the devices still hold.
+  for (bool last = false, read_some = true; !last || read_some;) {
+    last = stop != 0;
+    read_some = false;
     std::vector<pollfd> fds{{notify, POLLIN, 0}};
     for (auto& [fd, w] : open) fds.push_back({fd, POLLIN, 0});
-    poll(fds.data(), fds.size(), 100);
+    poll(fds.data(), fds.size(), last ? 0 : 100);
     char buffer[4096];
     if (read(notify, buffer, sizeof buffer) > 0) scan();
     for (std::size_t i = 1; i < fds.size(); ++i) {
@@ -289,6 +320,7 @@ int Watch(const char* prefix, const char* out) {
       input_event ev[64];
       const ssize_t n = read(fd, ev, sizeof ev);
       if (n < 0 && errno == EAGAIN) continue;
+      read_some = true;
       if (n <= 0) {
         std::fprintf(log, "gone %s held %d\n", w.name.c_str(), w.held);
         std::fflush(log);

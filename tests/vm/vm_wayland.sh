@@ -17,7 +17,7 @@ export XDG_RUNTIME_DIR=/run/kestrow-xdg WAYLAND_DISPLAY=wayland-1 QT_QPA_PLATFOR
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 mkdir -p /dev/shm && { mountpoint -q /dev/shm || mount -t tmpfs tmpfs /dev/shm; }  # the clients' shared memory
 mkdir -p /dev/pts && { mountpoint -q /dev/pts || mount -t devpts devpts /dev/pts; }  # the terminal's
-modprobe bochs 2>/dev/null || modprobe bochs-drm 2>/dev/null
+modprobe virtio-gpu 2>/dev/null  # two outputs, Virtual-1 and Virtual-2
 udevadm trigger && udevadm settle
 # The window's own copy, its settings file beside it: no first start.
 mkdir -p "$work/app" "$work/config"
@@ -26,21 +26,13 @@ printf '[Stat]\nStart=5\n' >"$work/app/kestrow.ini"
 export XDG_CONFIG_HOME=$work/config
 
 wayland_pids=""
-# until SECONDS COMMAND...: true once COMMAND succeeds, polling.
-until_true() {
-  limit=$(($(date +%s) + $1))
-  shift
-  while ! "$@" 2>/dev/null; do
-    [ "$(date +%s)" -ge $limit ] && return 1
-    sleep 0.2
-  done
-}
 # terminal NAME: a weston-terminal whose `cat` writes what it is typed,
 # raw, to $work/NAME.txt, its protocol log in $work/NAME-wayland.log; waits
 # until it has the keyboard.
 terminal() {
   : >"$work/$1.txt"
-  printf '#!/bin/sh\nstty raw -echo\nexec cat >%s\n' "$work/$1.txt" >"$work/$1.sh"
+  rm -f "$work/$1.ready"
+  printf '#!/bin/sh\nstty raw -echo\n: >%s\nexec cat >%s\n' "$work/$1.ready" "$work/$1.txt" >"$work/$1.sh"
   chmod +x "$work/$1.sh"
   WAYLAND_DEBUG=client weston-terminal --shell="$work/$1.sh" >"$work/$1-wayland.log" 2>&1 &
   term=$!
@@ -49,11 +41,19 @@ terminal() {
     failed "wayland: the terminal $1 never had the keyboard"
     return 1
   }
-  sleep 1  # and its cat runs
+  until_true 60 test -e "$work/$1.ready" || failed "wayland: the terminal $1 never ran its cat"
 }
 stop_terminal() {
   kill "$term" 2>/dev/null
   wait "$term" 2>/dev/null
+}
+# clickdot NAME: a weston-clickdot, its protocol log in $work/NAME-wayland.log,
+# once it has drawn.
+clickdot() {
+  WAYLAND_DEBUG=client weston-clickdot >"$work/$1-wayland.log" 2>&1 &
+  dot=$!
+  wayland_pids="$wayland_pids $dot"
+  until_true 60 grep -q "wl_surface[@#][0-9]*\.commit" "$work/$1-wayland.log" || failed "wayland: weston-clickdot $1 never drew"
 }
 person_types() {  # person_types PLAN: the person does PLAN, now
   timeout 120 "$tool" person "$1" >>"$work/wayland-person.log" 2>&1
@@ -71,17 +71,31 @@ tap() {
 # A keyboard and a mouse on the seat from the start, as a desktop has them:
 # the compositor gives its clients a keyboard and a pointer only while the
 # seat has such a device.
-printf 'sleep 900000\n' >"$work/idle-plan"
-timeout 900 "$tool" person "$work/idle-plan" >/dev/null 2>&1 &
+printf 'waitname Test person mouse\nsleep 900000\n' >"$work/idle-plan"
+timeout 900 "$tool" person "$work/idle-plan" >"$work/idle-plan.log" 2>&1 &
 idle=$!
-sleep 1
-# Its own keys' repeat after 3 s: a playback's held key is pressed again
-# within that. Windows and X repeat after 500 and 660 ms by default, but a
-# playback sends a macro's first event at once (as on Windows), so a hold
-# that begins a macro has its first repeat its recorded time after the
-# start: 2.5 s for the hold recorded under Wine, whose --record is slow to
-# start.
-printf '[keyboard]\nrepeat-delay=3000\nrepeat-rate=40\n' >"$work/weston.ini"
+until_true 60 grep -q "waitname Test person mouse$" "$work/idle-plan.log" ||
+  failed "wayland: the seat's keyboard and mouse were not made"
+# Two outputs side by side, 1024x768 and 800x600 (a gap below the second),
+# a program on each (kiosk-shell's app-ids: the terminals on the first,
+# weston-clickdot on the second; a program without one goes to the output
+# of the program that has the keyboard),
+# and a usual repeat of held keys, after 400 ms, 40 a second: a playback's
+# held key, which the macro repeats on its own schedule, must not be
+# repeated by the programs as well.
+cat >"$work/weston.ini" <<INI
+[keyboard]
+repeat-delay=400
+repeat-rate=40
+[output]
+name=Virtual-1
+mode=1024x768
+app-ids=org.freedesktop.weston.wayland-terminal
+[output]
+name=Virtual-2
+mode=800x600
+app-ids=org.freedesktop.weston.wayland-clickdot
+INI
 weston --config="$work/weston.ini" --backend=drm-backend.so --use-pixman --shell=kiosk-shell.so --tty=1 --continue-without-input --debug \
   --socket=wayland-1 --log="$work/weston.log" >/dev/null 2>&1 &
 weston=$!
@@ -218,6 +232,127 @@ mcr.write('$work/held-elsewhere.mcr', ev)
   $checks clicks "$work/typed-held-wayland.log" "$work/held-elsewhere.mcr" "wayland: kestrow --play, the desktop from the compositor"
   unwatch
   kill $wayland_pids 2>/dev/null
+  wayland_pids=""
 fi
-kill "$weston" "$idle" 2>/dev/null
+
+# On two outputs, with kestrow --record and --play (the desktop from the
+# compositor): the person clicks in the program on the second output and in
+# the terminal on the first, then holds A 1.5 s, the kernel repeating it
+# (which no Wayland program sees: the compositor's programs repeat it on
+# the compositor's schedule); the recording is played into fresh programs.
+# NAME is the compositor, DELAY and RATE its repeat; its outputs Virtual-1 (1024x768 at 0,0) and
+# Virtual-2 (800x600 at 1024,0); its programs fill their output.
+two_outputs() {  # two_outputs NAME DELAY RATE
+  name=$1
+  cat >"$work/$name-plan" <<PLAN
+waitevent Kestrow pointer
+sleep 500
+move 200 0
+sleep 30
+move 200 0
+sleep 30
+move 200 0
+sleep 30
+move 200 -100
+sleep 300
+button 272 1
+sleep 60
+button 272 0
+sleep 300
+move -300 50
+sleep 30
+move -300 0
+sleep 30
+move -300 0
+sleep 300
+button 272 1
+sleep 60
+button 272 0
+sleep 500
+key 30 1
+sleep 1500
+key 30 0
+sleep 700
+PLAN
+  clickdot "$name-dot1"
+  terminal "$name-typed1" || return
+  promptly timeout 150 "$tool" person "$work/$name-plan" >"$work/$name-plan.log" 2>&1 &
+  person=$!
+  timeout 150 "$work/app/kestrow" --record --backend evdev "$work/$name.mcr" >"$work/$name-record.out" 2>&1 &
+  recorder=$!
+  wait $person
+  kill -TERM $recorder
+  wait $recorder
+  code=$?
+  [ $code = 0 ] || { failed "$name: kestrow --record: exit $code"; cat "$work/$name-record.out"; }
+  sleep 0.5
+  stop_terminal
+  kill $dot 2>/dev/null
+  $checks landed "$work/$name-dot1-wayland.log" "$work/$name.mcr" 1024 0 800 600 "$name: recording on two outputs"
+  $checks landed "$work/$name-typed1-wayland.log" "$work/$name.mcr" 0 0 1024 768 "$name: recording on two outputs"
+  $checks held-recorded "$work/$name-plan.log" "$work/$name.mcr" $2 $3 "$work/$name-typed1.txt" \
+    "$name: a hold recorded under the compositor's repeat ($2 ms, $3 a second)"
+  clickdot "$name-dot2"
+  terminal "$name-typed2" || return
+  "$work/app/kestrow" --play --backend evdev "$work/$name.mcr" >"$work/$name-play.out" 2>&1
+  code=$?
+  [ $code = 0 ] || { failed "$name: kestrow --play: exit $code"; cat "$work/$name-play.out"; }
+  sleep 0.5
+  stop_terminal
+  kill $dot 2>/dev/null
+  $checks landed "$work/$name-dot2-wayland.log" "$work/$name.mcr" 1024 0 800 600 "$name: playback on two outputs"
+  $checks landed "$work/$name-typed2-wayland.log" "$work/$name.mcr" 0 0 1024 768 "$name: playback on two outputs"
+  $checks hold "$work/$name-typed2.txt" "$work/$name.mcr" "$name: the hold played" exact
+  grep -q "^open Kestrow pointer Virtual-2" "$work/$name-watch.log" &&
+    ok "$name: a pointer for each output (Kestrow pointer Virtual-1, Kestrow pointer Virtual-2)" ||
+    failed "$name: no pointer for the second output: $(grep '^open' "$work/$name-watch.log" | sort -u | tr '\n' ' ')"
+}
+if [ -S "$XDG_RUNTIME_DIR/wayland-1" ]; then
+  watch Kestrow "$work/weston-watch.log"
+  two_outputs weston 400 40
+  unwatch
+  kill $wayland_pids 2>/dev/null
+fi
+kill "$weston" 2>/dev/null
+wait "$weston" 2>/dev/null
+
+# Sway (wlroots, its pixman renderer) as an ordinary user, seatd giving it
+# the card and the input devices; its repeat after 600 ms, 25 a second; the
+# programs fullscreen on their outputs' workspaces.
+wayland_pids=""
+seatd -u nobody -g nogroup >"$work/seatd.log" 2>&1 &
+seatd=$!
+until_true 30 test -S /run/seatd.sock || failed "sway: seatd did not start"
+sway_home=$work/sway-home
+mkdir -p "$sway_home" /run/kestrow-sway
+chown nobody "$sway_home" /run/kestrow-sway
+chmod 700 /run/kestrow-sway
+cat >"$sway_home/config" <<CONFIG
+output Virtual-1 mode 1024x768 pos 0 0 scale 1
+output Virtual-2 mode 800x600 pos 1024 0 scale 1
+workspace 1 output Virtual-1
+workspace 2 output Virtual-2
+assign [app_id="org.freedesktop.weston.wayland-clickdot"] workspace 2
+assign [app_id="org.freedesktop.weston.wayland-terminal"] workspace 1
+for_window [app_id="^org[.]freedesktop[.]weston[.]"] fullscreen enable
+default_border none
+input type:keyboard repeat_delay 600
+input type:keyboard repeat_rate 25
+CONFIG
+setpriv --reuid=65534 --regid=65534 --clear-groups env -u WAYLAND_DISPLAY HOME="$sway_home" \
+  XDG_RUNTIME_DIR=/run/kestrow-sway LIBSEAT_BACKEND=seatd WLR_BACKENDS=drm,libinput WLR_RENDERER=pixman \
+  timeout 300 sway -c "$sway_home/config" >"$work/sway.log" 2>&1 &
+sway=$!
+export WAYLAND_DISPLAY=/run/kestrow-sway/wayland-1
+if until_true 60 test -S "$WAYLAND_DISPLAY"; then
+  ok "sway: runs as an ordinary user (nobody), seatd giving it the devices (DRM, pixman, two outputs)"
+  watch Kestrow "$work/sway-watch.log"
+  two_outputs sway 600 25
+  unwatch
+  kill $wayland_pids 2>/dev/null
+else
+  failed "sway: did not start"
+  tail -20 "$work/sway.log"
+fi
+kill "$sway" "$seatd" "$idle" 2>/dev/null
 wait 2>/dev/null

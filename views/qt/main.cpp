@@ -74,28 +74,52 @@ std::vector<TEventMsg> MacroRecords(const std::vector<std::string>& files) {
 
 bool DisplaySet(const char* name) { return std::getenv(name) != nullptr && *std::getenv(name) != '\0'; }
 
-// The desktop as the toolkit has it, for an input system that cannot ask
-// the display: the screens' joint geometry in logical pixels.
-void TellDesktop(LinuxApp& machine) {
+// The desktop as the toolkit has it: the screens' joint geometry (from
+// 0,0), the primary screen's centre and each output, in logical pixels.
+struct ToolkitDesktop {
+  TPoint extent, centre;
+  std::vector<TScreenArea> outputs;
+};
+ToolkitDesktop DesktopOfToolkit() {
+  ToolkitDesktop desktop;
   if (const QScreen* primary = QGuiApplication::primaryScreen()) {
     const QRect all = primary->virtualGeometry(), main = primary->geometry();
-    machine.Input().SetDesktop({all.x() + all.width(), all.y() + all.height()}, {main.center().x(), main.center().y()});
+    desktop.extent = {all.x() + all.width(), all.y() + all.height()};
+    desktop.centre = {main.center().x(), main.center().y()};
+    for (const QScreen* screen : QGuiApplication::screens()) {
+      const QRect area = screen->geometry();
+      desktop.outputs.push_back({screen->name().toStdString(), {area.x(), area.y()}, {area.width(), area.height()}});
+    }
   }
+  return desktop;
 }
 
-// Without a window: where the input system does not know the desktop's
-// size (the kernel's devices) and the command line does not give it, a
-// Wayland session's compositor tells it (its outputs), as it tells the
-// window. Only a compositor that answers is asked: Qt ends the program
-// where it cannot reach the display it was told.
-void TakeDesktopFromSession(LinuxApp& machine) {
-  const TPoint known = machine.Input().VirtualScreenSize();
-  if ((known.x > 0 && known.y > 0) || machine.Input().ThroughX() || !posix::WaylandCompositorAnswers()) return;
+// For an input system that cannot ask the display.
+void TellDesktop(LinuxApp& machine) {
+  const ToolkitDesktop desktop = DesktopOfToolkit();
+  if (desktop.extent.x > 0) machine.Input().SetDesktop(desktop.extent, desktop.centre, desktop.outputs);
+}
+
+// Without a window: a Wayland session's compositor tells its outputs, as it
+// tells the window. Only a compositor that answers is asked: Qt ends the
+// program where it cannot reach the display it was told.
+bool AskCompositor(ToolkitDesktop& desktop) {
+  if (!posix::WaylandCompositorAnswers()) return false;
   static char name[] = "kestrow", option[] = "-platform", platform[] = "wayland";
   static char* argv[] = {name, option, platform, nullptr};
   int argc = 3;
   QGuiApplication session(argc, argv);
-  TellDesktop(machine);
+  desktop = DesktopOfToolkit();
+  return desktop.extent.x > 0;
+}
+
+// Where the input system does not know the desktop's size (the kernel's
+// devices) and the command line and the settings do not give it.
+void TakeDesktopFromSession(LinuxApp& machine) {
+  const TPoint known = machine.Input().VirtualScreenSize();
+  if ((known.x > 0 && known.y > 0) || machine.Input().ThroughX()) return;
+  ToolkitDesktop desktop;
+  if (AskCompositor(desktop)) machine.Input().SetDesktop(desktop.extent, desktop.centre, desktop.outputs);
 }
 
 // kestrow --play: the machine's loop without a window until the player is
@@ -164,7 +188,14 @@ int main(int argc, char** argv) {
   if (const int code = RunMacroTextCommand(arguments); code != kNotATextCommand) return code;
   if (line.error.empty() && line.action == TCommandLine::Action::Doctor) {
     const posix::DesktopProbe probe(InputOptionsOf(line), !line.backend.empty(), line.screenWidth > 0);
-    return RunDoctor(probe.Facts(), Out);
+    TDesktopFacts facts = probe.Facts();
+    // What kestrow --play and --record would ask the compositor for.
+    ToolkitDesktop desktop;
+    if (facts.backend == "evdev" && AskCompositor(desktop)) {
+      facts.compositorScreen = desktop.extent;
+      facts.compositorOutputs = static_cast<int>(desktop.outputs.size());
+    }
+    return RunDoctor(facts, Out);
   }
   if (!run) {
     LinuxApp app(LinuxApp::Mode::NoWindow);
