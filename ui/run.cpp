@@ -35,7 +35,7 @@ const char* RunStateName(TRunState state) {
 
 TRun::TRun(TGestrel& gestrel) : gestrel_(gestrel) {
   gestrel_.SetLoopPlayback(false);
-  gestrel_.OnPlayEnded = [this] { PlayEnded(); };
+  gestrel_.OnPlayEnded = [this] { GestrelPlayEnded(); };
   gestrel_.OnPlayCancelled = [this] { PlayCancelled(); };
   // Ctrl+Break and the capacity limit end a recording inside the engine,
   // Ctrl+Esc cancels it there; either way its file is written.
@@ -133,7 +133,7 @@ void TRun::LeavePlayback() {
   CancelPlayback();  // its cancelled-notification is passed over
 }
 
-void TRun::PlayEnded() {
+void TRun::GestrelPlayEnded() {
   if (abandoned_ > 0) {
     --abandoned_;
     return;

@@ -169,7 +169,9 @@ class TRun {
   void PlayNow();
   void Finish(TRunEnd end, const std::string& message = {});
   void LeavePlayback();  // the playback running is the run's no more
-  void PlayEnded();
+  // The handlers of the component's events. GestrelPlayEnded, bound to its
+  // OnPlayEnded, starts the next playback of the run from inside that event.
+  void GestrelPlayEnded();
   void PlayCancelled();
   void RecordEnded();
   std::int64_t Now() const;
