@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Tests of the test command's own tools: the stage counts and the closing
-line (results.py), and the macro record codec (mcr.py).
+line (results.py), the macro record codec (mcr.py), and what the benchmark
+scripts say of themselves beside what docs/benchmarks.md says of them.
 
 usage: test_tools.py   (ends with "tools: N passed, N skipped, N failed")
 """
 import contextlib
 import io
 import os
+import re
 import sys
 import tempfile
 import unittest
@@ -105,6 +107,30 @@ class McrTest(unittest.TestCase):
         for char, low in (("x", 0x2D58), ("A", 0x1E41), ("1", 0x0231), ("0", 0x0B30)):
             with self.subTest(char):
                 self.assertEqual(mcr.key_param(char), low)
+
+
+TOP = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
+def read(relative):
+    with open(os.path.join(TOP, relative), encoding="utf-8") as f:
+        return f.read()
+
+
+class BenchTimingDocsTest(unittest.TestCase):
+    def test_the_script_and_the_docs_give_one_time_and_one_load(self):
+        script, docs = read("scripts/bench-timing.sh"), read("docs/benchmarks.md")
+        header = "".join(line[1:] for line in script.splitlines() if line.startswith("#"))
+        minutes = re.findall(r"about (\d+) minutes", re.sub(r"\s+", " ", header))
+        documented = re.findall(r"bench-timing\.sh \[ROUNDS\]` \(about (\d+) minutes", re.sub(r"\s+", " ", docs))
+        self.assertTrue(minutes and documented, "a time is given in both")
+        self.assertEqual(minutes[0], documented[0])
+        # The runs load every processor; the docs name that load.
+        self.assertIn('cpus=$(nproc)', read("bench/timing/run.sh"))
+        named = set(re.findall(r"stress-ng --cpu\s+(\S+?)`", docs))
+        self.assertTrue(named, "the docs name the load")
+        for load in named:
+            self.assertEqual(load, "$(nproc)", "the docs name the load the scripts start")
 
 
 if __name__ == "__main__":
