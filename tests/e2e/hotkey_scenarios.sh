@@ -50,6 +50,7 @@
 
 # Clicks into the target so that it has the focus and takes the keys.
 focus_target() {
+  [ -n "${target:-}" ] || { echo "no target window to click" >&2; return 1; }
   xdotool windowactivate --sync "$target" 2>/dev/null
   xdotool mousemove --window "$target" 50 50 click 1
   sleep 0.3

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Tests of the test command's own tools: the stage counts and the closing
-line (results.py), the macro record codec (mcr.py), and what the benchmark
-scripts say of themselves beside what docs/benchmarks.md says of them.
+line (results.py), the macro record codec (mcr.py), the end-to-end helpers
+that act on windows (tests/e2e/lib.sh), and what the benchmark scripts say
+of themselves beside what docs/benchmarks.md says of them.
 
 usage: test_tools.py   (ends with "tools: N passed, N skipped, N failed")
 """
@@ -9,6 +10,7 @@ import contextlib
 import io
 import os
 import re
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -107,6 +109,54 @@ class McrTest(unittest.TestCase):
         for char, low in (("x", 0x2D58), ("A", 0x1E41), ("1", 0x0231), ("0", 0x0B30)):
             with self.subTest(char):
                 self.assertEqual(mcr.key_param(char), low)
+
+
+class WindowHelpersTest(unittest.TestCase):
+    """The helpers of tests/e2e/lib.sh over a stand-in xdotool and xwininfo
+    that log what they are asked: a window that is not there fails the
+    helper, and nothing is clicked or typed on the screen instead."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+        self.log = os.path.join(self.dir.name, "calls.log")
+        for tool, body in (
+            ("xdotool", 'echo "xdotool $*" >>"$LOG"\n[ "$1" = search ] && exit 1\nexit 0\n'),
+            ("xwininfo", 'echo "xwininfo $*" >>"$LOG"\n'
+                         '[ "$2" = 77 ] || { echo "xwininfo: error: No such window" >&2; exit 1; }\n'
+                         'printf "  Absolute upper-left X:  10\\n  Absolute upper-left Y:  20\\n'
+                         '  Width: 606\\n  Height: 160\\n"\n'),
+            ("sleep", "exit 0\n"),
+        ):
+            path = os.path.join(self.dir.name, tool)
+            with open(path, "w") as f:
+                f.write("#!/bin/sh\n" + body)
+            os.chmod(path, 0o755)
+
+    def run_helper(self, command):
+        lib = os.path.join(TOP, "tests", "e2e", "lib.sh")
+        env = dict(os.environ, PATH=self.dir.name + os.pathsep + os.environ["PATH"], LOG=self.log)
+        done = subprocess.run(["bash", "-c", f'. "{lib}"; {command}'], env=env, capture_output=True, text=True)
+        calls = []
+        if os.path.exists(self.log):
+            with open(self.log) as f:
+                calls = f.read().splitlines()
+        return done.returncode, calls
+
+    def test_a_window_that_is_not_there_fails_and_nothing_is_clicked(self):
+        for command in ('click_main "" 568 10', "click_main 99 568 10", 'pointer_on_main ""', 'geometry ""',
+                        'new_macro "" login', 'record_typed ""', "exit_kestrow"):
+            with self.subTest(command):
+                if os.path.exists(self.log):
+                    os.remove(self.log)
+                code, calls = self.run_helper(command)
+                self.assertNotEqual(code, 0)
+                self.assertFalse([c for c in calls if re.match(r"xdotool (mousemove|click|key|type)", c)], calls)
+
+    def test_a_window_that_is_there_is_clicked_in_its_client_area(self):
+        code, calls = self.run_helper("click_main 77 568 10")
+        self.assertEqual(code, 0)
+        self.assertIn("xdotool mousemove 578 61 click 1", calls)  # 20 + 160 - 129 + 10
 
 
 TOP = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
