@@ -43,11 +43,10 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 std::string MacroName(const std::string& name) { return MacroFileName(name, kNativePathStyle); }
 
-constexpr std::uintmax_t kLargestMacroFile = kMaxMacroEvents * kEventSize + kEventSize - 1;
-const std::string kTooManyEvents = "has more than 100,000 events, the most a macro holds";
+const std::string kTooManyEvents = kTooManyEventsText;
 
 std::vector<TEventMsg> ReadMacro(const std::string& name, std::size_t* trailingBytes = nullptr) {
-  return MacroRecords(ReadFileWhole(platform::FilesOrMachine(), name, kLargestMacroFile, kTooManyEvents), trailingBytes);
+  return MacroRecords(ReadMacroBytes(platform::FilesOrMachine(), name), trailingBytes);
 }
 
 }  // namespace

@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uintmax_t kLargestMacroFile = kMaxMacroEvents * kEventSize + kEventSize - 1;
 constexpr std::uintmax_t kLargestText = std::uintmax_t{1} << 30;
 
 std::string BaseName(const std::string& path) {
@@ -30,7 +29,7 @@ IFileSystem& Files() { return platform::FilesOrMachine(); }
 // The bytes of a file, or nothing when there is no such file.
 std::optional<std::string> ReadIfThere(const std::string& name) {
   if (!Files().FileExists(name)) return std::nullopt;
-  return ReadFileWhole(Files(), name, kLargestMacroFile, "is larger than a macro of 100,000 events");
+  return ReadMacroBytes(Files(), name);
 }
 
 // A text file's name for a macro: its name without ".mcr", spelt only with
