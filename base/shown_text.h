@@ -26,7 +26,7 @@ std::string ShownText(std::string_view text);
 // A name as a message shows it: ShownText, and a name longer than
 // kLongestShownName bytes shortened in its middle, its start and its end
 // kept ("/home/me/very…/end.mcr"), so that a message stays readable.
-inline constexpr std::size_t kLongestShownName = 240;
+inline constexpr std::size_t kLongestShownName = 400;
 std::string ShownName(std::string_view name);
 
 }  // namespace kestrow

@@ -341,6 +341,71 @@ TEST_F(CommandLineRunTest, TheRecorderTellsATakenHotkeyAndAFileItCannotWrite) {
   EXPECT_EQ(CurrentSession(), JournalSession::None);
 }
 
+// Ended before a single event, a recording leaves the macro it would have
+// replaced as it was (a macro without events cannot be played), says so
+// and ends with exit code 1: nothing was written. Into a new name, it
+// writes the empty file as ever.
+TEST_F(CommandLineRunTest, AnEmptyRecordingKeepsTheMacroItWouldReplace) {
+  const struct {
+    const char* what;
+    std::function<void(TCommandLineRecorder&)> stop;
+  } cases[] = {
+      {"Ctrl+Break at once",
+       [&](TCommandLineRecorder&) {
+         sim.CtrlBreak(true);
+         sim.PumpMessages();
+       }},
+      {"the Record/Stop hotkey", [&](TCommandLineRecorder&) { EXPECT_TRUE(sim.hotkeys.Press(kRecordChord)); }},
+      {"the end of the session", [](TCommandLineRecorder& r) { r.Stop(); }},
+  };
+  const auto old = EventsAt({0, 40, 80});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteEvents(Path("kept.mcr"), old);
+    std::string err;
+    TCommandLineRecorder recorder(ParseCommandLine({"--record", Path("kept")}), [&](const std::string& t) { err += t; });
+    recorder.Start(TSettings{});
+    c.stop(recorder);
+    EXPECT_TRUE(recorder.Done());
+    EXPECT_EQ(recorder.ExitCode(), 1);
+    EXPECT_NE(err.find("kestrow: Nothing was recorded: \"" + Path("kept.mcr") + "\" is kept as it was.\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(ReadEvents(Path("kept.mcr")), old);
+
+    std::filesystem::remove(Path("new.mcr"));
+    TCommandLineRecorder fresh(ParseCommandLine({"--record", Path("new")}), nullptr);
+    fresh.Start(TSettings{});
+    c.stop(fresh);
+    EXPECT_EQ(fresh.ExitCode(), 0);
+    EXPECT_TRUE(std::filesystem::exists(Path("new.mcr")));
+    EXPECT_EQ(std::filesystem::file_size(Path("new.mcr")), 0u);
+  }
+}
+
+// Two recordings into one file would both write it, the later replacing
+// the other without a word: the second is refused while the first runs.
+TEST_F(CommandLineRunTest, ASecondRecordingIntoTheSameFileIsRefused) {
+  TCommandLineRecorder first(ParseCommandLine({"--record", Path("one")}), nullptr);
+  first.Start(TSettings{});
+  ASSERT_FALSE(first.Done());
+  std::string err;
+  TCommandLineRecorder second(ParseCommandLine({"--record", Path("./one.mcr")}), [&](const std::string& t) { err += t; });
+  second.Start(TSettings{});
+  EXPECT_TRUE(second.Done());
+  EXPECT_EQ(second.ExitCode(), 1);
+  EXPECT_NE(err.find("Another recording into \"" + Path("./one.mcr") + "\" is running"), std::string::npos) << err;
+  EXPECT_FALSE(first.Done()) << "the first goes on";
+  sim.Input(wm::KeyDown, 'A', 1);
+  first.Stop();
+  EXPECT_EQ(first.ExitCode(), 0);
+  EXPECT_EQ(ReadEvents(Path("one.mcr")).size(), 1u);
+  TCommandLineRecorder third(ParseCommandLine({"--record", Path("one")}), nullptr);
+  third.Start(TSettings{});
+  EXPECT_FALSE(third.Done()) << "free again once the first is written";
+  third.Stop();
+}
+
 TEST_F(CommandLineRunTest, TheHotkeysStopAndPauseThePlayer) {
   WriteEvents(Path("a.mcr"), EventsAt({0, 100, 200, 300}));
   std::string err;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "base/shown_text.h"
 #include "engine/journal.h"
 #include "fileass/file_registration.h"
 #include "platform/platform.h"
@@ -140,9 +141,27 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   return line;
 }
 
+std::string ErrorLine(const std::string& message) {
+  std::string line = message;
+  for (char& c : line)
+    if (c == '\r') c = ' ';
+  return "kestrow: " + ShownText(line) + "\n";
+}
+
+std::string ErrorLines(const std::string& message) {
+  std::string lines;
+  for (std::size_t start = 0; start <= message.size();) {
+    std::size_t end = message.find('\r', start);
+    if (end == std::string::npos) end = message.size();
+    lines += ErrorLine(message.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
 void FollowWindowsAsAsked(bool on, std::uint32_t waitSeconds, const TWriteText& err) {
   SetFollowWindows(on, waitSeconds * 1000);
-  if (on && platform::DesktopWindows() == nullptr && err) err(std::string("kestrow: ") + kNoWindowsNote + "\n");
+  if (on && platform::DesktopWindows() == nullptr && err) err(ErrorLine(kNoWindowsNote));
 }
 
 const TCommandLineHelp& CommandLineHelp() {
@@ -263,7 +282,7 @@ std::string CommandLineUsage() {
 
 int RunWithoutWindow(const TCommandLine& line, const TWriteText& out, const TWriteText& err) {
   if (!line.error.empty()) {
-    err("kestrow: " + line.error + "\n");
+    err(ErrorLine(line.error));
     return 1;
   }
   switch (line.action) {
@@ -277,7 +296,7 @@ int RunWithoutWindow(const TCommandLine& line, const TWriteText& out, const TWri
       try {
         RegisterMacroFileType(false);
       } catch (const std::exception& e) {
-        err(std::string("kestrow: ") + e.what() + "\n");
+        err(ErrorLine(e.what()));
         return 1;
       }
       return 0;

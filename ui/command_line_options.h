@@ -79,6 +79,14 @@ std::string CommandLineUsage();
 // Where a program without a window writes: its standard output and error.
 using TWriteText = std::function<void(const std::string& text)>;
 
+// A message as a program without a window says it on standard error:
+// "kestrow: " before it, a newline after it, the "\r" that parts the lines
+// of a message box a blank, and whatever in it a terminal would act on
+// (control characters a name brought in, say) escaped.
+std::string ErrorLine(const std::string& message);
+// The same for each of the lines of a message (parted by "\r").
+std::string ErrorLines(const std::string& message);
+
 // For --play and --record: follows windows or not (`on`, as asked), waiting
 // for one `waitSeconds` at most; says kNoWindowsNote on `err` where it was
 // asked for and the input system sees no windows.

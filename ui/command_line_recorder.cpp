@@ -14,13 +14,14 @@ TCommandLineRecorder::TCommandLineRecorder(const TCommandLine& line, TWriteText 
       followWindows_(line.followWindows),
       err_(std::move(err)) {
   // Ctrl+Break, Ctrl+Esc and the capacity stop end the recording inside the
-  // engine, which has written the file by then.
-  run_.OnEnd = [this](TRunEnd, const std::string&) { Finish(kWritten); };
+  // engine, which has written the file by then. A recording without an
+  // event has written nothing, and the old file is kept.
+  run_.OnEnd = [this](TRunEnd end, const std::string& message) {
+    if (end == TRunEnd::NothingRecorded) return Finish(kError, message);
+    Finish(kWritten);
+  };
   SetWarningDialog([this](const std::string& text) {
-    std::string line = text;
-    for (char& c : line)
-      if (c == '\r') c = ' ';
-    if (err_) err_("kestrow: " + line + "\n");
+    if (err_) err_(ErrorLine(text));
   });
 }
 
@@ -36,7 +37,7 @@ void TCommandLineRecorder::Start(const TSettings& settings) {
   run_.Hotkeys = settings.Hotkeys;
   FollowWindowsAsAsked(followWindows_, settings.WindowWait, err_);
   std::string said = kestrow::TakeHotkeys(run_.Hotkeys, [this](THotkeyAction action) { HotkeyPressed(action); });
-  if (!said.empty() && err_) err_("kestrow: " + ReplaceAll(said, "\r", "\nkestrow: ") + "\n");
+  if (!said.empty() && err_) err_(ErrorLines(said));
   try {
     run_.Record(file_);
     if (!run_.Recording()) Finish(kError, "the recording could not start");
@@ -87,7 +88,7 @@ void TCommandLineRecorder::Finish(int code, const std::string& message) {
   if (done_) return;
   done_ = true;
   exitCode_ = code;
-  if (!message.empty() && err_) err_("kestrow: " + message + "\n");
+  if (!message.empty() && err_) err_(ErrorLine(message));
 }
 
 }  // namespace kestrow

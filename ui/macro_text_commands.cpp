@@ -226,9 +226,9 @@ int RunMacroTextCommand(const std::vector<std::string>& arguments, const TWriteT
     }
     return mode == "--dump" ? Dump(files, out) : Compile(files);
   } catch (const Failure& f) {
-    err("kestrow: " + f.message + "\n");
+    err(ErrorLine(f.message));
   } catch (const std::exception& e) {
-    err(std::string("kestrow: ") + e.what() + "\n");
+    err(ErrorLine(e.what()));
   }
   return 1;
 }

@@ -10,6 +10,7 @@
 
 #include "base/keys.h"
 #include "base/local_time.h"
+#include "base/shown_text.h"
 #include "engine/macro_file.h"
 #include "llib/long_path.h"
 #include "platform/platform.h"
@@ -164,26 +165,44 @@ void TForm1::FormCloseQuery(bool& CanClose) {
   }
   SetButtons(-1, failure.empty() ? 0 : 1, failure.empty() ? 1 : 0);
   Changed();
-  if (failure.empty()) return;
+  if (!failure.empty()) CanClose = SaveRecordingElsewhere(failure, TOnCancel::KeepWindow);
+}
+
+bool TForm1::SaveRecordingElsewhere(const std::string& failure, TOnCancel onCancel) {
   ui::Dialogs().ShowMessageOk(failure + "\rThe recording is not lost: choose where to save it.", TMsgDlgType::Warning);
   std::string file = CurrentMacroFile();
   for (;;) {
     // The session may have ended while a box was open, the recording saved.
-    if (!Run.Recording()) return;
-    if (!ui::Dialogs().SaveFile("Save the recording as", file)) {
-      CanClose = false;  // the window stays, and so does the recording
-      return;
-    }
+    if (!Run.Recording()) return true;
+    if (!ui::Dialogs().SaveFile("Save the recording as", file)) break;
     try {
       Run.SaveRecordingAs(file);
-      break;
+      SetButtons(-1, 0, 1);
+      Changed();
+      return true;
     } catch (const std::exception& e) {
       ui::Dialogs().ShowMessageOk(FirstLine(e.what()) + "\rChoose another place for the recording.",
                                   TMsgDlgType::Warning);
     }
   }
-  SetButtons(-1, 0, 1);
-  Changed();
+  if (onCancel == TOnCancel::KeepWindow) return false;  // the window stays, and so does the recording
+  const std::int32_t count = EventsRecorded();
+  try {
+    const std::string recovery = SaveToRecoveryFile([this](const std::string& name) { Run.SaveRecordingAs(name); });
+    SetButtons(-1, 0, 1);
+    Changed();
+    // Whole, however long: the person is to find it.
+    ui::Dialogs().ShowMessageOk("The " + std::to_string(count) + " events recorded were saved to the recovery file " +
+                                    ShownText(recovery) + ".",
+                                TMsgDlgType::Information);
+    return true;
+  } catch (const std::exception& e) {
+    // Nowhere at all: the recording stays, for Stop to try again.
+    ui::Dialogs().ShowMessageOk("The recording could not be saved anywhere: " + FirstLine(e.what()) +
+                                    "\rPress Stop to try again.",
+                                TMsgDlgType::Error);
+    return false;
+  }
 }
 
 void TForm1::SaveForRecovery(const std::string& why, const std::string& failure) {
@@ -191,7 +210,7 @@ void TForm1::SaveForRecovery(const std::string& why, const std::string& failure)
   const std::int32_t count = EventsRecorded();
   try {
     const std::string file = SaveToRecoveryFile([this](const std::string& name) { Run.SaveRecordingAs(name); });
-    message += "; the " + std::to_string(count) + " events recorded were saved to the recovery file " + file;
+    message += "; the " + std::to_string(count) + " events recorded were saved to the recovery file " + ShownText(file);
   } catch (const std::exception& e) {
     message += "; the recording could not be saved anywhere: " + FirstLine(e.what());
   }
@@ -256,7 +275,17 @@ void TForm1::TakeHotkeys() {
 }
 
 void TForm1::HotkeyPressed(THotkeyAction action) {
-  if (Run.Hotkey(action)) {
+  const bool recording = Run.Recording();
+  bool took = false;
+  try {
+    took = Run.Hotkey(action);
+  } catch (const Exception& e) {
+    if (!recording || !Run.Recording()) throw;
+    // The recording's file cannot be written: as at the Stop button.
+    SaveRecordingElsewhere(FirstLine(e.what()), TOnCancel::Recover);
+    return;
+  }
+  if (took) {
     if (action == THotkeyAction::RecordStop && !Run.Recording()) SetButtons(-1, 0, 1);
     Changed();
     return;
@@ -373,6 +402,7 @@ void TForm1::RunEnded(TRunEnd end, const std::string& message) {
     SetVisible(true);
   }
   Changed();
+  if (end == TRunEnd::NothingRecorded) return ui::Dialogs().ShowMessageOk(message, TMsgDlgType::Warning);
   if (!message.empty()) ui::Dialogs().ShowError(message);
 }
 
@@ -410,9 +440,10 @@ void TForm1::New1Click() {
 
 void TForm1::StopRecordingFor(const std::string& command) {
   if (!Run.Recording()) return;
-  const std::string file = CurrentMacroFile();
-  StopButtonClick();  // a file that cannot be written stops here, the recording kept
-  ui::Dialogs().ShowMessageOk("The recording was stopped and saved to " + file + " before " + command + ".",
+  StopButtonClick();
+  if (Run.Recording()) throw Exception("The recording could not be saved: " + command + " waits for it.");
+  ui::Dialogs().ShowMessageOk("The recording was stopped and saved to " + ShownName(CurrentMacroFile()) + " before " +
+                                  command + ".",
                               TMsgDlgType::Information);
 }
 
@@ -443,7 +474,14 @@ void TForm1::RecordButtonClick() {
 }
 
 void TForm1::StopButtonClick() {
-  Run.Stop(TRecordingStop::StopButton);
+  try {
+    Run.Stop(TRecordingStop::StopButton);
+  } catch (const Exception& e) {
+    if (!Run.Recording()) throw;
+    // Its file cannot be written (a name too long, no folder, a full disk).
+    SaveRecordingElsewhere(FirstLine(e.what()), TOnCancel::Recover);
+    return;
+  }
   SetButtons(-1, 0, 1);
   Changed();
 }

@@ -222,6 +222,13 @@ class TForm1 {
   // recovery file, which standard error names; nothing is asked, as the
   // program is ending (`why`).
   void SaveForRecovery(const std::string& why, const std::string& failure);
+  // A recording whose file could not be written (`failure`) is not lost,
+  // and the window does not stay recording: the person chooses where to
+  // save it. When they cancel, a closing window stays open (false);
+  // otherwise it goes to a recovery file, which a message names. True when
+  // the recording was saved somewhere.
+  enum class TOnCancel { KeepWindow, Recover };
+  bool SaveRecordingElsewhere(const std::string& failure, TOnCancel onCancel);
   void Changed();
   void SetSpeed(double speed);
   // The macro file of the selected entry; throws when no entry is selected.

@@ -102,12 +102,12 @@ void TakeDesktopFromSession(LinuxApp& machine) {
 int Play(const TCommandLine& line) {
   LinuxApp app(LinuxApp::Mode::Input, InputOptionsOf(line));
   if (!app.Ready()) {
-    Err("kestrow: " + app.Failure() + "\n");
+    Err(ErrorLine(app.Failure()));
     return TCommandLinePlayer::kError;
   }
   TakeDesktopFromSession(app);
   if (const std::string problem = app.Input().CannotPlay(MacroRecords(line.files)); !problem.empty()) {
-    Err("kestrow: " + problem + "\n");
+    Err(ErrorLine(problem));
     return TCommandLinePlayer::kError;
   }
   TCommandLinePlayer player(line, Err);
@@ -124,12 +124,12 @@ int Play(const TCommandLine& line) {
 int Record(const TCommandLine& line) {
   LinuxApp app(LinuxApp::Mode::Input, InputOptionsOf(line));
   if (!app.Ready()) {
-    Err("kestrow: " + app.Failure() + "\n");
+    Err(ErrorLine(app.Failure()));
     return TCommandLineRecorder::kError;
   }
   TakeDesktopFromSession(app);
   if (const std::string problem = app.Input().CannotRecord(); !problem.empty()) {
-    Err("kestrow: " + problem + "\n");
+    Err(ErrorLine(problem));
     return TCommandLineRecorder::kError;
   }
   TCommandLineRecorder recorder(line, Err);
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
   }
   LinuxApp machine(LinuxApp::Mode::Window, InputOptionsOf(line));
   if (!machine.Ready()) {
-    std::fprintf(stderr, "kestrow: %s\n", machine.Failure().c_str());
+    Err(ErrorLine(machine.Failure()));
     QApplication app(argc, argv);  // a display to tell it on, but not one to work with
     QMessageBox::critical(nullptr, qt::QtDialogs::kApplicationTitle, QString::fromStdString(machine.Failure()));
     return 1;
