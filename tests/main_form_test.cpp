@@ -964,6 +964,9 @@ TEST_F(MainFormTest, AStopThatCannotWriteTheFileSavesTheRecordingElsewhere) {
       const std::string recovery = said.substr(at, said.size() - at - 1);  // without the closing "."
       EXPECT_EQ(ReadEvents(recovery).size(), 1u) << recovery;
       EXPECT_LE(std::filesystem::path(recovery).filename().string().size(), kLongestFileName);
+      EXPECT_EQ(std::filesystem::status(recovery).permissions() & std::filesystem::perms::all,
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+          << "a recording is its owner's alone";
     }
     EXPECT_TRUE(sim.ErrorBox().empty());
     form.reset();

@@ -140,8 +140,8 @@ std::string TMacroTextEditor::TextFileOf(const std::string& macroFile) const {
 }
 
 void TMacroTextEditor::Edit(const std::string& macroFile) {
-  std::vector<TEventMsg> events;
-  if (Files().FileExists(macroFile)) events = ReadMacroRecords(macroFile);
+  const std::optional<std::string> bytes = ReadIfThere(macroFile);
+  const std::vector<TEventMsg> events = bytes ? MacroRecords(*bytes) : std::vector<TEventMsg>{};
   TextFolder();
   auto session = std::find_if(sessions_.begin(), sessions_.end(),
                               [&](const Session& s) { return s.macroFile == macroFile; });
@@ -155,6 +155,7 @@ void TMacroTextEditor::Edit(const std::string& macroFile) {
   const std::string text = ForEditor(DumpMacro(events));
   WriteFileWhole(Files(), session->textFile, text);
   session->seenText = text;
+  session->based = bytes;
   const fs::path path = SystemPath(session->textFile);
   std::error_code ec;
   session->seen = Stamp{fs::last_write_time(path, ec), fs::file_size(path, ec)};
@@ -167,7 +168,7 @@ void TMacroTextEditor::Poll() {
   try {
     // By index: a session's message lets the view run, which may start
     // another session.
-    for (std::size_t i = 0; i < sessions_.size(); ++i) PollOne(sessions_[i]);
+    for (std::size_t i = 0; i < sessions_.size(); ++i) PollOne(i);
   } catch (...) {
     polling_ = false;
     throw;
@@ -175,7 +176,8 @@ void TMacroTextEditor::Poll() {
   polling_ = false;
 }
 
-void TMacroTextEditor::PollOne(Session& s) {
+void TMacroTextEditor::PollOne(std::size_t index) {
+  Session& s = sessions_[index];
   const fs::path path = SystemPath(s.textFile);
   std::error_code ec;
   const Stamp now{fs::last_write_time(path, ec), ec ? 0 : fs::file_size(path, ec)};
@@ -201,15 +203,28 @@ void TMacroTextEditor::PollOne(Session& s) {
     return;
   }
   const std::optional<std::string> current = ReadIfThere(macroFile);
-  if (current && MacroRecords(*current) == events) return;  // the same macro, written another way
-  const bool keepBackup = current && (!s.written || *current != *s.written);
+  if (current && MacroRecords(*current) == events) {
+    sessions_[index].based = current;
+    return;  // the same macro, written another way
+  }
+  // Changed under the editor: a recording into it, another program.
+  const bool changed = current != sessions_[index].based;
+  if (changed && ui::Dialogs().AskYesNo(macroName + " has changed since its text was opened (a new recording into it, say).\r"
+                                        "Replace it with the saved text? What it holds now is then kept as " +
+                                        BaseName(BackupName(macroFile)) + ".\rNo leaves it as it is: Edit as Text "
+                                        "again to edit what it holds now.") != TModalResult::Yes)
+    return;
+  Session& session = sessions_[index];
+  const bool keepBackup = current && (changed || !session.written || *current != *session.written);
   ReplaceMacroFile(macroFile, events, keepBackup);
-  s.written = MacroBytes(events);
+  session.written = session.based = MacroBytes(events);
   const std::size_t n = events.size();
   ui::Dialogs().ShowMessageOk(macroName + " now holds the saved text: " + std::to_string(n) +
                                   (n == 1 ? " event." : " events.") +
-                                  (current ? "\rThe version before the edit is kept as " + BaseName(BackupName(macroFile)) + "."
-                                           : std::string()),
+                                  (!current  ? std::string()
+                                   : changed ? "\rWhat it held is kept as " + BaseName(BackupName(macroFile)) + "."
+                                             : "\rThe version before the edit is kept as " +
+                                                   BaseName(BackupName(macroFile)) + "."),
                               TMsgDlgType::Information);
 }
 
