@@ -48,6 +48,22 @@ TEST(CommandLine, OptionsStandBeforeTheFilesAndEverythingElseIsAFile) {
       {{"--unregister", "a"}, Action::Unregister, 1, 1, {"a"}, "takes no files"},
       {{"--stop-on-input", "a"}, Action::Window, 1, 1, {"a"}, "--stop-on-input is for --play"},
       {{"--follow-windows", "a"}, Action::Window, 1, 1, {"a"}, "--follow-windows is for --play and --record"},
+      // The usual habits: -h, --option=value, one action at a time.
+      {{"-h"}, Action::Help, 1, 1, {}, ""},
+      {{"--play", "-h", "a"}, Action::Help, 1, 1, {}, ""},
+      {{"--", "-h"}, Action::Window, 1, 1, {"-h"}, ""},
+      {{"./-h"}, Action::Window, 1, 1, {"./-h"}, ""},
+      {{"-"}, Action::Window, 1, 1, {"-"}, ""},
+      {{"--play", "--speed=2", "--repeat=3", "a"}, Action::Play, 2, 3, {"a"}, ""},
+      {{"--play", "--speed=", "a"}, Action::Play, 1, 1, {}, "from 0.1 to 10, not \"\""},
+      {{"--play=a"}, Action::Play, 1, 1, {}, "--play takes no value: --play=a"},
+      {{"--bogus=1"}, Action::Window, 1, 1, {}, "Unknown option: --bogus"},
+      {{"--play", "--doctor"}, Action::Play, 1, 1, {}, "--play and --doctor do not go together"},
+      {{"--record", "--play", "a"}, Action::Record, 1, 1, {}, "--record and --play do not go together"},
+      {{"--unregister", "--record", "a"}, Action::Record, 1, 1, {}, "--unregister and --record do not go together"},
+      {{"--play", "--play", "a"}, Action::Play, 1, 1, {"a"}, ""},
+      {{"--play", "-"}, Action::Play, 1, 1, {}, "standard input and output (-) are for --dump, --compile and --edit"},
+      {{"--play", "--dump", "a"}, Action::Play, 1, 1, {}, "--dump comes first"},
   };
   for (const auto& c : cases) {
     std::string args;
@@ -64,6 +80,11 @@ TEST(CommandLine, OptionsStandBeforeTheFilesAndEverythingElseIsAFile) {
     EXPECT_EQ(line.repeat, c.repeat);
     EXPECT_EQ(line.files, c.files);
   }
+  // "/?" asks for help where no file can have that name.
+  EXPECT_EQ(ParseCommandLine({"/?"}, PathStyle::Windows).action, Action::Help);
+  EXPECT_EQ(ParseCommandLine({"/?"}, PathStyle::Posix).files, std::vector<std::string>{"/?"});
+  EXPECT_EQ(ParseCommandLine({"--screen=800x600", "--play", "a"}).screenWidth, 800);
+  EXPECT_EQ(ParseCommandLine({"--backend=evdev", "--record", "a"}).backend, "evdev");
   EXPECT_TRUE(ParseCommandLine({"--play", "--stop-on-input", "a"}).stopOnInput);
   EXPECT_FALSE(ParseCommandLine({"--play", "a"}).stopOnInput);
   EXPECT_TRUE(ParseCommandLine({"--record", "--follow-windows", "a"}).followWindows);
@@ -311,7 +332,10 @@ TEST_F(CommandLineRunTest, TheRecorderRunsUntilItsStopAndSavesNothingOfTheStopKe
     c.stop(recorder);
     EXPECT_TRUE(recorder.Done());
     EXPECT_EQ(recorder.ExitCode(), 0);
-    EXPECT_EQ(err, "");
+    // How it ends is said as it starts: nothing else shows that it records.
+    EXPECT_EQ(err, "kestrow: recording into \"" + Path("rec.mcr") +
+                       "\" until Ctrl+Alt+Shift+R (the Record/Stop hotkey), Ctrl+Break, Ctrl+Esc, or Ctrl+C here "
+                       "(SIGINT or SIGTERM)\n");
     std::vector<std::uint32_t> saved;
     for (const TEventMsg& e : ReadEvents(Path("rec.mcr"))) saved.push_back(e.message << 8 | (e.paramL & 0xFF));
     EXPECT_EQ(saved, (std::vector<std::uint32_t>{K << 8 | 'A', U << 8 | 'A'}));
@@ -325,6 +349,7 @@ TEST_F(CommandLineRunTest, TheRecorderTellsATakenHotkeyAndAFileItCannotWrite) {
   TCommandLineRecorder recorder(ParseCommandLine({"--record", Path("no/such/dir/rec")}), [&](const std::string& t) { err += t; });
   recorder.Start(TSettings{});
   EXPECT_NE(err.find("kestrow: Another program holds the hotkey Ctrl+Alt+Shift+R (Record/Stop)"), std::string::npos) << err;
+  EXPECT_NE(err.find("\" until Ctrl+Break, Ctrl+Esc, or Ctrl+C here"), std::string::npos) << "no hotkey to name: " << err;
   EXPECT_FALSE(recorder.Done()) << "Ctrl+Break and the session's end still stop it";
   sim.userSettingsFolder = Path("settings");
   sim.Input(wm::KeyDown, 'A', 1);

@@ -10,9 +10,13 @@
 //                                                      what works on this desktop (ui/doctor.h)
 //   kestrow --unregister | --help | --version
 //
-// Options stand before the files and "--" ends them. An argument that does
-// not start with "--" is a file, as it has always been, so the shell's
-// binding ("%1") and existing command lines keep their meaning.
+// Options stand before the files and "--" ends them; an option's value
+// follows it as the next argument or after "=" ("--speed=2"). One action
+// at a time: --play --doctor is refused. An argument that does not start
+// with "--" is a file, as it has always been, so the shell's binding
+// ("%1") and existing command lines keep their meaning; the one exception
+// is "-h" (and "/?" on Windows), which asks for help as the usual tools do
+// ("./-h" or "-- -h" is a file of that name).
 #pragma once
 
 #include <cstddef>
@@ -20,6 +24,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/path_style.h"
 
 namespace kestrow {
 
@@ -47,7 +53,9 @@ inline constexpr const char* kNoWindowsNote =
     "this input system sees no windows: the recording notes none, and a playback passes over the windows it "
     "has noted (clicks land where they were recorded)";
 
-TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+// `style`: the system's ("/?" asks for help on Windows, where no file has
+// that name; elsewhere it is a file, as every other name).
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments, PathStyle style = kNativePathStyle);
 
 // What the program tells of its command line: the one source of --help, of
 // the manual page and of the shell's completion (both made from it at build

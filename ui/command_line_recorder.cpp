@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "base/shown_text.h"
 #include "platform/platform.h"
 #include "ui/text_conv.h"
 #include "ui/lost_machine.h"
@@ -40,10 +41,19 @@ void TCommandLineRecorder::Start(const TSettings& settings) {
   if (!said.empty() && err_) err_(ErrorLines(said));
   try {
     run_.Record(file_);
-    if (!run_.Recording()) Finish(kError, "the recording could not start");
+    if (!run_.Recording()) return Finish(kError, "the recording could not start");
   } catch (const std::exception& e) {
-    Finish(kError, e.what());
+    return Finish(kError, e.what());
   }
+  // Nothing shows that it records: how it ends is told at once.
+  const THotkey& stop = run_.Hotkeys[static_cast<std::size_t>(THotkeyAction::RecordStop)];
+  const std::string stopHotkey = "(" + std::string(HotkeyActionName(THotkeyAction::RecordStop)) + ")";
+  const bool hotkey = !stop.Off() && platform::GlobalHotkeys() != nullptr && said.find(stopHotkey) == std::string::npos;
+  if (err_)
+    err_(ErrorLine("recording into \"" + ShownName(CurrentMacroFile()) + "\" until " +
+                   (hotkey ? FormatHotkey(stop) + " (the Record/Stop hotkey), " : std::string()) +
+                   "Ctrl+Break, Ctrl+Esc, or Ctrl+C " +
+                   (kNativePathStyle == PathStyle::Windows ? "in this console" : "here (SIGINT or SIGTERM)")));
 }
 
 void TCommandLineRecorder::HotkeyPressed(THotkeyAction action) {

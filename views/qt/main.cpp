@@ -14,6 +14,7 @@
 #include "platform/linux/doctor_probe.h"
 #include "platform/linux/linux_app.h"
 #include "platform/linux/posix_environment.h"
+#include "platform/linux/standard_streams.h"
 #include "ui/command_line_options.h"
 #include "ui/command_line_player.h"
 #include "ui/command_line_recorder.h"
@@ -32,8 +33,17 @@ using posix::LinuxApp;
 
 namespace {
 
-void Out(const std::string& text) { std::fputs(text.c_str(), stdout); }
-void Err(const std::string& text) { std::fputs(text.c_str(), stderr); }
+void Out(const std::string& text) { posix::WriteOut(text); }
+void Err(const std::string& text) { posix::WriteErr(text); }
+
+// What went to standard output got there (a full disk, /dev/full), or the
+// program says so and fails.
+int WithOutputWritten(int code) {
+  const std::string failure = posix::StandardOutputFailure();
+  if (failure.empty()) return code;
+  Err(ErrorLine(failure));
+  return code == 0 ? 1 : code;
+}
 
 // The input system asked for: the settings file's [Input] Backend and
 // Screen, and over them the command line's --backend and --screen.
@@ -160,14 +170,16 @@ int main(int argc, char** argv) {
                                           line.action == TCommandLine::Action::Play ||
                                           line.action == TCommandLine::Action::Record);
   if (!run) posix::ReleaseSessionEndSignals();  // the other modes end on a signal at once
-  if (const int code = RunMacroTextCommand(arguments); code != kNotATextCommand) return code;
+  const TStandardStreams streams{Out, Err, posix::WriteStandardOutputBytes, posix::ReadStandardInput};
+  if (const int code = RunMacroTextCommand(arguments, streams); code != kNotATextCommand)
+    return WithOutputWritten(code);
   if (line.error.empty() && line.action == TCommandLine::Action::Doctor) {
     const posix::DesktopProbe probe(InputOptionsOf(line), !line.backend.empty(), line.screenWidth > 0);
-    return RunDoctor(probe.Facts(), Out);
+    return WithOutputWritten(RunDoctor(probe.Facts(), Out));
   }
   if (!run) {
     LinuxApp app(LinuxApp::Mode::NoWindow);
-    return RunWithoutWindow(line, Out, Err);
+    return WithOutputWritten(RunWithoutWindow(line, Out, Err));
   }
   if (line.action == TCommandLine::Action::Play) return Play(line);
   if (line.action == TCommandLine::Action::Record) return Record(line);
