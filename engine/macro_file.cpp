@@ -1,5 +1,6 @@
 #include "engine/macro_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <new>
@@ -55,9 +56,16 @@ void RemoveLeftovers(IFileSystem& files, const std::string& target) {
 std::string MacroFileName(std::string_view name, PathStyle style) {
   const std::string_view separators = DirectoryDelimiters(style);
   const auto dot = name.rfind('.');
+  const bool extension = dot != std::string_view::npos && name.find_first_of(separators, dot) == std::string_view::npos;
+  // Where letter case tells names apart, "LOGIN.MCR" (a macro from
+  // Windows, say) is a macro file as it is: "LOGIN.mcr" would be another.
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (extension && style == PathStyle::Posix && name.size() - dot == 4 &&
+      std::equal(name.begin() + static_cast<std::ptrdiff_t>(dot), name.end(), ".mcr",
+                 [&](char a, char b) { return lower(a) == b; }))
+    return std::string(name);
   std::string result(name);
-  if (dot != std::string_view::npos && name.find_first_of(separators, dot) == std::string_view::npos)
-    result.resize(dot);
+  if (extension) result.resize(dot);
   return result + ".mcr";
 }
 

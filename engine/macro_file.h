@@ -36,7 +36,8 @@ namespace kestrow {
 
 // The macro file name for a given name: the extension (from the last dot
 // that no directory separator follows) is replaced by ".mcr", or ".mcr" is
-// appended when there is none.
+// appended when there is none. Where letter case tells names apart (POSIX),
+// ".mcr" in any case is kept as it is: "LOGIN.MCR" is that very file.
 std::string MacroFileName(std::string_view name, PathStyle style = kNativePathStyle);
 
 // The most events a macro holds: what a recording keeps, and what every

@@ -53,7 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"/home/me/login", "/home/me/login.mcr", PathStyle::Posix},
                       NameCase{"/home/me/login.txt", "/home/me/login.mcr", PathStyle::Posix},
                       NameCase{"/home/my.macros/login", "/home/my.macros/login.mcr", PathStyle::Posix},
-                      NameCase{"login.old.MCR", "login.old.mcr", PathStyle::Posix},
+                      // Letter case tells POSIX names apart: LOGIN.MCR is a macro as it is.
+                      NameCase{"login.old.MCR", "login.old.MCR", PathStyle::Posix},
+                      NameCase{"/x/LOGIN.Mcr", "/x/LOGIN.Mcr", PathStyle::Posix},
+                      NameCase{"/x/LOGIN.MCRX", "/x/LOGIN.mcr", PathStyle::Posix},
+                      NameCase{"/x.MCR/login", "/x.MCR/login.mcr", PathStyle::Posix},
                       // Backslash and colon are ordinary characters in POSIX names.
                       NameCase{R"(a.b\c)", "a.mcr", PathStyle::Posix},
                       NameCase{"", ".mcr", PathStyle::Posix}));

@@ -217,7 +217,9 @@ TEST_F(MacroTextCommands, OnlyItsOwnModesAndTheirHelp) {
   EXPECT_EQ(Run({"--play", "--dump"}), kNotATextCommand);
   EXPECT_EQ(Run({"a.mcr", "--edit"}), kNotATextCommand);
   EXPECT_EQ(Run({"--edit", "--help"}), 0);
-  EXPECT_NE(out.find("kestrow --edit [--cut FROM-TO] [--max-pause MS] [--thin-moves MS] [--trim]"), std::string::npos) << out;
+  EXPECT_NE(out.find("kestrow --edit [--cut FROM-TO] [--max-pause MS]\n"), std::string::npos) << out;
+  for (std::size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_LE(end - start, 72u) << "the manual page sets it indented: " << out.substr(start, end - start);
   EXPECT_EQ(err, "");
 }
 

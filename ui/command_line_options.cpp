@@ -265,7 +265,7 @@ const TCommandLineHelp& CommandLineHelp() {
          "on both the hotkeys other programs hold and the settings file. Exit code: 0 when recording and playing "
          "both work, 1 otherwise."},
         {"--unregister", false, {}, "", "takes the .mcr file binding back, giving the previous program its files again"},
-        {"--help", false, {}, "", "prints this text"},
+        {"--help", false, {}, "", "prints the usage: the forms of the command line and what each option does (-h too)"},
         {"--version", false, {}, "", "prints the version"},
         {"--", false, {}, macros, "ends the options: every argument after it is a file"},
     };

@@ -25,12 +25,13 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "platform/path_style.h"
 
 namespace kestrow {
 
 // What --version prints.
-inline constexpr const char* kVersionText = "Kestrow 1.00";
+inline constexpr const char* kVersionText = "Kestrow " KESTROW_VERSION;
 
 struct TCommandLine {
   enum class Action { Window, Play, Record, Doctor, Unregister, Help, Version };

@@ -374,9 +374,17 @@ void TForm1::PlayButtonClick() {
   if (Run.State() != TRunState::Idle) return;  // a view that let Play through a recording
   // An entry meant for a time must not play at once: the time is mended first.
   if (const std::string wrong = Playlist.UnreadableTime(); !wrong.empty()) throw Exception(wrong);
+  // A first entry that cannot be played (missing, a FIFO, too large) is
+  // told with the window where it is, not hidden and shown again.
+  std::vector<TRunEntry> entries = Playlist.RunEntries();
+  if (!entries.empty()) {
+    const std::string first = MacroFileName(entries.front().file, platform::Current().pathStyle);
+    if (const std::string problem = MacroFileProblem(platform::Files(), entries.front().file, first); !problem.empty())
+      throw ENoSuchMacro(problem);
+  }
   SetButtons(0, -1, 0);
   SetVisible(false);
-  Run.Play(Playlist.RunEntries(), SpinEdit1.Value());
+  Run.Play(std::move(entries), SpinEdit1.Value());
 }
 
 void TForm1::RunChanged() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "component/gestrel.h"
 #include "platform/desktop.h"
 #include "ui/dialogs.h"
@@ -54,7 +55,7 @@ class TSpinEdit {
 
 class TForm1 {
  public:
-  static constexpr const char* kCaption = "Kestrow 1.00";
+  static constexpr const char* kCaption = "Kestrow " KESTROW_VERSION;
   // Shown in a Wayland session only while the input system works through
   // XWayland (the environment tells).
   static constexpr const char* kWaylandWarning =

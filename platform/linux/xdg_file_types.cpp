@@ -2,6 +2,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -95,10 +96,61 @@ void RunTool(const char* tool, const std::string& argument) {
 
 }  // namespace
 
-XdgFileTypes::XdgFileTypes(std::string programPath, std::string dataHome, std::string configHome)
+XdgFileTypes::XdgFileTypes(std::string programPath, std::string dataHome, std::string configHome, std::string dataDirs)
     : program_(std::move(programPath)),
       dataHome_(dataHome.empty() ? Home("XDG_DATA_HOME", "/.local/share") : std::move(dataHome)),
-      configHome_(configHome.empty() ? Home("XDG_CONFIG_HOME", "/.config") : std::move(configHome)) {}
+      configHome_(configHome.empty() ? Home("XDG_CONFIG_HOME", "/.config") : std::move(configHome)),
+      dataDirs_(!dataDirs.empty()                                              ? std::move(dataDirs)
+                : std::getenv("XDG_DATA_DIRS") && *std::getenv("XDG_DATA_DIRS") ? std::getenv("XDG_DATA_DIRS")
+                                                                                : "/usr/local/share:/usr/share") {}
+
+namespace {
+
+// The program a desktop entry's Exec key starts: its first word, found on
+// the PATH when it has no folder.
+std::string ExecProgram(const std::string& entry) {
+  std::istringstream lines(entry);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Exec=", 0) != 0) continue;
+    std::string program = line.substr(5, line.find(' ') == std::string::npos ? std::string::npos : line.find(' ') - 5);
+    if (program.find('/') != std::string::npos) return program;
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+      const std::string candidate = folder + "/" + program;
+      if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+  }
+  return {};
+}
+
+bool SameProgram(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+}  // namespace
+
+std::string XdgFileTypes::SystemDesktopId(const std::string& mime) const {
+  std::istringstream folders(dataDirs_);
+  bool typeKnown = false;
+  std::string id;
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    if (folder.empty() || folder.front() != '/') continue;
+    std::error_code ec;
+    for (const auto& file : std::filesystem::directory_iterator(folder + "/mime/packages", ec)) {
+      const std::optional<std::string> types = ReadFile(file.path().string());
+      if (types && types->find("type=\"" + mime + "\"") != std::string::npos) typeKnown = true;
+    }
+    if (!id.empty()) continue;
+    const std::optional<std::string> entry = ReadFile(folder + "/applications/kestrow.desktop");
+    if (entry && entry->find("MimeType=") != std::string::npos && entry->find(mime + ";") != std::string::npos &&
+        SameProgram(ExecProgram(*entry), program_))
+      id = "kestrow.desktop";
+  }
+  return typeKnown ? id : std::string();
+}
 
 std::string XdgFileTypes::MimeTypeOf(const std::string& className) {
   std::string name;
@@ -148,7 +200,24 @@ void XdgFileTypes::RegisterFileType(bool Register, bool RemoveClass, const std::
                                     const std::string& Description, std::int32_t) {
   const std::string mime = MimeTypeOf(ClassName), desktopId = DesktopIdOf(ClassName);
   const std::string mimeApps = ReadFile(MimeAppsFile()).value_or("");
+  const std::string systemId = SystemDesktopId(mime);
+  // The user's own copies, where the system has its own for this program.
+  auto removeCopies = [&] {
+    std::error_code ec;
+    const bool desktop = std::filesystem::remove(DesktopFile(ClassName), ec);
+    const bool type = std::filesystem::remove(MimePackageFile(ClassName), ec);
+    if (type) RunTool("update-mime-database", dataHome_ + "/mime");
+    if (desktop) RunTool("update-desktop-database", dataHome_ + "/applications");
+  };
 
+  if (Register && !systemId.empty()) {
+    const std::string previous = IniReadValue(mimeApps, kDefaults, mime).value_or("");
+    if (!previous.empty() && previous != desktopId && previous != systemId)
+      WriteFile(UndoFile(Extension), previous + "\n");
+    WriteFile(MimeAppsFile(), IniWriteValue(mimeApps, kDefaults, mime, systemId));
+    removeCopies();
+    return;
+  }
   if (Register) {
     const std::string previous = IniReadValue(mimeApps, kDefaults, mime).value_or("");
     if (!previous.empty() && previous != desktopId) WriteFile(UndoFile(Extension), previous + "\n");
@@ -181,14 +250,19 @@ void XdgFileTypes::RegisterFileType(bool Register, bool RemoveClass, const std::
   // Only a default that still names the program is taken back: the
   // person's own choice stays. Without a previous default to give back, the
   // entry goes (it would name a desktop file that is deleted below).
-  if (IniReadValue(mimeApps, kDefaults, mime) == desktopId) {
+  const std::optional<std::string> current = IniReadValue(mimeApps, kDefaults, mime);
+  if (current == desktopId || (!systemId.empty() && current == systemId)) {
     std::string savedId = ReadFile(UndoFile(Extension)).value_or("");
     while (!savedId.empty() && (savedId.back() == '\n' || savedId.back() == '\r')) savedId.pop_back();
     WriteFile(MimeAppsFile(), savedId.empty() ? IniDeleteValue(mimeApps, kDefaults, mime)
                                               : IniWriteValue(mimeApps, kDefaults, mime, savedId));
   }
   std::error_code ec;
-  if (RemoveClass) std::filesystem::remove(DesktopFile(ClassName), ec);
+  if (!systemId.empty()) {
+    removeCopies();  // the system's type and entry stay, the package's
+  } else if (RemoveClass) {
+    std::filesystem::remove(DesktopFile(ClassName), ec);
+  }
   std::filesystem::remove(UndoFile(Extension), ec);
 }
 

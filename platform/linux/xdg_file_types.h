@@ -3,6 +3,11 @@
 // user's default application for the type. Binding remembers the previous
 // default and unbinding restores it; the type itself stays, as a registry
 // content type does.
+//
+// Where the system has both already for this very program (the installed
+// package's type and its desktop entry, in $XDG_DATA_DIRS), the user gets
+// no copies of their own: binding makes that entry the default, and takes
+// away the copies an earlier start wrote; unbinding leaves none.
 #pragma once
 
 #include <string>
@@ -14,8 +19,10 @@ namespace kestrow::posix {
 class XdgFileTypes : public IFileTypeBinding {
  public:
   // dataHome / configHome: $XDG_DATA_HOME and $XDG_CONFIG_HOME, or their
-  // defaults under $HOME when empty.
-  XdgFileTypes(std::string programPath, std::string dataHome = {}, std::string configHome = {});
+  // defaults under $HOME when empty; dataDirs: $XDG_DATA_DIRS (folders
+  // parted by ":"), or its default when empty.
+  XdgFileTypes(std::string programPath, std::string dataHome = {}, std::string configHome = {},
+               std::string dataDirs = {});
 
   void RegisterFileType(bool Register, bool RemoveClass, const std::string& Extension, const std::string& ClassName,
                         const std::string& ContentType, const std::string& Description,
@@ -34,9 +41,13 @@ class XdgFileTypes : public IFileTypeBinding {
   std::string DesktopFile(const std::string& className) const;
   std::string MimePackageFile(const std::string& className) const;
   std::string UndoFile(const std::string& extension) const;
+  // The desktop entry of the system's (the installed package's) that opens
+  // `mime` with this very program, where the system also knows the type;
+  // empty when there is none.
+  std::string SystemDesktopId(const std::string& mime) const;
 
  private:
-  std::string program_, dataHome_, configHome_;
+  std::string program_, dataHome_, configHome_, dataDirs_;
 };
 
 }  // namespace kestrow::posix

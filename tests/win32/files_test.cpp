@@ -200,6 +200,21 @@ TEST_F(Win32FilesTest, TheNextWriteRemovesTheTemporariesOfWritesThatEnded) {
   EXPECT_EQ(NamesIn(folder), (std::vector<std::wstring>{L"other.mcr.kestrow-0badf00d.tmp", L"play.mcr"}));
 }
 
+// A name may hold a UTF-16 surrogate without its partner, which no UTF-8
+// spells: a message shows it by its code point, and stays UTF-8.
+TEST_F(Win32FilesTest, ALoneSurrogateInANameIsShownByItsCodePoint) {
+  const std::wstring folder = FreshFolder(L"kestrow-files-surrogate");
+  const std::string macro = Narrow(folder.substr(4) + L"\\a" + std::wstring(1, wchar_t(0xD800)) + L"b.mcr");
+  try {
+    ReadMacroFile(files, macro);
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    const std::string said = e.what();
+    EXPECT_NE(said.find("a\\uD800b.mcr"), std::string::npos) << said;
+    EXPECT_EQ(said.find("\xED\xA0\x80"), std::string::npos) << "no lone surrogate's bytes: " << said;
+  }
+}
+
 // A recording holds its file's name, however it is spelt.
 TEST_F(Win32FilesTest, ANameIsHeldByOneHolderAtATime) {
   const std::string folder = Narrow(FreshFolder(L"kestrow-files-hold").substr(4));
