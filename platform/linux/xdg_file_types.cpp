@@ -82,6 +82,18 @@ std::string ValueEscaped(const std::string& s) {
   return out;
 }
 
+// mimeapps.list with the default set: a freedesktop key file, whose lines
+// end with LF alone, also when it is new (the INI writer begins a new file
+// with CR LF, as Windows does).
+std::string WithDefault(const std::string& mimeApps, const std::string& mime, const std::string& desktopId) {
+  std::string updated = IniWriteValue(mimeApps, kDefaults, mime, desktopId);
+  if (mimeApps.find("\r\n") != std::string::npos) return updated;
+  std::string lf;
+  for (std::size_t i = 0; i < updated.size(); ++i)
+    if (!(updated[i] == '\r' && i + 1 < updated.size() && updated[i + 1] == '\n')) lf += updated[i];
+  return lf;
+}
+
 // Refreshes a cache the desktop reads, if its tool is installed; runs it
 // directly, never through a shell.
 void RunTool(const char* tool, const std::string& argument) {
@@ -214,7 +226,7 @@ void XdgFileTypes::RegisterFileType(bool Register, bool RemoveClass, const std::
     const std::string previous = IniReadValue(mimeApps, kDefaults, mime).value_or("");
     if (!previous.empty() && previous != desktopId && previous != systemId)
       WriteFile(UndoFile(Extension), previous + "\n");
-    WriteFile(MimeAppsFile(), IniWriteValue(mimeApps, kDefaults, mime, systemId));
+    WriteFile(MimeAppsFile(), WithDefault(mimeApps, mime, systemId));
     removeCopies();
     return;
   }
@@ -233,7 +245,7 @@ void XdgFileTypes::RegisterFileType(bool Register, bool RemoveClass, const std::
                 "</mime-info>\n");
       RunTool("update-mime-database", dataHome_ + "/mime");
     }
-    WriteFile(MimeAppsFile(), IniWriteValue(mimeApps, kDefaults, mime, desktopId));
+    WriteFile(MimeAppsFile(), WithDefault(mimeApps, mime, desktopId));
     WriteFile(DesktopFile(ClassName), "[Desktop Entry]\n"
                                       "Type=Application\n"
                                       "Name=Kestrow\n"
@@ -255,7 +267,7 @@ void XdgFileTypes::RegisterFileType(bool Register, bool RemoveClass, const std::
     std::string savedId = ReadFile(UndoFile(Extension)).value_or("");
     while (!savedId.empty() && (savedId.back() == '\n' || savedId.back() == '\r')) savedId.pop_back();
     WriteFile(MimeAppsFile(), savedId.empty() ? IniDeleteValue(mimeApps, kDefaults, mime)
-                                              : IniWriteValue(mimeApps, kDefaults, mime, savedId));
+                                              : WithDefault(mimeApps, mime, savedId));
   }
   std::error_code ec;
   if (!systemId.empty()) {

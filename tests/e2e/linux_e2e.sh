@@ -158,7 +158,7 @@ for args in "--play $work/fifo.mcr" "--dump $work/fifo.mcr" "--edit --trim $work
   "--compile $work/fifo.mcr $work/out.mcr"; do
   start=$(date +%s%N)
   # shellcheck disable=SC2086
-  out=$(timeout 10 "$app" $args 2>&1)
+  out=$(timeout -k 2 10 "$app" $args 2>&1)
   code=$?
   elapsed=$((($(date +%s%N) - start) / 1000000))
   echo "${args%% *} on a FIFO: exit $code in $elapsed ms: $out"

@@ -190,6 +190,12 @@ TEST(XdgFileTypes, WithThePackageInstalledTheUserGetsNoCopiesOfItsOwn) {
   EXPECT_FALSE(fs::exists(types.MimePackageFile("mcrFile_Velmor")));
   EXPECT_FALSE(fs::exists(types.UndoFile("mcr")));
 
+  // A new mimeapps.list is a freedesktop key file: LF line ends.
+  fs::remove(types.MimeAppsFile());
+  types.RegisterFileType(true, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);
+  EXPECT_EQ(ReadText(types.MimeAppsFile()), "[Default Applications]\n" + mime + "=kestrow.desktop\n");
+  types.RegisterFileType(false, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);
+
   // A build of its own beside the package: its own entry, as ever.
   const fs::path build = home / "build" / "kestrow";
   fs::create_directories(build.parent_path());
