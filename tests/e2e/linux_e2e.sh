@@ -169,9 +169,14 @@ done
 start_kestrow "$work/fifo.mcr"
 main=$(wait_window "Kestrow 1.00")
 click_main "$main" 567 52  # Play
+stayed=yes
+for _ in $(seq 20); do
+  xdotool search --onlyvisible --name "Kestrow 1.00" >/dev/null 2>&1 || stayed=""
+  sleep 0.1
+done
 box=$(wait_window "^Kestrow$" 10)
-check "the window's Play of a FIFO says why and the window stays" \
-  bash -c '[ -n "$1" ] && xdotool search --onlyvisible --name "Kestrow 1.00" >/dev/null' _ "$box"
+check "the window's Play of a FIFO says why, the window never hidden" \
+  bash -c '[ -n "$1" ] && [ -n "$2" ]' _ "$box" "$stayed"
 shot linux-play-fifo
 [ -n "$box" ] && xdotool windowactivate --sync "$box" key Return 2>/dev/null
 wait_gone "^Kestrow$" 5
