@@ -29,7 +29,14 @@ std::string NamePart(const std::string& path) {
 
 constexpr std::size_t kTemporarySuffix = sizeof ".kestrow-00000000.tmp" - 1;
 
-std::string Quoted(const std::string& name) { return "\"" + ShownName(name) + "\""; }
+std::string Quoted(const std::string& name) {
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal
+  // plus a temporary string.
+  std::string quoted = "\"";
+  quoted += ShownName(name);
+  quoted += '"';
+  return quoted;
+}
 
 std::string NotAPlainFile(const std::string& name, const std::string& what) {
   return "Cannot open the macro file " + Quoted(name) + ": it is " + what + ", not a plain file";

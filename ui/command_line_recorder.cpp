@@ -47,7 +47,9 @@ void TCommandLineRecorder::Start(const TSettings& settings) {
   }
   // Nothing shows that it records: how it ends is told at once.
   const THotkey& stop = run_.Hotkeys[static_cast<std::size_t>(THotkeyAction::RecordStop)];
-  const std::string stopHotkey = "(" + std::string(HotkeyActionName(THotkeyAction::RecordStop)) + ")";
+  std::string stopHotkey = "(";  // piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal plus a temporary
+  stopHotkey += HotkeyActionName(THotkeyAction::RecordStop);
+  stopHotkey += ')';
   const bool hotkey = !stop.Off() && platform::GlobalHotkeys() != nullptr && said.find(stopHotkey) == std::string::npos;
   if (err_)
     err_(ErrorLine("recording into \"" + ShownName(CurrentMacroFile()) + "\" until " +
