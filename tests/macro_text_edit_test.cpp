@@ -260,6 +260,27 @@ TEST_F(MacroTextEditTest, WhatCannotBeEditedIsSaid) {
   EXPECT_TRUE(sim.tidyShown.empty());
 }
 
+// One size rule everywhere: a file of more than 100,000 events is refused
+// by Play, Edit as Text and Tidy alike, by its size, and the window stays.
+TEST_F(MacroTextEditTest, AFileLargerThanAMacroIsRefusedByEveryCommand) {
+  const std::string big = Path("big.mcr");
+  {
+    std::ofstream create(big, std::ios::binary);
+  }
+  fs::resize_file(big, (kMaxMacroEvents + 1) * kEventSize);
+  Add({big});
+  const std::string said = "\"" + big + "\" has more than 100,000 events, the most a macro holds";
+  for (void (TForm1::*command)() : {&TForm1::PlayButtonClick, &TForm1::EditAsText1Click, &TForm1::Tidy1Click}) {
+    Do(command);
+    ASSERT_FALSE(sim.ErrorBox().empty());
+    EXPECT_EQ(sim.ErrorBox().back(), said);
+    EXPECT_TRUE(form->Visible());
+    EXPECT_FALSE(form->Running());
+  }
+  EXPECT_TRUE(opened.empty());
+  EXPECT_TRUE(sim.tidyShown.empty());
+}
+
 TEST_F(MacroTextEditTest, AMacroNotRecordedYetIsWrittenByHand) {
   sim.inputAnswers.push_back(std::string("by hand"));
   form->New1Click();

@@ -542,7 +542,11 @@ void TForm1::WatchTexts() {
 
 void TForm1::Tidy1Click() {
   const std::string file = SelectedMacroFile();
-  if (!MacroFileExists(file)) throw ENoSuchMacro(MacroNotFoundText(Playlist.File(StringGrid1.Row()), file));
+  // What cannot be tidied (no such file, a FIFO, too large) is told before
+  // anything is asked.
+  if (const std::string problem = MacroFileProblem(platform::Files(), Playlist.File(StringGrid1.Row()), file);
+      !problem.empty())
+    throw ENoSuchMacro(problem);
   const std::string name = BaseName(file);
   TTidyChoices choices = TidyChoices;
   TMacroEdits edits;
