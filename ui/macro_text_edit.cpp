@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/errors.h"
+#include "base/shown_text.h"
 #include "engine/macro_file.h"
 #include "engine/macro_text.h"
 #include "platform/platform.h"
@@ -192,7 +193,8 @@ void TMacroTextEditor::PollOne(std::size_t index) {
   if (text == s.seenText) return;
   s.seenText = text;
   // Copies: the messages below let the view run, which may add sessions.
-  const std::string macroFile = s.macroFile, textName = BaseName(s.textFile), macroName = BaseName(s.macroFile);
+  const std::string macroFile = s.macroFile, textName = ShownName(BaseName(s.textFile)),
+                    macroName = ShownName(BaseName(s.macroFile));
   std::vector<TEventMsg> events;
   try {
     events = CompileMacroToWrite(text);
@@ -211,7 +213,7 @@ void TMacroTextEditor::PollOne(std::size_t index) {
   const bool changed = current != sessions_[index].based;
   if (changed && ui::Dialogs().AskYesNo(macroName + " has changed since its text was opened (a new recording into it, say).\r"
                                         "Replace it with the saved text? What it holds now is then kept as " +
-                                        BaseName(BackupName(macroFile)) + ".\rNo leaves it as it is: Edit as Text "
+                                        ShownName(BaseName(BackupName(macroFile))) + ".\rNo leaves it as it is: Edit as Text "
                                         "again to edit what it holds now.") != TModalResult::Yes)
     return;
   Session& session = sessions_[index];
@@ -222,9 +224,9 @@ void TMacroTextEditor::PollOne(std::size_t index) {
   ui::Dialogs().ShowMessageOk(macroName + " now holds the saved text: " + std::to_string(n) +
                                   (n == 1 ? " event." : " events.") +
                                   (!current  ? std::string()
-                                   : changed ? "\rWhat it held is kept as " + BaseName(BackupName(macroFile)) + "."
+                                   : changed ? "\rWhat it held is kept as " + ShownName(BaseName(BackupName(macroFile))) + "."
                                              : "\rThe version before the edit is kept as " +
-                                                   BaseName(BackupName(macroFile)) + "."),
+                                                   ShownName(BaseName(BackupName(macroFile))) + "."),
                               TMsgDlgType::Information);
 }
 

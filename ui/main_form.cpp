@@ -257,7 +257,7 @@ void TForm1::Speed1Click() {
   for (;;) {
     if (!ui::Dialogs().ChooseSpeed(kSpeedChoices, text)) return;
     if (TryReadSpeed(text, speed)) break;
-    ui::Dialogs().ShowMessageOk("\"" + text + "\" is no speed: give a number from 0.1 to 10 (times as fast as recorded).",
+    ui::Dialogs().ShowMessageOk("\"" + ShownText(text) + "\" is no speed: give a number from 0.1 to 10 (times as fast as recorded).",
                                 TMsgDlgType::Warning);
   }
   SetSpeed(speed);
@@ -439,7 +439,7 @@ void TForm1::New1Click() {
   if (text.find_first_of(DirectoryDelimiters(style)) == std::string::npos)
     name = AddTrailingSeparator(platform::Environment().DocumentsFolder(), style) + name;
   if (MacroFileExists(name) &&
-      ui::Dialogs().AskYesNo("A macro with the name " + name + "\r" + "already exists! Do you want to overwrite it ?") ==
+      ui::Dialogs().AskYesNo("A macro with the name " + ShownName(name) + "\r" + "already exists! Do you want to overwrite it ?") ==
           TModalResult::No)
     return;
   FGestrel.SetMacroName(name);
@@ -576,7 +576,7 @@ void TForm1::Tidy1Click() {
   if (!edits.maxPause && !edits.thinMoves) return;  // nothing ticked: nothing to do
   const TTidyResult r = TidyMacroFile(file, edits);
   if (!r.changed) {
-    ui::Dialogs().ShowMessageOk(name + " is tidy already: no pause is longer, no move closer. It was left as it was.",
+    ui::Dialogs().ShowMessageOk(ShownName(name) + " is tidy already: no pause is longer, no move closer. It was left as it was.",
                                 TMsgDlgType::Information);
     return;
   }
@@ -585,7 +585,7 @@ void TForm1::Tidy1Click() {
     std::snprintf(text, sizeof text, "%.1f s", ms / 1000.0);
     return std::string(text);
   };
-  ui::Dialogs().ShowMessageOk(name + " was tidied: " + std::to_string(r.eventsBefore) + " events became " +
+  ui::Dialogs().ShowMessageOk(ShownName(name) + " was tidied: " + std::to_string(r.eventsBefore) + " events became " +
                                   std::to_string(r.eventsAfter) + ", " + seconds(r.lengthBefore) + " became " +
                                   seconds(r.lengthAfter) + ".\rThe version before is kept as " +
                                   BaseName(BackupName(file)) + ".",
