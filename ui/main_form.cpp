@@ -257,8 +257,11 @@ void TForm1::Speed1Click() {
   for (;;) {
     if (!ui::Dialogs().ChooseSpeed(kSpeedChoices, text)) return;
     if (TryReadSpeed(text, speed)) break;
-    ui::Dialogs().ShowMessageOk("\"" + ShownText(text) + "\" is no speed: give a number from 0.1 to 10 (times as fast as recorded).",
-                                TMsgDlgType::Warning);
+    // Piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal plus a temporary string.
+    std::string said = "\"";
+    said += ShownText(text);
+    said += "\" is no speed: give a number from 0.1 to 10 (times as fast as recorded).";
+    ui::Dialogs().ShowMessageOk(said, TMsgDlgType::Warning);
   }
   SetSpeed(speed);
   Changed();
@@ -439,7 +442,8 @@ void TForm1::New1Click() {
   if (text.find_first_of(DirectoryDelimiters(style)) == std::string::npos)
     name = AddTrailingSeparator(platform::Environment().DocumentsFolder(), style) + name;
   if (MacroFileExists(name) &&
-      ui::Dialogs().AskYesNo("A macro with the name " + ShownName(name) + "\r" + "already exists! Do you want to overwrite it ?") ==
+      ui::Dialogs().AskYesNo(std::string("A macro with the name ").append(ShownName(name)) + "\r" +
+                                 "already exists! Do you want to overwrite it ?") ==
           TModalResult::No)
     return;
   FGestrel.SetMacroName(name);
