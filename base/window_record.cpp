@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/shown_text.h"
+
 namespace kestrow {
 
 std::uint32_t WindowIdentity(std::string_view program, std::string_view className) {
@@ -126,7 +128,8 @@ std::string WindowDescription(const TWindowRecord& window) {
     std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(window.identity));
     return std::string("the window ") + hex;
   }
-  std::string text = "program \"" + window.program + "\", class \"" + window.className + "\"";
+  // The names come from whatever program made the window.
+  std::string text = "program \"" + ShownName(window.program) + "\", class \"" + ShownName(window.className) + "\"";
   if (window.shape && window.shape->Dialog()) text += ", a dialog";
   return text;
 }

@@ -38,7 +38,7 @@ if(UNIX AND NOT APPLE AND KESTROW_BUILD_LINUX_PROGRAM)
   set(kestrow_man ${CMAKE_BINARY_DIR}/kestrow.1)
   set(kestrow_completion ${CMAKE_BINARY_DIR}/kestrow.bash-completion)
   add_custom_command(OUTPUT ${kestrow_man} ${kestrow_man}.gz
-    COMMAND kestrow_docs man ${KESTROW_SUMMARY} ${KESTROW_DESCRIPTION} ${kestrow_man}
+    COMMAND kestrow_docs man ${KESTROW_SUMMARY} ${KESTROW_DESCRIPTION} ${KESTROW_RELEASE_DATE} ${kestrow_man}
     COMMAND gzip -9nf -k ${kestrow_man}
     DEPENDS kestrow_docs VERBATIM COMMENT "Making the manual page kestrow.1")
   add_custom_command(OUTPUT ${kestrow_completion}
@@ -100,8 +100,8 @@ if(UNIX AND NOT APPLE AND KESTROW_BUILD_LINUX_PROGRAM)
   # the X11 platform plugin), libX11, libXtst, libXi, libinput, libevdev,
   # libudev and the C++ runtime. The menu, MIME and icon caches are
   # refreshed by the triggers of desktop-file-utils, shared-mime-info and
-  # hicolor-icon-theme; the one maintainer script applies the udev rule at
-  # once.
+  # hicolor-icon-theme; the two maintainer scripts apply the udev rule at
+  # once, and take it back at once when the package goes.
   execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE kestrow_deb_arch
                   OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   if(NOT kestrow_deb_arch)
@@ -125,7 +125,7 @@ if(UNIX AND NOT APPLE AND KESTROW_BUILD_LINUX_PROGRAM)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${KESTROW_LINUX}/postinst)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${KESTROW_LINUX}/postinst ${KESTROW_LINUX}/postrm)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # File, Edit as text opens a macro's text through xdg-open; the program
   # registers macro files for the user with update-mime-database; its window

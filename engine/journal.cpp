@@ -22,6 +22,7 @@ TWarningDialog warningDialog;
 std::uint32_t minimumHold = kDefaultMinimumHold;
 bool followWindows = false;
 std::uint32_t windowWait = kDefaultWindowWait;
+bool emptyKeptFile = false;  // the last recording had no event, and its file was kept
 
 // The event the playback has just sent: what it holds pressed now.
 void NoteSent(const TEventMsg& event, std::uint32_t now) {
@@ -603,6 +604,7 @@ void ResetJournalState() {
   S = TJournalState{};
   minimumHold = kDefaultMinimumHold;
   followWindows = false;
+  emptyKeptFile = false;
   windowWait = kDefaultWindowWait;
 }
 
@@ -611,6 +613,7 @@ void StartRecording(const std::string& FileName, TMacroNotification ended, TMacr
     if (S.Session != JournalSession::None) throw Exception("A recording or playback is already running.");
     EndCancelWatch(false);
     S.MacroFile = MacroFileName(FileName);
+    emptyKeptFile = false;
     S.EventBuffer = AllocateEvents(static_cast<std::size_t>(kMaxRecordedEvents) + 1);
     S.EventIndex = 0;
     S.StartKeys.clear();
@@ -635,11 +638,16 @@ void StopRecording() {
     if (S.Session != JournalSession::Recording) return;
     S.IsRecording = false;
     RemoveHooks();
-    try {
-      WriteMacroFile(S.MacroFile, S.EventBuffer.get(), static_cast<std::size_t>(S.EventIndex));
-    } catch (const EInOutError& e) {
-      throw EInOutError(e.ErrorCode, std::string(e.what()) +
-                                         "\rThe recording is kept: press Stop again to save it.");
+    // Nothing recorded: a macro of that name stays as it was, rather than
+    // become one that cannot be played.
+    emptyKeptFile = S.EventIndex == 0 && MacroFileExists(S.MacroFile);
+    if (!emptyKeptFile) {
+      try {
+        WriteMacroFile(S.MacroFile, S.EventBuffer.get(), static_cast<std::size_t>(S.EventIndex));
+      } catch (const EInOutError& e) {
+        throw EInOutError(e.ErrorCode, std::string(e.what()) +
+                                           "\rThe recording is kept: press Stop again to save it.");
+      }
     }
     ClearSession();
   });
@@ -737,7 +745,8 @@ std::int32_t SaveRecordingOfLostMachine(const std::vector<TEventMsg>& unread) {
     S.IsRecording = false;
     S.JournalHook = S.WatchHook = 0;
     const std::int32_t count = S.EventIndex;
-    WriteMacroFile(S.MacroFile, S.EventBuffer.get(), static_cast<std::size_t>(count));
+    emptyKeptFile = count == 0 && MacroFileExists(S.MacroFile);
+    if (!emptyKeptFile) WriteMacroFile(S.MacroFile, S.EventBuffer.get(), static_cast<std::size_t>(count));
     ClearSession();
     return count;
   });
@@ -913,6 +922,10 @@ std::int32_t EventsRecorded() {
 
 bool RecordingUnsaved() {
   return OnInputThread([] { return S.Session == JournalSession::Recording && S.JournalHook == 0; });
+}
+
+bool EmptyRecordingKeptFile() {
+  return OnInputThread([] { return emptyKeptFile; });
 }
 
 }  // namespace kestrow

@@ -54,7 +54,9 @@ void StartRecording(const std::string& FileName, TMacroNotification ended, TMacr
 // Ends the recording and writes the macro file; calls no notification.
 // Does nothing when no recording exists. When the file cannot be written the
 // recording is over (hooks removed) but its events are kept, and the next
-// StopRecording writes them again.
+// StopRecording writes them again. A recording without a single event
+// leaves a macro file of that name as it was (EmptyRecordingKeptFile),
+// rather than make it one that cannot be played.
 void StopRecording();
 
 // Ends a recording whose file could not be written by writing it to
@@ -97,8 +99,9 @@ void CancelPlayback();
 // a running recording, with `unread` (what the machine had reported and the
 // hooks had not handed over yet) after them as far as the buffer holds, are
 // written to its file at once, without a word to the hooks, which went with
-// the machine. Returns the number of events saved, or -1 when no recording
-// was running. Throws EInOutError.
+// the machine (none: a file of that name is kept, as StopRecording keeps
+// it). Returns the number of events saved, or -1 when no recording was
+// running. Throws EInOutError.
 std::int32_t SaveRecordingOfLostMachine(const std::vector<TEventMsg>& unread = {});
 
 // Loads the whole macro file and starts playing it, `speed` times as fast
@@ -179,6 +182,9 @@ JournalSession CurrentSession();
 std::string CurrentMacroFile();
 std::int32_t EventsRecorded();
 bool RecordingUnsaved();
+// True when the last recording ended without an event and so left the
+// macro file it was meant for as it was; a new recording clears it.
+bool EmptyRecordingKeptFile();
 
 // Frees the event buffer. A recording still running is stopped first (and
 // its file written); a playback still running is ended without notification,

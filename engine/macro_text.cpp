@@ -206,7 +206,25 @@ Tokens Split(std::string_view line) {
   return tokens;
 }
 
-// A whole number, decimal or 0x hexadecimal, with an optional minus.
+// Whether the text is written as a whole number (decimal or 0x
+// hexadecimal, with an optional minus), whatever its size.
+bool WrittenAsNumber(std::string_view text) {
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  if (hex) text.remove_prefix(2);
+  if (text.empty()) return false;
+  for (const char c : text)
+    if (!((c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))))) return false;
+  return true;
+}
+
+bool IsHex(std::string_view text) {
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+}
+
+// A whole number, decimal or 0x hexadecimal, with an optional minus; none
+// beyond 32 bits.
 std::optional<std::int64_t> Number(std::string_view text) {
   bool negative = false;
   if (!text.empty() && text.front() == '-') {
@@ -241,6 +259,16 @@ class LineReader {
 
   // A 32-bit field value: unsigned, or negative in two's complement.
   std::uint32_t Value(const char* what) { return ValueOf(Word(what), what); }
+  // A signed 32-bit value (a position, a distance), as the dump writes it:
+  // in decimal from -2147483648 to 2147483647; in hexadecimal any 32 bits.
+  std::uint32_t SignedValue(const char* what) {
+    const std::string_view text = Word(what);
+    const std::optional<std::int64_t> n = Number(text);
+    if (!n && !WrittenAsNumber(text)) Fail(std::string(what) + " must be a number, not " + Shown(text));
+    if (!n || *n < INT32_MIN || (*n > INT32_MAX && !IsHex(text)))
+      OutOfRange(what, text, "from -2147483648 to 2147483647");
+    return static_cast<std::uint32_t>(*n);
+  }
 
   // A name in quotes, with the escapes Quoted writes; any other byte is
   // taken as it is.
@@ -280,9 +308,14 @@ class LineReader {
 
   std::uint32_t ValueOf(std::string_view text, const std::string& what) const {
     const std::optional<std::int64_t> n = Number(text);
+    if (!n && WrittenAsNumber(text)) OutOfRange(what, text, "32 bits: from -2147483648 to 4294967295");
     if (!n) Fail(what + " must be a number, not " + Shown(text));
-    if (*n < INT32_MIN) Fail(what + " is out of range: " + std::string(text));
+    if (*n < INT32_MIN) OutOfRange(what, text, "32 bits: from -2147483648 to 4294967295");
     return static_cast<std::uint32_t>(*n);
+  }
+
+  [[noreturn]] void OutOfRange(const std::string& what, std::string_view text, const char* range) const {
+    Fail(what + " is out of range: " + Shown(text) + " (" + range + ")");
   }
 
  private:
@@ -296,6 +329,7 @@ std::uint32_t Time(LineReader& in, std::uint32_t previous) {
   const bool relative = text.front() == '+';
   if (relative) text.remove_prefix(1);
   const std::optional<std::int64_t> n = text.empty() || text.front() == '-' ? std::nullopt : Number(text);
+  if (!n && !text.empty() && text.front() != '-' && WrittenAsNumber(text)) in.Fail("the time is past 4294967295 ms");
   if (!n)
     in.Fail("a line starts with its time in ms (or +ms after the line before), not " +
             Shown(std::string(relative ? "+" : "") + std::string(text)));
@@ -349,8 +383,8 @@ std::uint32_t ButtonMessage(LineReader& in, std::string_view& button) {
 }
 
 void ReadPosition(LineReader& in, TEventMsg& e) {
-  e.paramL = in.Value("x");
-  e.paramH = in.Value("y");
+  e.paramL = in.SignedValue("x");
+  e.paramH = in.SignedValue("y");
 }
 
 // The fields after the words, in the order written.
@@ -406,8 +440,8 @@ std::vector<TEventMsg> ReadWindow(LineReader& in, std::uint32_t time) {
     window.program = in.Name("program name");
     window.className = in.Name("class name");
   }
-  window.x = static_cast<std::int32_t>(in.Value("x"));
-  window.y = static_cast<std::int32_t>(in.Value("y"));
+  window.x = static_cast<std::int32_t>(in.SignedValue("x"));
+  window.y = static_cast<std::int32_t>(in.SignedValue("y"));
   std::optional<std::uint32_t> identity, width, height, kind;
   auto once = [&](std::optional<std::uint32_t>& field, std::string_view value, const char* what) {
     if (field) in.Fail(std::string(what) + " is given twice");
@@ -472,7 +506,7 @@ std::vector<TEventMsg> ReadEvents(LineReader& in, std::uint32_t time) {
     ReadPosition(in, e);
   } else if (word == "wheel" || word == "hwheel") {
     e.message = word == "wheel" ? wm::MouseWheel : wm::MouseHWheel;
-    e.hwnd = in.Value("distance");
+    e.hwnd = in.SignedValue("distance");
     ReadPosition(in, e);
   } else if (word == "message") {
     e.message = in.Value("message number");
@@ -588,9 +622,11 @@ std::vector<TEventMsg> CompileMacro(std::string_view text) {
   int lineNumber = 0;
   while (!text.empty()) {
     ++lineNumber;
-    const std::size_t end = text.find('\n');
+    // A line ends with LF, CR LF, or a CR alone (as old editors save).
+    const std::size_t end = text.find_first_of("\r\n");
     std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    const bool crlf = end != std::string_view::npos && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + (crlf ? 2 : 1));
     Tokens tokens = Split(line);
     if (tokens.empty()) continue;
     LineReader in(lineNumber, std::move(tokens));

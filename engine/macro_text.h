@@ -44,11 +44,10 @@
 
 #include "base/errors.h"
 #include "base/macro_event.h"
+#include "engine/macro_file.h"  // kMaxMacroEvents
 
 namespace kestrow {
 
-// The most events a macro holds: what a recording keeps.
-inline constexpr std::size_t kMaxMacroEvents = 100000;
 
 // Text that is not a macro. The message starts with "line N: ".
 class EMacroText : public Exception {

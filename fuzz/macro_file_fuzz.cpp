@@ -43,8 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string name(reinterpret_cast<const char*>(data), size);
   for (auto style : {kestrow::PathStyle::Windows, kestrow::PathStyle::Posix}) {
+    // ".mcr" at the end; on POSIX in any letter case ("LOGIN.MCR" stays).
     const std::string macro = kestrow::MacroFileName(name, style);
-    if (macro.size() < 4 || macro.compare(macro.size() - 4, 4, ".mcr") != 0) __builtin_trap();
+    if (macro.size() < 4) __builtin_trap();
+    std::string extension = macro.substr(macro.size() - 4);
+    if (style == kestrow::PathStyle::Posix)
+      for (char& c : extension) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (extension != ".mcr") __builtin_trap();
   }
   return 0;
 }

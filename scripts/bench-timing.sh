@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds what the timing harness needs and runs it on a private X display
-# (about half an hour with the default 3 rounds). Prints the tables.
+# (about 25 minutes with the default 3 rounds, some 7 minutes a round and 4
+# for the players that play once, after the release build).
+# Under load every processor is kept busy (stress-ng --cpu $(nproc)).
+# Prints the tables.
 # usage: scripts/bench-timing.sh [ROUNDS]
 #   KESTROW_TIMING_BUILD: the build directory (build). The display is a
 #   private one, chosen free.

@@ -48,6 +48,22 @@ TEST(CommandLine, OptionsStandBeforeTheFilesAndEverythingElseIsAFile) {
       {{"--unregister", "a"}, Action::Unregister, 1, 1, {"a"}, "takes no files"},
       {{"--stop-on-input", "a"}, Action::Window, 1, 1, {"a"}, "--stop-on-input is for --play"},
       {{"--follow-windows", "a"}, Action::Window, 1, 1, {"a"}, "--follow-windows is for --play and --record"},
+      // The usual habits: -h, --option=value, one action at a time.
+      {{"-h"}, Action::Help, 1, 1, {}, ""},
+      {{"--play", "-h", "a"}, Action::Help, 1, 1, {}, ""},
+      {{"--", "-h"}, Action::Window, 1, 1, {"-h"}, ""},
+      {{"./-h"}, Action::Window, 1, 1, {"./-h"}, ""},
+      {{"-"}, Action::Window, 1, 1, {"-"}, ""},
+      {{"--play", "--speed=2", "--repeat=3", "a"}, Action::Play, 2, 3, {"a"}, ""},
+      {{"--play", "--speed=", "a"}, Action::Play, 1, 1, {}, "from 0.1 to 10, not \"\""},
+      {{"--play=a"}, Action::Play, 1, 1, {}, "--play takes no value: --play=a"},
+      {{"--bogus=1"}, Action::Window, 1, 1, {}, "Unknown option: --bogus"},
+      {{"--play", "--doctor"}, Action::Play, 1, 1, {}, "--play and --doctor do not go together"},
+      {{"--record", "--play", "a"}, Action::Record, 1, 1, {}, "--record and --play do not go together"},
+      {{"--unregister", "--record", "a"}, Action::Record, 1, 1, {}, "--unregister and --record do not go together"},
+      {{"--play", "--play", "a"}, Action::Play, 1, 1, {"a"}, ""},
+      {{"--play", "-"}, Action::Play, 1, 1, {}, "standard input and output (-) are for --dump, --compile and --edit"},
+      {{"--play", "--dump", "a"}, Action::Play, 1, 1, {}, "--dump comes first"},
   };
   for (const auto& c : cases) {
     std::string args;
@@ -64,6 +80,11 @@ TEST(CommandLine, OptionsStandBeforeTheFilesAndEverythingElseIsAFile) {
     EXPECT_EQ(line.repeat, c.repeat);
     EXPECT_EQ(line.files, c.files);
   }
+  // "/?" asks for help where no file can have that name.
+  EXPECT_EQ(ParseCommandLine({"/?"}, PathStyle::Windows).action, Action::Help);
+  EXPECT_EQ(ParseCommandLine({"/?"}, PathStyle::Posix).files, std::vector<std::string>{"/?"});
+  EXPECT_EQ(ParseCommandLine({"--screen=800x600", "--play", "a"}).screenWidth, 800);
+  EXPECT_EQ(ParseCommandLine({"--backend=evdev", "--record", "a"}).backend, "evdev");
   EXPECT_TRUE(ParseCommandLine({"--play", "--stop-on-input", "a"}).stopOnInput);
   EXPECT_FALSE(ParseCommandLine({"--play", "a"}).stopOnInput);
   EXPECT_TRUE(ParseCommandLine({"--record", "--follow-windows", "a"}).followWindows);
@@ -345,7 +366,10 @@ TEST_F(CommandLineRunTest, TheRecorderRunsUntilItsStopAndSavesNothingOfTheStopKe
     c.stop(recorder);
     EXPECT_TRUE(recorder.Done());
     EXPECT_EQ(recorder.ExitCode(), 0);
-    EXPECT_EQ(err, "");
+    // How it ends is said as it starts: nothing else shows that it records.
+    EXPECT_EQ(err, "kestrow: recording into \"" + Path("rec.mcr") +
+                       "\" until Ctrl+Alt+Shift+R (the Record/Stop hotkey), Ctrl+Break, Ctrl+Esc, or Ctrl+C here "
+                       "(SIGINT or SIGTERM)\n");
     std::vector<std::uint32_t> saved;
     for (const TEventMsg& e : ReadEvents(Path("rec.mcr"))) saved.push_back(e.message << 8 | (e.paramL & 0xFF));
     EXPECT_EQ(saved, (std::vector<std::uint32_t>{K << 8 | 'A', U << 8 | 'A'}));
@@ -359,6 +383,7 @@ TEST_F(CommandLineRunTest, TheRecorderTellsATakenHotkeyAndAFileItCannotWrite) {
   TCommandLineRecorder recorder(ParseCommandLine({"--record", Path("no/such/dir/rec")}), [&](const std::string& t) { err += t; });
   recorder.Start(TSettings{});
   EXPECT_NE(err.find("kestrow: Another program holds the hotkey Ctrl+Alt+Shift+R (Record/Stop)"), std::string::npos) << err;
+  EXPECT_NE(err.find("\" until Ctrl+Break, Ctrl+Esc, or Ctrl+C here"), std::string::npos) << "no hotkey to name: " << err;
   EXPECT_FALSE(recorder.Done()) << "Ctrl+Break and the session's end still stop it";
   sim.userSettingsFolder = Path("settings");
   sim.Input(wm::KeyDown, 'A', 1);
@@ -373,6 +398,71 @@ TEST_F(CommandLineRunTest, TheRecorderTellsATakenHotkeyAndAFileItCannotWrite) {
   const std::string file = err.substr(err.rfind(' ') + 1, err.size() - err.rfind(' ') - 2);
   EXPECT_EQ(ReadEvents(file).size(), 1u) << file;
   EXPECT_EQ(CurrentSession(), JournalSession::None);
+}
+
+// Ended before a single event, a recording leaves the macro it would have
+// replaced as it was (a macro without events cannot be played), says so
+// and ends with exit code 1: nothing was written. Into a new name, it
+// writes the empty file as ever.
+TEST_F(CommandLineRunTest, AnEmptyRecordingKeepsTheMacroItWouldReplace) {
+  const struct {
+    const char* what;
+    std::function<void(TCommandLineRecorder&)> stop;
+  } cases[] = {
+      {"Ctrl+Break at once",
+       [&](TCommandLineRecorder&) {
+         sim.CtrlBreak(true);
+         sim.PumpMessages();
+       }},
+      {"the Record/Stop hotkey", [&](TCommandLineRecorder&) { EXPECT_TRUE(sim.hotkeys.Press(kRecordChord)); }},
+      {"the end of the session", [](TCommandLineRecorder& r) { r.Stop(); }},
+  };
+  const auto old = EventsAt({0, 40, 80});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteEvents(Path("kept.mcr"), old);
+    std::string err;
+    TCommandLineRecorder recorder(ParseCommandLine({"--record", Path("kept")}), [&](const std::string& t) { err += t; });
+    recorder.Start(TSettings{});
+    c.stop(recorder);
+    EXPECT_TRUE(recorder.Done());
+    EXPECT_EQ(recorder.ExitCode(), 1);
+    EXPECT_NE(err.find("kestrow: Nothing was recorded: \"" + Path("kept.mcr") + "\" is kept as it was.\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(ReadEvents(Path("kept.mcr")), old);
+
+    std::filesystem::remove(Path("new.mcr"));
+    TCommandLineRecorder fresh(ParseCommandLine({"--record", Path("new")}), nullptr);
+    fresh.Start(TSettings{});
+    c.stop(fresh);
+    EXPECT_EQ(fresh.ExitCode(), 0);
+    EXPECT_TRUE(std::filesystem::exists(Path("new.mcr")));
+    EXPECT_EQ(std::filesystem::file_size(Path("new.mcr")), 0u);
+  }
+}
+
+// Two recordings into one file would both write it, the later replacing
+// the other without a word: the second is refused while the first runs.
+TEST_F(CommandLineRunTest, ASecondRecordingIntoTheSameFileIsRefused) {
+  TCommandLineRecorder first(ParseCommandLine({"--record", Path("one")}), nullptr);
+  first.Start(TSettings{});
+  ASSERT_FALSE(first.Done());
+  std::string err;
+  TCommandLineRecorder second(ParseCommandLine({"--record", Path("./one.mcr")}), [&](const std::string& t) { err += t; });
+  second.Start(TSettings{});
+  EXPECT_TRUE(second.Done());
+  EXPECT_EQ(second.ExitCode(), 1);
+  EXPECT_NE(err.find("Another recording into \"" + Path("./one.mcr") + "\" is running"), std::string::npos) << err;
+  EXPECT_FALSE(first.Done()) << "the first goes on";
+  sim.Input(wm::KeyDown, 'A', 1);
+  first.Stop();
+  EXPECT_EQ(first.ExitCode(), 0);
+  EXPECT_EQ(ReadEvents(Path("one.mcr")).size(), 1u);
+  TCommandLineRecorder third(ParseCommandLine({"--record", Path("one")}), nullptr);
+  third.Start(TSettings{});
+  EXPECT_FALSE(third.Done()) << "free again once the first is written";
+  third.Stop();
 }
 
 TEST_F(CommandLineRunTest, TheHotkeysStopAndPauseThePlayer) {

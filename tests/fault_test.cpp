@@ -125,16 +125,17 @@ TEST_F(FaultTest, ADirectoryThatVanishesBeforeStopLosesNothing) {
     form.RecordButtonClick();
     sim.Input(wm::KeyDown, 0x41, 1);
     fs::remove_all(Path("sub"));
-    try {
-      form.StopButtonClick();
-      FAIL() << "no error";
-    } catch (const EInOutError& e) {
-      EXPECT_NE(std::string(e.what()).find("sub/demo.mcr"), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find("press Stop again"), std::string::npos) << e.what();
-    }
-    EXPECT_TRUE(form.StopButton.Enabled);
+    // The person is told, and saves it where they choose once the folder
+    // is back.
     fs::create_directory(Path("sub"));
+    sim.onDialog = [&](const testing::SimDesk::Dialog&) { fs::create_directory(Path("sub")); };
+    fs::remove_all(Path("sub"));
+    sim.saveAnswers = {Path("sub/demo.mcr")};
     form.StopButtonClick();
+    sim.onDialog = nullptr;
+    ASSERT_FALSE(sim.Dialogs().empty());
+    EXPECT_NE(sim.Dialogs().front().text.find("sub/demo.mcr"), std::string::npos) << sim.Dialogs().front().text;
+    EXPECT_FALSE(form.StopButton.Enabled);
     EXPECT_EQ(ReadEvents(Path("sub/demo.mcr")).size(), 1u);
   }
   fs::current_path(previous);

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "base/errors.h"
 #include "engine/macro_file.h"
@@ -48,7 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"/home/me/login", "/home/me/login.mcr", PathStyle::Posix},
                       NameCase{"/home/me/login.txt", "/home/me/login.mcr", PathStyle::Posix},
                       NameCase{"/home/my.macros/login", "/home/my.macros/login.mcr", PathStyle::Posix},
-                      NameCase{"login.old.MCR", "login.old.mcr", PathStyle::Posix},
+                      // Letter case tells POSIX names apart: LOGIN.MCR is a macro as it is.
+                      NameCase{"login.old.MCR", "login.old.MCR", PathStyle::Posix},
+                      NameCase{"/x/LOGIN.Mcr", "/x/LOGIN.Mcr", PathStyle::Posix},
+                      NameCase{"/x/LOGIN.MCRX", "/x/LOGIN.mcr", PathStyle::Posix},
+                      NameCase{"/x.MCR/login", "/x.MCR/login.mcr", PathStyle::Posix},
                       // Backslash and colon are ordinary characters in POSIX names.
                       NameCase{R"(a.b\c)", "a.mcr", PathStyle::Posix},
                       NameCase{"", ".mcr", PathStyle::Posix}));
@@ -200,6 +209,197 @@ TEST_F(MacroFileIoTest, ADeviceIsNotReplaced) {
   }
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
   for (const std::string& t : sim.files.temporaries) EXPECT_FALSE(std::filesystem::exists(t)) << t;
+}
+
+std::filesystem::perms ModeOf(const std::string& path) {
+  return std::filesystem::status(path).permissions() & std::filesystem::perms::all;
+}
+
+// A recording holds whatever was typed, passwords too: a new macro and its
+// temporary are for their owner alone, whatever the umask lets others have.
+TEST_F(MacroFileIoTest, ANewFileAndItsTemporaryAreTheOwnersAlone) {
+  namespace fs = std::filesystem;
+  const mode_t umaskBefore = ::umask(022);
+  std::optional<fs::perms> whileWritten;
+  sim.files.onStep = [&](sim::FaultyFiles::Step step, const std::string& temporary) {
+    if (step == sim::FaultyFiles::Step::HalfWritten) whileWritten = ModeOf(temporary);
+  };
+  const auto events = EventsAt({1, 2});
+  WriteMacroFile(Path("new.mcr"), events.data(), events.size());
+  ::umask(umaskBefore);
+  sim.files.onStep = nullptr;
+  EXPECT_EQ(ModeOf(Path("new.mcr")), fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(whileWritten);
+  EXPECT_EQ(*whileWritten, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Linux takes names of up to 255 bytes; the temporary of such a name must
+// fit too, or the write (and a recording's file) is lost.
+TEST_F(MacroFileIoTest, NamesUpToTheLongestAFolderTakesAreWritten) {
+  const auto events = EventsAt({1});
+  for (const std::size_t length : {230u, 235u, 250u, 255u}) {
+    for (const std::string& letter : {std::string("a"), std::string("\xC3\xA9")}) {  // "é": two bytes each
+      std::string name;
+      while (name.size() + letter.size() + 4 <= length) name += letter;
+      name += ".mcr";
+      SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+      ASSERT_LE(name.size(), kLongestFileName);
+      WriteMacroFile(Path(name), events.data(), events.size());
+      WriteMacroFile(Path(name), events.data(), events.size());  // and again, over the old one
+      EXPECT_EQ(ReadEvents(Path(name)), events);
+      const std::string temporary = std::filesystem::path(sim.files.temporaries.back()).filename().string();
+      EXPECT_LE(temporary.size(), kLongestFileName) << temporary;
+      EXPECT_TRUE(IsTemporaryOf(temporary, Path(name))) << temporary;
+      EXPECT_EQ(FilesIn(dir), std::vector<std::string>{name}) << "no temporary is left";
+      std::filesystem::remove(Path(name));
+    }
+  }
+}
+
+// A FIFO named like a macro would hold up every reader until something
+// writes into it; a device or a FIFO is no macro, and is refused at once,
+// by its name.
+TEST_F(MacroFileIoTest, WhatIsNoPlainFileIsRefusedAtOnceByItsName) {
+  ASSERT_EQ(::mkfifo(Path("fifo.mcr").c_str(), 0600), 0);
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    ReadMacroFile(Path("fifo.mcr"));
+    FAIL() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find("\"" + Path("fifo.mcr") + "\": it is a FIFO"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(MacroFileProblem(sim.files, "fifo", Path("fifo.mcr")),
+            "Cannot open the macro file \"" + Path("fifo.mcr") + "\": it is a FIFO (a named pipe), not a plain file");
+  EXPECT_THROW(ReadMacroBytes(sim.files, Path("fifo.mcr")), EInOutError);
+  EXPECT_THROW(ReadMacroBytes(sim.files, "/dev/zero"), EInOutError);
+  // A text may come through a pipe; a FIFO that no one writes is empty.
+  EXPECT_EQ(ReadFileWhole(sim.files, Path("fifo.mcr"), 100, "is too large", TOpenFor::PlainFileOrPipe), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "nothing waited";
+}
+
+// A pipe's size is nothing until its end: its text is read as it comes.
+TEST_F(MacroFileIoTest, APipeIsReadToItsEnd) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string text(200000, 'x');  // more than a pipe holds at once
+  std::thread writer([&] {
+    for (std::size_t at = 0; at < text.size();) {
+      const ssize_t put = ::write(ends[1], text.data() + at, text.size() - at);
+      if (put <= 0) break;
+      at += static_cast<std::size_t>(put);
+    }
+    ::close(ends[1]);
+  });
+  const std::string name = "/dev/fd/" + std::to_string(ends[0]);
+  EXPECT_EQ(ReadFileWhole(sim.files, name, 1 << 20, "is too large", TOpenFor::PlainFileOrPipe), text);
+  writer.join();
+  ::close(ends[0]);
+}
+
+// A macro holds at most 100,000 events, and every reader looks at the size
+// first: a file of 2 GiB is refused without a byte of it read.
+TEST_F(MacroFileIoTest, AFileLargerThanAMacroIsRefusedByItsSizeBeforeItIsRead) {
+  const struct {
+    std::uint64_t size;
+    bool taken;
+  } cases[] = {
+      {kMaxMacroEvents * kEventSize, true},
+      {kLargestMacroFile, true},  // and the bytes of a part record after them
+      {kLargestMacroFile + 1, false},
+      {(std::uint64_t{1} << 31) + 40, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string name = Path("big.mcr");
+    {
+      std::ofstream create(name, std::ios::binary | std::ios::trunc);
+    }
+    std::filesystem::resize_file(name, c.size);  // sparse: no disk taken
+    EXPECT_EQ(MacroFileProblem(sim.files, name, name).empty(), c.taken);
+    if (c.taken) {
+      EXPECT_EQ(ReadMacroFile(name).count, static_cast<std::int32_t>(kMaxMacroEvents));
+      EXPECT_EQ(ReadMacroBytes(sim.files, name).size(), c.size);
+      continue;
+    }
+    const std::string said = "\"" + name + "\" has more than 100,000 events, the most a macro holds";
+    EXPECT_EQ(MacroFileProblem(sim.files, name, name), said);
+    for (const auto& read : {std::function<void()>([&] { ReadMacroFile(name); }),
+                             std::function<void()>([&] { ReadMacroBytes(sim.files, name); })}) {
+      try {
+        read();
+        ADD_FAILURE() << "no error";
+      } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), said);
+      }
+    }
+  }
+}
+
+// The message names the cause the system gives, and a name as a terminal
+// shows it safely: shortened when it is very long, its control characters
+// escaped.
+TEST_F(MacroFileIoTest, MessagesNameTheCauseAndShowTheNameSafely) {
+  std::filesystem::create_symlink(Path("loop-b.mcr"), Path("loop-a.mcr"));
+  std::filesystem::create_symlink(Path("loop-a.mcr"), Path("loop-b.mcr"));
+  EXPECT_EQ(MacroNotFoundText("loop-a", Path("loop-a.mcr")),
+            "Cannot open the macro file \"" + Path("loop-a.mcr") + "\": Too many levels of symbolic links (error 40)");
+
+  const std::string longName = Path(std::string(4000, 'x') + ".mcr");
+  const std::string said = MacroNotFoundText(longName, longName);
+  EXPECT_NE(said.find("File name too long"), std::string::npos) << said;
+  EXPECT_LT(said.size(), 400u);
+
+  EXPECT_EQ(MacroNotFoundText("x", Path("no-such.mcr")), "File not found: " + Path("no-such.mcr"));
+
+  const std::string forged = Path("a\nkestrow: done\x1B]0;owned\x07.mcr");
+  EXPECT_EQ(MacroNotFoundText(forged, forged), "File not found: " + Path("a\\nkestrow: done\\x1B]0;owned\\x07.mcr"));
+  try {
+    const auto events = EventsAt({1});
+    WriteMacroFile(Path("no-folder\n/x.mcr"), events.data(), events.size());
+    FAIL() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find("no-folder\\n/x.mcr"), std::string::npos) << e.what();
+  }
+}
+
+// A write killed part way leaves its temporary; the next write of the same
+// macro takes away those that no write holds any more and that are old
+// enough that no write can be about to hold them, and no other file.
+TEST_F(MacroFileIoTest, TheNextWriteRemovesTheTemporariesOfWritesThatEnded) {
+  namespace fs = std::filesystem;
+  auto leftover = [&](const std::string& name, int secondsOld) {
+    WriteEvents(Path(name), EventsAt({1}));
+    const auto when = fs::file_time_type::clock::now() - std::chrono::seconds(secondsOld);
+    fs::last_write_time(Path(name), when);
+  };
+  leftover("a.mcr.kestrow-0badf00d.tmp", 3600);   // a killed write: removed
+  leftover("a.mcr.kestrow-12345678.tmp", 2);      // just made: perhaps about to be held
+  leftover("a.mcr.kestrow-87654321.tmp", 3600);   // still being written, by another copy
+  leftover("b.mcr.kestrow-0badf00d.tmp", 3600);   // another macro's
+  leftover("a.mcr.kestrow-notatemp.tmp", 3600);   // no temporary's name
+  const int writing = ::open(Path("a.mcr.kestrow-87654321.tmp").c_str(), O_RDONLY);
+  ASSERT_GE(writing, 0);
+  ASSERT_EQ(::flock(writing, LOCK_EX), 0);
+  const auto events = EventsAt({5});
+  WriteMacroFile(Path("a.mcr"), events.data(), events.size());
+  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"a.mcr", "a.mcr.kestrow-12345678.tmp",
+                                                    "a.mcr.kestrow-87654321.tmp", "a.mcr.kestrow-notatemp.tmp",
+                                                    "b.mcr.kestrow-0badf00d.tmp"}));
+  ::close(writing);
+  WriteMacroFile(Path("a.mcr"), events.data(), events.size());
+  EXPECT_FALSE(fs::exists(Path("a.mcr.kestrow-87654321.tmp"))) << "its writer has ended";
+}
+
+// A recording holds its file's name: a second one into the same file,
+// however it is spelt, is refused while the first lasts.
+TEST_F(MacroFileIoTest, ANameIsHeldByOneHolderAtATime) {
+  std::filesystem::create_directories(Path("sub"));
+  auto first = sim.files.HoldName(Path("sub/a.mcr"));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(sim.files.HoldName(Path("sub/../sub/./a.mcr")), nullptr);
+  EXPECT_NE(sim.files.HoldName(Path("sub/b.mcr")), nullptr) << "another name";
+  first.reset();
+  EXPECT_NE(sim.files.HoldName(Path("sub/a.mcr")), nullptr) << "let go";
 }
 
 }  // namespace

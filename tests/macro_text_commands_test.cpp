@@ -106,6 +106,9 @@ TEST_F(MacroTextCommands, ErrorsWriteNothingAndLeaveAnOldOutputAsItWas) {
       {{"--edit", "in.mcr", "--trim", "out.mcr"}, "Options stand before the files"},
       {{"--edit", "--trim", "missing.mcr", "out.mcr"}, "File not found: "},
       {{"--edit", "--trim", "in.mcr", "in"}, "keeps the original"},
+      {{"--edit", "--trim=1", "in.mcr", "out.mcr"}, "--trim takes no value"},
+      {{"--edit", "--max-pause=", "in.mcr", "out.mcr"}, "--max-pause takes a whole number of milliseconds, not \"\""},
+      {{"--dump", "in.mcr", "in.mcr"}, "--dump needs one macro file"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments;
@@ -162,12 +165,61 @@ TEST_F(MacroTextCommands, AMacroOfMoreThan100000EventsIsRefused) {
   EXPECT_EQ(Files(), std::vector<std::string>{"big.mcr"});
 }
 
+// "-" is standard input where a file is read and standard output where one
+// is written, as the usual tools take it; an option's value may follow "=".
+TEST_F(MacroTextCommands, StandardInputAndOutputForADash) {
+  const std::string bytes = MacroBytes(CompileMacro(kMacro));
+  std::string input, written;
+  TStandardStreams streams;
+  streams.out = [this](const std::string& t) { out += t; };
+  streams.err = [this](const std::string& t) { err += t; };
+  streams.outBytes = [&](const std::string& b) { written += b; };
+  streams.readInput = [&](std::uint64_t limit) { return input.substr(0, limit + 1); };
+  auto run = [&](std::vector<std::string> arguments) {
+    out.clear();
+    err.clear();
+    written.clear();
+    return RunMacroTextCommand(arguments, streams);
+  };
+
+  input = bytes;
+  ASSERT_EQ(run({"--dump", "-"}), 0) << err;
+  const std::string text = out;
+  EXPECT_NE(text.find("5000    key down A hwnd=0x30"), std::string::npos) << text;
+  input = text;
+  ASSERT_EQ(run({"--compile", "-", "-"}), 0) << err;
+  EXPECT_EQ(written, bytes);
+  EXPECT_EQ(Files(), std::vector<std::string>{}) << "no file named - nor -.mcr";
+  input = bytes;
+  ASSERT_EQ(run({"--edit", "--max-pause=500", "--trim", "-", Path("out")}), 0) << err;
+  EXPECT_EQ(MacroRecords(Get("out.mcr")).back().time, 740u);
+  Put("in.mcr", bytes);
+  ASSERT_EQ(run({"--edit", "--cut=0-100", Path("in"), "-"}), 0) << err;
+  EXPECT_EQ(MacroRecords(written).size(), 4u);
+
+  // What standard input holds is a macro or a text like any file's.
+  input = std::string((kMaxMacroEvents + 1) * kEventSize, '\0');
+  EXPECT_EQ(run({"--dump", "-"}), 1);
+  EXPECT_EQ(err, "kestrow: Standard input has more than 100,000 events, the most a macro holds\n");
+  input = "0 key down Nope\n";
+  EXPECT_EQ(run({"--compile", "-", Path("x")}), 1);
+  EXPECT_EQ(err, "kestrow: standard input, line 1: unknown key name \"Nope\"\n");
+  EXPECT_FALSE(fs::exists(Path("x.mcr")));
+  // A program without standard streams refuses a dash.
+  EXPECT_EQ(Run({"--dump", "-"}), 1);
+  EXPECT_NE(err.find("Standard input (-) cannot be read here"), std::string::npos) << err;
+  EXPECT_EQ(Run({"--edit", "--trim", Path("in"), "-"}), 1);
+  EXPECT_NE(err.find("Standard output (-) cannot be written here"), std::string::npos) << err;
+}
+
 TEST_F(MacroTextCommands, OnlyItsOwnModesAndTheirHelp) {
   EXPECT_EQ(Run({}), kNotATextCommand);
   EXPECT_EQ(Run({"--play", "--dump"}), kNotATextCommand);
   EXPECT_EQ(Run({"a.mcr", "--edit"}), kNotATextCommand);
   EXPECT_EQ(Run({"--edit", "--help"}), 0);
-  EXPECT_NE(out.find("kestrow --edit [--cut FROM-TO] [--max-pause MS] [--thin-moves MS] [--trim]"), std::string::npos) << out;
+  EXPECT_NE(out.find("kestrow --edit [--cut FROM-TO] [--max-pause MS]\n"), std::string::npos) << out;
+  for (std::size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_LE(end - start, 72u) << "the manual page sets it indented: " << out.substr(start, end - start);
   EXPECT_EQ(err, "");
 }
 

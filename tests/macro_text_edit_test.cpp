@@ -127,10 +127,15 @@ TEST_F(MacroTextEditTest, TheSavedTextReplacesTheMacroAndTheVersionBeforeIsKept)
 
   // One key changed and saved: the macro is the text's, the row keeps its
   // file, and the file before is the backup.
+  fs::permissions(macro, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   SaveText(Replaced(text, "key up B", "key up C"));
   EXPECT_EQ(ReadFile(macro), MacroBytes(CompileMacro(Replaced(kTyped, "key up B", "key up C"))));
   EXPECT_EQ(ReadFile(macro + ".bak"), original);
   EXPECT_EQ(form->StringGrid1.Cells(1, 1), macro);
+  // The macro keeps its mode; the backup, a new file, is its owner's alone.
+  EXPECT_EQ(fs::status(macro).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(fs::status(macro + ".bak").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_EQ(sim.Dialogs().size(), 1u);
   EXPECT_EQ(sim.Dialogs()[0].type, TMsgDlgType::Information);
   EXPECT_EQ(sim.Dialogs()[0].text,
@@ -141,11 +146,27 @@ TEST_F(MacroTextEditTest, TheSavedTextReplacesTheMacroAndTheVersionBeforeIsKept)
   EXPECT_EQ(ReadFile(macro), MacroBytes(CompileMacro(Replaced(kTyped, "B", "D"))));
   EXPECT_EQ(ReadFile(macro + ".bak"), original);
 
-  // Recorded anew meanwhile: that recording is what the backup keeps now.
+  // Recorded anew meanwhile, and the text (still open) saved again: the
+  // person is asked before the new take is replaced. No: the take stays,
+  // and so does the backup of the version before the editing.
   const std::string recorded = ReadFile(Macro("typed.mcr", "0 key down Q\n+10 key up Q\n"));
   SaveText(Replaced(text, "B", "E"));
+  ASSERT_EQ(sim.yesNoTexts.size(), 1u);
+  EXPECT_EQ(sim.yesNoTexts[0].rfind("typed.mcr has changed since its text was opened", 0), 0u) << sim.yesNoTexts[0];
+  EXPECT_EQ(ReadFile(macro), recorded);
+  EXPECT_EQ(ReadFile(macro + ".bak"), original);
+  // Saved once more, and Yes: the take goes to the backup, and so the
+  // message says.
+  sim.yesNoAnswers = {TModalResult::Yes};
+  SaveText(Replaced(text, "B", "F"));
+  EXPECT_EQ(sim.yesNoTexts.size(), 2u);
   EXPECT_EQ(ReadFile(macro + ".bak"), recorded);
-  EXPECT_EQ(ReadFile(macro), MacroBytes(CompileMacro(Replaced(kTyped, "B", "E"))));
+  EXPECT_EQ(ReadFile(macro), MacroBytes(CompileMacro(Replaced(kTyped, "B", "F"))));
+  EXPECT_EQ(sim.Dialogs().back().text, "typed.mcr now holds the saved text: 4 events.\rWhat it held is kept as typed.mcr.bak.");
+  // From then on the text stands on what it wrote: no more questions.
+  SaveText(Replaced(text, "B", "E"));
+  EXPECT_EQ(sim.yesNoTexts.size(), 2u);
+  EXPECT_EQ(ReadFile(macro + ".bak"), recorded);
 
   // A save that describes the same macro (a comment more) writes nothing.
   const std::string before = ReadFile(macro);
@@ -197,12 +218,17 @@ TEST_F(MacroTextEditTest, ATextSavedDuringARunOrARecordingIsTakenAfterwards) {
   EXPECT_EQ(ReadFile(macro), MacroBytes(CompileMacro(Replaced(kTyped, "key up B", "key up C"))));
 
   form->RecordButtonClick();
+  sim.Input(wm::KeyDown, 'Q', 1);
   SaveText(Replaced(text, "key up B", "key up D"));
   EXPECT_EQ(ReadFile(macro), MacroBytes(CompileMacro(Replaced(kTyped, "key up B", "key up C"))));
   form->StopButtonClick();
+  const std::string recorded = ReadFile(macro);
+  sim.yesNoAnswers = {TModalResult::Yes};
   timer.Fire();
+  EXPECT_EQ(sim.yesNoTexts.size(), 1u) << "the recording is not replaced without a word";
   EXPECT_EQ(ReadFile(macro), MacroBytes(CompileMacro(Replaced(kTyped, "key up B", "key up D"))))
-      << "the text saved last is the macro, over the recording";
+      << "the text saved last is the macro, over the recording, as the person said";
+  EXPECT_EQ(ReadFile(macro + ".bak"), recorded);
   EXPECT_TRUE(sim.ErrorBox().empty());
 }
 
@@ -231,6 +257,27 @@ TEST_F(MacroTextEditTest, WhatCannotBeEditedIsSaid) {
   fs::create_directory(macro);
   Do(&TForm1::Tidy1Click);
   EXPECT_EQ(sim.ErrorBox().back(), macro + " is a folder, not a macro file");
+  EXPECT_TRUE(sim.tidyShown.empty());
+}
+
+// One size rule everywhere: a file of more than 100,000 events is refused
+// by Play, Edit as Text and Tidy alike, by its size, and the window stays.
+TEST_F(MacroTextEditTest, AFileLargerThanAMacroIsRefusedByEveryCommand) {
+  const std::string big = Path("big.mcr");
+  {
+    std::ofstream create(big, std::ios::binary);
+  }
+  fs::resize_file(big, (kMaxMacroEvents + 1) * kEventSize);
+  Add({big});
+  const std::string said = "\"" + big + "\" has more than 100,000 events, the most a macro holds";
+  for (void (TForm1::*command)() : {&TForm1::PlayButtonClick, &TForm1::EditAsText1Click, &TForm1::Tidy1Click}) {
+    Do(command);
+    ASSERT_FALSE(sim.ErrorBox().empty());
+    EXPECT_EQ(sim.ErrorBox().back(), said);
+    EXPECT_TRUE(form->Visible());
+    EXPECT_FALSE(form->Running());
+  }
+  EXPECT_TRUE(opened.empty());
   EXPECT_TRUE(sim.tidyShown.empty());
 }
 

@@ -257,6 +257,12 @@ TEST(MacroText, HandWrittenSpellingsTimesAndComments) {
   };
   EXPECT_EQ(events, expected);
   EXPECT_TRUE(CompileMacro("# nothing but a comment\n\n").empty());
+  // Lines that end with a CR alone, as old editors save them; a position
+  // in hexadecimal is any 32 bits.
+  EXPECT_EQ(CompileMacro("0 key down A\r+50 key up A\r\r+0 move 0x80000000 -2147483648\r"),
+            (std::vector<TEventMsg>{{wm::KeyDown, 0x1E41, 1, 0, 0},
+                                    {wm::KeyUp, 0x1E41, 1, 50, 0},
+                                    {wm::MouseMove, 0x80000000u, 0x80000000u, 50, 0}}));
 }
 
 TEST(MacroText, WrongTextNamesTheLineAndWhatIsWrong) {
@@ -274,8 +280,15 @@ TEST(MacroText, WrongTextNamesTheLineAndWhatIsWrong) {
       {"10 jump 1 2", 1, "unknown event \"jump\""},
       {"10 move 1", 1, "missing y"},
       {"10 move 1 two", 1, "y must be a number"},
-      {"10 move 1 99999999999", 1, "y must be a number"},
-      {"10 move 1 -2147483649", 1, "out of range"},
+      {"10 move 1 99999999999", 1, "y is out of range: \"99999999999\" (from -2147483648 to 2147483647)"},
+      {"10 move 2147483648 1", 1, "x is out of range: \"2147483648\" (from -2147483648 to 2147483647)"},
+      {"10 move 1 -2147483649", 1, "y is out of range"},
+      {"10 wheel 2147483648 1 2", 1, "distance is out of range"},
+      {"10 window \"a\" \"b\" 2147483648 2", 1, "x is out of range"},
+      {"10 key down A l=0x100000000", 1, "l is out of range: \"0x100000000\" (32 bits"},
+      {"99999999999 key down A", 1, "the time is past 4294967295 ms"},
+      {"0 key down A\r+50 key up A\r+50 key down Nope\r", 3, "unknown key name \"Nope\""},
+      {"0 key down A\r\n+50 key up A\r\n\r\n+50 key down Nope", 4, "unknown key name \"Nope\""},
       {"10 move 1 2 sc=3", 1, "sc is for keys"},
       {"10 move 1 2 ext", 1, "ext is for keys"},
       {"10 key down A sc=0x100", 1, "scan code"},

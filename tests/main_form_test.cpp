@@ -1040,17 +1040,71 @@ TEST_F(MainFormTest, ARecordThatCannotStartSaysWhyOnceAndLeavesTheButtonsAsBefor
   EXPECT_EQ(ReadEvents(Path("m.mcr")).size(), 1u);
 }
 
-TEST_F(MainFormTest, AFailedStopKeepsStopEnabledUntilTheFileIsWritten) {
+// A Stop whose file cannot be written (no folder, a name longer than a
+// folder takes) asks where to save the recording; cancelled, it goes to a
+// recovery file. Either way the window does not stay recording.
+TEST_F(MainFormTest, AStopThatCannotWriteTheFileSavesTheRecordingElsewhere) {
+  const struct {
+    const char* what;
+    std::string file;
+    const char* cause;
+    std::optional<std::string> chosen;  // in the save dialog; none: cancelled
+  } cases[] = {
+      {"no folder, saved where chosen", Path("later/m.mcr"), "No such file or directory", Path("chosen.mcr")},
+      {"no folder, cancelled", Path("later/m.mcr"), "No such file or directory", std::nullopt},
+      {"a name too long", Path(std::string(300, 'n') + ".mcr"), "File name too long", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim.userSettingsFolder = (dir / "settings" / c.what).string();
+    TForm1& f = Start();
+    Add({c.file});
+    const std::size_t dialogs = sim.Dialogs().size();
+    f.RecordButtonClick();
+    sim.Input(wm::KeyDown, 0x41, 1);
+    sim.saveAnswers = {c.chosen};
+    f.StopButtonClick();
+    EXPECT_EQ(Buttons(), "--P");
+    EXPECT_EQ(CurrentSession(), JournalSession::None);
+    ASSERT_GT(sim.Dialogs().size(), dialogs);
+    const std::string warned = sim.Dialogs()[dialogs].text;
+    EXPECT_NE(warned.find(c.cause), std::string::npos) << warned;
+    EXPECT_NE(warned.find("choose where to save it"), std::string::npos) << warned;
+    if (c.chosen) {
+      EXPECT_EQ(ReadEvents(*c.chosen).size(), 1u);
+    } else {
+      const std::string said = sim.Dialogs().back().text;
+      const auto at = said.find(sim.userSettingsFolder);
+      ASSERT_NE(at, std::string::npos) << said;
+      const std::string recovery = said.substr(at, said.size() - at - 1);  // without the closing "."
+      EXPECT_EQ(ReadEvents(recovery).size(), 1u) << recovery;
+      EXPECT_LE(std::filesystem::path(recovery).filename().string().size(), kLongestFileName);
+      EXPECT_EQ(std::filesystem::status(recovery).permissions() & std::filesystem::perms::all,
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+          << "a recording is its owner's alone";
+    }
+    EXPECT_TRUE(sim.ErrorBox().empty());
+    form.reset();
+  }
+}
+
+// Record on a row whose macro exists, then Ctrl+Break at once: the macro
+// is kept, and the window says so.
+TEST_F(MainFormTest, AnEmptyRecordingKeepsTheMacroAndSaysSo) {
   TForm1& f = Start();
-  Add({Path("later/m.mcr")});
+  const std::string macro = Macro("kept.mcr", 7);
+  Add({macro});
   f.RecordButtonClick();
-  sim.Input(wm::KeyDown, 0x41, 1);
-  EXPECT_THROW(f.StopButtonClick(), EInOutError);
-  EXPECT_EQ(Buttons(), "-S-");
-  std::filesystem::create_directory(Path("later"));
-  f.StopButtonClick();
+  sim.CtrlBreak(true);
+  sim.PumpMessages();
+  EXPECT_EQ(CurrentSession(), JournalSession::None);
   EXPECT_EQ(Buttons(), "--P");
-  EXPECT_EQ(ReadEvents(Path("later/m.mcr")).size(), 1u);
+  ASSERT_EQ(ReadEvents(macro).size(), 1u);
+  EXPECT_EQ(ReadEvents(macro)[0].paramL, 7u);
+  ASSERT_FALSE(sim.Dialogs().empty());
+  EXPECT_EQ(sim.Dialogs().back().text, "Nothing was recorded: \"" + macro + "\" is kept as it was.");
+  EXPECT_EQ(sim.Dialogs().back().type, TMsgDlgType::Warning);
+  EXPECT_TRUE(sim.ErrorBox().empty());
 }
 
 TEST_F(MainFormTest, ClosingDuringARecordingSavesIt) {
@@ -1087,14 +1141,15 @@ TEST_F(MainFormTest, ClosingTheWindowDuringARecordingLeavesOutTheCloseBoxClick) 
 // to a recovery file that standard error names.
 class LostRecordingTest : public MainFormTest {
  protected:
-  // Records three events into a folder that does not exist; the Stop button
-  // says so and keeps the recording.
+  // Records three events into a folder that does not exist; the end of the
+  // recording (as Ctrl+Break ends it, inside the engine) cannot write it,
+  // and the recording is kept.
   TForm1& RecordIntoAMissingFolder() {
     TForm1& f = Start();
     Add({Path("nodir/y.mcr")});
     f.RecordButtonClick();
     for (std::uint32_t key : {0x41u, 0x42u, 0x43u}) sim.Input(wm::KeyDown, key, 1);
-    EXPECT_THROW(f.StopButtonClick(), EInOutError);
+    EXPECT_THROW(f.Run.Stop(TRecordingStop::Plain), EInOutError);
     return f;
   }
   std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder) {

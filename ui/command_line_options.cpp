@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "base/shown_text.h"
 #include "engine/journal.h"
 #include "fileass/file_registration.h"
 #include "platform/platform.h"
@@ -63,7 +64,21 @@ std::string FormatSpeed(double speed) {
   return std::string(text, end);
 }
 
-TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+namespace {
+
+const char* ActionOption(TCommandLine::Action action) {
+  switch (action) {
+    case TCommandLine::Action::Play: return "--play";
+    case TCommandLine::Action::Record: return "--record";
+    case TCommandLine::Action::Doctor: return "--doctor";
+    case TCommandLine::Action::Unregister: return "--unregister";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments, PathStyle style) {
   TCommandLine line;
   bool options = true, speedGiven = false, repeatGiven = false, stopGiven = false, inputGiven = false,
        followGiven = false;
@@ -71,47 +86,76 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     line.error = message;
     return line;
   };
+  // One thing to do: a second is refused, not silently preferred.
+  auto act = [&](TCommandLine::Action action) {
+    if (line.action != TCommandLine::Action::Window && line.action != action) {
+      line.error = std::string(ActionOption(line.action)) + " and " + ActionOption(action) + " do not go together";
+      return false;
+    }
+    line.action = action;
+    return true;
+  };
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (!options || argument.rfind("--", 0) != 0) {
+    // The usual ways to ask for help; no file can be named "/?" on Windows.
+    const bool help = argument == "-h" || (style == PathStyle::Windows && argument == "/?");
+    if (!options || (argument.rfind("--", 0) != 0 && !help)) {
       line.files.push_back(argument);
       continue;
     }
+    if (help) {
+      line.action = TCommandLine::Action::Help;
+      line.error.clear();
+      return line;
+    }
     if (!line.files.empty()) return fail("Options stand before the files: " + argument);
+    // "--speed=2" as "--speed 2".
+    const std::size_t equals = argument.find('=');
+    const std::string name = argument.substr(0, equals);
+    const bool valueGiven = equals != std::string::npos;
+    const bool takesValue = name == "--backend" || name == "--screen" || name == "--speed" || name == "--repeat";
+    if (valueGiven && !takesValue) {
+      const bool known = name == "--play" || name == "--record" || name == "--doctor" || name == "--unregister" ||
+                         name == "--help" || name == "--version" || name == "--stop-on-input" ||
+                         name == "--follow-windows" || name == "--";
+      if (known) return fail(name + " takes no value: " + argument);
+      return fail("Unknown option: " + name + " (kestrow --help lists them)");
+    }
     if (argument == "--") {
       options = false;
     } else if (argument == "--play") {
-      line.action = TCommandLine::Action::Play;
+      if (!act(TCommandLine::Action::Play)) return line;
     } else if (argument == "--stop-on-input") {
       line.stopOnInput = stopGiven = true;
     } else if (argument == "--follow-windows") {
       line.followWindows = followGiven = true;
     } else if (argument == "--record") {
-      line.action = TCommandLine::Action::Record;
+      if (!act(TCommandLine::Action::Record)) return line;
     } else if (argument == "--doctor") {
-      line.action = TCommandLine::Action::Doctor;
+      if (!act(TCommandLine::Action::Doctor)) return line;
     } else if (argument == "--unregister") {
-      line.action = TCommandLine::Action::Unregister;
+      if (!act(TCommandLine::Action::Unregister)) return line;
     } else if (argument == "--help") {
       line.action = TCommandLine::Action::Help;
+      line.error.clear();
       return line;
     } else if (argument == "--version") {
       line.action = TCommandLine::Action::Version;
+      line.error.clear();
       return line;
-    } else if (argument == "--backend" || argument == "--screen") {
-      if (i + 1 >= arguments.size()) return fail(argument + " needs a value");
-      const std::string& value = arguments[++i];
-      if (argument == "--backend") {
+    } else if (takesValue) {
+      if (!valueGiven && i + 1 >= arguments.size()) return fail(name + " needs a value");
+      const std::string value = valueGiven ? argument.substr(equals + 1) : arguments[++i];
+      if (name == "--backend") {
         if (value != "x11" && value != "evdev") return fail("--backend takes x11 or evdev, not \"" + value + "\"");
         line.backend = value;
-      } else if (!TryReadScreenSize(value, line.screenWidth, line.screenHeight)) {
-        return fail("--screen takes the desktop's size as WIDTHxHEIGHT in pixels, such as 1920x1080, not \"" + value + "\"");
-      }
-      inputGiven = true;
-    } else if (argument == "--speed" || argument == "--repeat") {
-      if (i + 1 >= arguments.size()) return fail(argument + " needs a value");
-      const std::string& value = arguments[++i];
-      if (argument == "--speed") {
+        inputGiven = true;
+      } else if (name == "--screen") {
+        if (!TryReadScreenSize(value, line.screenWidth, line.screenHeight))
+          return fail("--screen takes the desktop's size as WIDTHxHEIGHT in pixels, such as 1920x1080, not \"" + value +
+                      "\"");
+        inputGiven = true;
+      } else if (name == "--speed") {
         if (!TryReadSpeed(value, line.speed))
           return fail("--speed takes a number from 0.1 to 10, not \"" + value + "\"");
         speedGiven = true;
@@ -120,6 +164,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
           return fail("--repeat takes a whole number from 1 to 2147483647, not \"" + value + "\"");
         repeatGiven = true;
       }
+    } else if (argument == "--dump" || argument == "--compile" || argument == "--edit") {
+      return fail(argument + " comes first, before anything else: kestrow " + argument + " ...");
     } else {
       return fail("Unknown option: " + argument + " (kestrow --help lists them)");
     }
@@ -134,15 +180,39 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (line.action == TCommandLine::Action::Play && line.files.empty()) return fail("--play needs a macro file to play");
   if (line.action == TCommandLine::Action::Record && line.files.size() != 1)
     return fail("--record needs one macro file to record into");
+  if ((line.action == TCommandLine::Action::Play || line.action == TCommandLine::Action::Record))
+    for (const std::string& file : line.files)
+      if (file == "-")
+        return fail(std::string(ActionOption(line.action)) +
+                    " takes macro files by their names; standard input and output (-) are for --dump, --compile "
+                    "and --edit");
   if (line.action == TCommandLine::Action::Unregister && !line.files.empty())
     return fail("--unregister takes no files");
   if (line.action == TCommandLine::Action::Doctor && !line.files.empty()) return fail("--doctor takes no files");
   return line;
 }
 
+std::string ErrorLine(const std::string& message) {
+  std::string line = message;
+  for (char& c : line)
+    if (c == '\r') c = ' ';
+  return "kestrow: " + ShownText(line) + "\n";
+}
+
+std::string ErrorLines(const std::string& message) {
+  std::string lines;
+  for (std::size_t start = 0; start <= message.size();) {
+    std::size_t end = message.find('\r', start);
+    if (end == std::string::npos) end = message.size();
+    lines += ErrorLine(message.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
 void FollowWindowsAsAsked(bool on, std::uint32_t waitSeconds, const TWriteText& err) {
   SetFollowWindows(on, waitSeconds * 1000);
-  if (on && platform::DesktopWindows() == nullptr && err) err(std::string("kestrow: ") + kNoWindowsNote + "\n");
+  if (on && platform::DesktopWindows() == nullptr && err) err(ErrorLine(kNoWindowsNote));
 }
 
 const TCommandLineHelp& CommandLineHelp() {
@@ -195,7 +265,7 @@ const TCommandLineHelp& CommandLineHelp() {
          "on both the hotkeys Kestrow's window or other programs hold and the settings files, with the file each "
          "value comes from. Exit code: 0 when recording and playing both work, 1 otherwise."},
         {"--unregister", false, {}, "", "takes the .mcr file binding back, giving the previous program its files again"},
-        {"--help", false, {}, "", "prints this text"},
+        {"--help", false, {}, "", "prints the usage: the forms of the command line and what each option does (-h too)"},
         {"--version", false, {}, "", "prints the version"},
         {"--", false, {}, macros, "ends the options: every argument after it is a file"},
     };
@@ -266,7 +336,7 @@ std::string CommandLineUsage() {
 
 int RunWithoutWindow(const TCommandLine& line, const TWriteText& out, const TWriteText& err) {
   if (!line.error.empty()) {
-    err("kestrow: " + line.error + "\n");
+    err(ErrorLine(line.error));
     return 1;
   }
   switch (line.action) {
@@ -280,7 +350,7 @@ int RunWithoutWindow(const TCommandLine& line, const TWriteText& out, const TWri
       try {
         RegisterMacroFileType(false);
       } catch (const std::exception& e) {
-        err(std::string("kestrow: ") + e.what() + "\n");
+        err(ErrorLine(e.what()));
         return 1;
       }
       return 0;

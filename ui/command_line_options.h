@@ -10,9 +10,13 @@
 //                                                      what works on this desktop (ui/doctor.h)
 //   kestrow --unregister | --help | --version
 //
-// Options stand before the files and "--" ends them. An argument that does
-// not start with "--" is a file, as it has always been, so the shell's
-// binding ("%1") and existing command lines keep their meaning.
+// Options stand before the files and "--" ends them; an option's value
+// follows it as the next argument or after "=" ("--speed=2"). One action
+// at a time: --play --doctor is refused. An argument that does not start
+// with "--" is a file, as it has always been, so the shell's binding
+// ("%1") and existing command lines keep their meaning; the one exception
+// is "-h" (and "/?" on Windows), which asks for help as the usual tools do
+// ("./-h" or "-- -h" is a file of that name).
 #pragma once
 
 #include <cstddef>
@@ -21,10 +25,13 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
+#include "platform/path_style.h"
+
 namespace kestrow {
 
 // What --version prints.
-inline constexpr const char* kVersionText = "Kestrow 1.00";
+inline constexpr const char* kVersionText = "Kestrow " KESTROW_VERSION;
 
 struct TCommandLine {
   enum class Action { Window, Play, Record, Doctor, Unregister, Help, Version };
@@ -47,7 +54,9 @@ inline constexpr const char* kNoWindowsNote =
     "this input system sees no windows: the recording notes none, and a playback passes over the windows it "
     "has noted (clicks land where they were recorded)";
 
-TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+// `style`: the system's ("/?" asks for help on Windows, where no file has
+// that name; elsewhere it is a file, as every other name).
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments, PathStyle style = kNativePathStyle);
 
 // What the program tells of its command line: the one source of --help, of
 // the manual page and of the shell's completion (both made from it at build
@@ -78,6 +87,14 @@ std::string CommandLineUsage();
 
 // Where a program without a window writes: its standard output and error.
 using TWriteText = std::function<void(const std::string& text)>;
+
+// A message as a program without a window says it on standard error:
+// "kestrow: " before it, a newline after it, the "\r" that parts the lines
+// of a message box a blank, and whatever in it a terminal would act on
+// (control characters a name brought in, say) escaped.
+std::string ErrorLine(const std::string& message);
+// The same for each of the lines of a message (parted by "\r").
+std::string ErrorLines(const std::string& message);
 
 // For --play and --record: follows windows or not (`on`, as asked), waiting
 // for one `waitSeconds` at most; says kNoWindowsNote on `err` where it was

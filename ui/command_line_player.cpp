@@ -18,11 +18,12 @@ TCommandLinePlayer::TCommandLinePlayer(const TCommandLine& line, TWriteText err)
   gestrel_.SetSpeed(line.speed);
   run_.OnEnd = [this](TRunEnd end, const std::string& message) {
     switch (end) {
-      case TRunEnd::Finished: return Finish(kFinished);
+      case TRunEnd::Finished:
+      case TRunEnd::NothingRecorded: return Finish(kFinished);
       case TRunEnd::Stopped:
       case TRunEnd::Cancelled: return Finish(kCancelled, "the playback was cancelled");
       case TRunEnd::Failed: return message.empty() ? void() : Finish(kError, message);
-      case TRunEnd::WindowMissing: return Finish(kWindowMissing, ReplaceAll(message, "\r", " "));
+      case TRunEnd::WindowMissing: return Finish(kWindowMissing, message);
     }
   };
 }
@@ -38,13 +39,13 @@ void TCommandLinePlayer::Start(const TSettings& settings) {
   run_.Hotkeys = settings.Hotkeys;
   SetMinimumHold(settings.MinimumHold);
   FollowWindowsAsAsked(followWindows_, settings.WindowWait, err_);
-  if (followWindows_ && !settings.WindowWaitProblem.empty() && err_) err_("kestrow: " + settings.WindowWaitProblem + "\n");
+  if (followWindows_ && !settings.WindowWaitProblem.empty() && err_) err_(ErrorLine(settings.WindowWaitProblem));
   // The window open beside this run learns of it: its hotkeys start
   // nothing while the run lasts.
   MarkCommandLineRun();
   std::string said = kestrow::TakeHotkeys(run_.Hotkeys, [this](THotkeyAction action) { HotkeyPressed(action); },
                                           THotkeysFor::CommandLine, settings.FileName);
-  if (!said.empty() && err_) err_("kestrow: " + ReplaceAll(said, "\r", "\nkestrow: ") + "\n");
+  if (!said.empty() && err_) err_(ErrorLines(said));
   // A missing file is told before anything plays.
   for (const std::string& file : files_) {
     const std::string name = MacroFileName(file, platform::Current().pathStyle);
@@ -80,7 +81,7 @@ void TCommandLinePlayer::Finish(int code, const std::string& message) {
   if (done_) return;
   done_ = true;
   exitCode_ = code;
-  if (!message.empty() && err_) err_("kestrow: " + message + "\n");
+  if (!message.empty() && err_) err_(ErrorLine(message));
 }
 
 }  // namespace kestrow

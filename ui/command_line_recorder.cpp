@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "base/shown_text.h"
 #include "platform/platform.h"
 #include "ui/copies.h"
 #include "ui/text_conv.h"
@@ -15,13 +16,14 @@ TCommandLineRecorder::TCommandLineRecorder(const TCommandLine& line, TWriteText 
       followWindows_(line.followWindows),
       err_(std::move(err)) {
   // Ctrl+Break, Ctrl+Esc and the capacity stop end the recording inside the
-  // engine, which has written the file by then.
-  run_.OnEnd = [this](TRunEnd, const std::string&) { Finish(kWritten); };
+  // engine, which has written the file by then. A recording without an
+  // event has written nothing, and the old file is kept.
+  run_.OnEnd = [this](TRunEnd end, const std::string& message) {
+    if (end == TRunEnd::NothingRecorded) return Finish(kError, message);
+    Finish(kWritten);
+  };
   SetWarningDialog([this](const std::string& text) {
-    std::string line = text;
-    for (char& c : line)
-      if (c == '\r') c = ' ';
-    if (err_) err_("kestrow: " + line + "\n");
+    if (err_) err_(ErrorLine(text));
   });
 }
 
@@ -41,13 +43,24 @@ void TCommandLineRecorder::Start(const TSettings& settings) {
   MarkCommandLineRun();
   std::string said = kestrow::TakeHotkeys(run_.Hotkeys, [this](THotkeyAction action) { HotkeyPressed(action); },
                                           THotkeysFor::CommandLine, settings.FileName);
-  if (!said.empty() && err_) err_("kestrow: " + ReplaceAll(said, "\r", "\nkestrow: ") + "\n");
+  if (!said.empty() && err_) err_(ErrorLines(said));
   try {
     run_.Record(file_);
-    if (!run_.Recording()) Finish(kError, "the recording could not start");
+    if (!run_.Recording()) return Finish(kError, "the recording could not start");
   } catch (const std::exception& e) {
-    Finish(kError, e.what());
+    return Finish(kError, e.what());
   }
+  // Nothing shows that it records: how it ends is told at once.
+  const THotkey& stop = run_.Hotkeys[static_cast<std::size_t>(THotkeyAction::RecordStop)];
+  std::string stopHotkey = "(";  // piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal plus a temporary
+  stopHotkey += HotkeyActionName(THotkeyAction::RecordStop);
+  stopHotkey += ')';
+  const bool hotkey = !stop.Off() && platform::GlobalHotkeys() != nullptr && said.find(stopHotkey) == std::string::npos;
+  if (err_)
+    err_(ErrorLine("recording into \"" + ShownName(CurrentMacroFile()) + "\" until " +
+                   (hotkey ? FormatHotkey(stop) + " (the Record/Stop hotkey), " : std::string()) +
+                   "Ctrl+Break, Ctrl+Esc, or Ctrl+C " +
+                   (kNativePathStyle == PathStyle::Windows ? "in this console" : "here (SIGINT or SIGTERM)")));
 }
 
 void TCommandLineRecorder::HotkeyPressed(THotkeyAction action) {
@@ -92,7 +105,7 @@ void TCommandLineRecorder::Finish(int code, const std::string& message) {
   if (done_) return;
   done_ = true;
   exitCode_ = code;
-  if (!message.empty() && err_) err_("kestrow: " + message + "\n");
+  if (!message.empty() && err_) err_(ErrorLine(message));
 }
 
 }  // namespace kestrow

@@ -2,7 +2,8 @@
 // recording runs until the Record/Stop hotkey, Ctrl+Break, the end of the
 // session (SIGINT or SIGTERM; on Windows Ctrl+C or the console closing) or
 // the capacity limit, then the file is written. Exit 0 when it was written,
-// 1 on an error (said on `err`).
+// 1 on an error (said on `err`), and 1 when nothing was recorded and a file
+// of that name was kept as it was (said too).
 //
 // The program's loop runs the machine until Done().
 #pragma once

@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "base/local_time.h"
+#include "base/shown_text.h"
 #include "engine/journal.h"
 #include "engine/macro_file.h"
 #include "llib/long_path.h"
@@ -32,7 +33,12 @@ std::string RecoveryFileName(const std::string& folder, const std::string& macro
   std::string base = macroFile.substr(macroFile.find_last_of(DirectoryDelimiters(style)) + 1);
   if (base.size() > 4 && base.compare(base.size() - 4, 4, ".mcr") == 0) base.resize(base.size() - 4);
   if (base.empty()) base = "recording";
-  const std::string stem = AddTrailingSeparator(folder, style) + base + "-recovered-" + LocalStamp();
+  // Within the longest name a folder takes, with the stamp, a number up to
+  // 999 and the extension: the name of a recording that could not be
+  // written may itself have been too long.
+  const std::string stamp = "-recovered-" + LocalStamp();
+  base = CutName(base, kLongestFileName - stamp.size() - std::string("-999.mcr").size());
+  const std::string stem = AddTrailingSeparator(folder, style) + base + stamp;
   std::string name = stem + ".mcr";
   for (int n = 2; platform::Files().FileExists(name) && n < 1000; ++n) name = stem + "-" + std::to_string(n) + ".mcr";
   return name;
@@ -61,14 +67,18 @@ void EndWithLostMachine(const char* why, const std::vector<TEventMsg>& unread) {
   const std::string file = CurrentMacroFile();
   try {
     const std::int32_t saved = SaveRecordingOfLostMachine(unread);
-    if (saved >= 0) message += "; the " + std::to_string(saved) + " events recorded so far were saved to " + file;
+    if (saved >= 0 && EmptyRecordingKeptFile())
+      message += "; nothing was recorded, and " + ShownText(file) + " is kept as it was";
+    else if (saved >= 0)
+      message += "; the " + std::to_string(saved) + " events recorded so far were saved to " + ShownText(file);
   } catch (const std::exception& e) {
     // Kept: its own file cannot be written.
     const std::int32_t count = EventsRecorded();
     message += "; " + FirstLine(e.what());
     try {
       const std::string recovery = SaveToRecoveryFile(SaveRecordingAs);
-      message += "; the " + std::to_string(count) + " events recorded so far were saved to the recovery file " + recovery;
+      message += "; the " + std::to_string(count) + " events recorded so far were saved to the recovery file " +
+                 ShownText(recovery);
     } catch (const std::exception& failure) {
       message += "; the recording could not be saved anywhere: " + FirstLine(failure.what());
     }

@@ -25,7 +25,8 @@ void SaveRecordingAtExit();
 // The name of a new recovery file for a recording meant for `macroFile`,
 // in `folder`: the macro's own name with "-recovered-" and the local date
 // and time, and a number after it where that name is taken
-// ("login-recovered-20261216-150102.mcr", "...-150102-2.mcr").
+// ("login-recovered-20261216-150102.mcr", "...-150102-2.mcr"), the macro's
+// name cut short where the whole would be longer than a folder takes.
 std::string RecoveryFileName(const std::string& folder, const std::string& macroFile);
 
 // Writes the recording that is running or kept, whose own file could not

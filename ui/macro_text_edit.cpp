@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/errors.h"
+#include "base/shown_text.h"
 #include "engine/macro_file.h"
 #include "engine/macro_text.h"
 #include "platform/platform.h"
@@ -17,7 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uintmax_t kLargestMacroFile = kMaxMacroEvents * kEventSize + kEventSize - 1;
 constexpr std::uintmax_t kLargestText = std::uintmax_t{1} << 30;
 
 std::string BaseName(const std::string& path) {
@@ -30,7 +30,7 @@ IFileSystem& Files() { return platform::FilesOrMachine(); }
 // The bytes of a file, or nothing when there is no such file.
 std::optional<std::string> ReadIfThere(const std::string& name) {
   if (!Files().FileExists(name)) return std::nullopt;
-  return ReadFileWhole(Files(), name, kLargestMacroFile, "is larger than a macro of 100,000 events");
+  return ReadMacroBytes(Files(), name);
 }
 
 // A text file's name for a macro: its name without ".mcr", spelt only with
@@ -141,8 +141,8 @@ std::string TMacroTextEditor::TextFileOf(const std::string& macroFile) const {
 }
 
 void TMacroTextEditor::Edit(const std::string& macroFile) {
-  std::vector<TEventMsg> events;
-  if (Files().FileExists(macroFile)) events = ReadMacroRecords(macroFile);
+  const std::optional<std::string> bytes = ReadIfThere(macroFile);
+  const std::vector<TEventMsg> events = bytes ? MacroRecords(*bytes) : std::vector<TEventMsg>{};
   TextFolder();
   auto session = std::find_if(sessions_.begin(), sessions_.end(),
                               [&](const Session& s) { return s.macroFile == macroFile; });
@@ -156,6 +156,7 @@ void TMacroTextEditor::Edit(const std::string& macroFile) {
   const std::string text = ForEditor(DumpMacro(events));
   WriteFileWhole(Files(), session->textFile, text);
   session->seenText = text;
+  session->based = bytes;
   const fs::path path = SystemPath(session->textFile);
   std::error_code ec;
   session->seen = Stamp{fs::last_write_time(path, ec), fs::file_size(path, ec)};
@@ -168,7 +169,7 @@ void TMacroTextEditor::Poll() {
   try {
     // By index: a session's message lets the view run, which may start
     // another session.
-    for (std::size_t i = 0; i < sessions_.size(); ++i) PollOne(sessions_[i]);
+    for (std::size_t i = 0; i < sessions_.size(); ++i) PollOne(i);
   } catch (...) {
     polling_ = false;
     throw;
@@ -176,7 +177,8 @@ void TMacroTextEditor::Poll() {
   polling_ = false;
 }
 
-void TMacroTextEditor::PollOne(Session& s) {
+void TMacroTextEditor::PollOne(std::size_t index) {
+  Session& s = sessions_[index];
   const fs::path path = SystemPath(s.textFile);
   std::error_code ec;
   const Stamp now{fs::last_write_time(path, ec), ec ? 0 : fs::file_size(path, ec)};
@@ -191,7 +193,8 @@ void TMacroTextEditor::PollOne(Session& s) {
   if (text == s.seenText) return;
   s.seenText = text;
   // Copies: the messages below let the view run, which may add sessions.
-  const std::string macroFile = s.macroFile, textName = BaseName(s.textFile), macroName = BaseName(s.macroFile);
+  const std::string macroFile = s.macroFile, textName = ShownName(BaseName(s.textFile)),
+                    macroName = ShownName(BaseName(s.macroFile));
   std::vector<TEventMsg> events;
   try {
     events = CompileMacroToWrite(text);
@@ -202,15 +205,28 @@ void TMacroTextEditor::PollOne(Session& s) {
     return;
   }
   const std::optional<std::string> current = ReadIfThere(macroFile);
-  if (current && MacroRecords(*current) == events) return;  // the same macro, written another way
-  const bool keepBackup = current && (!s.written || *current != *s.written);
+  if (current && MacroRecords(*current) == events) {
+    sessions_[index].based = current;
+    return;  // the same macro, written another way
+  }
+  // Changed under the editor: a recording into it, another program.
+  const bool changed = current != sessions_[index].based;
+  if (changed && ui::Dialogs().AskYesNo(macroName + " has changed since its text was opened (a new recording into it, say).\r"
+                                        "Replace it with the saved text? What it holds now is then kept as " +
+                                        ShownName(BaseName(BackupName(macroFile))) + ".\rNo leaves it as it is: Edit as Text "
+                                        "again to edit what it holds now.") != TModalResult::Yes)
+    return;
+  Session& session = sessions_[index];
+  const bool keepBackup = current && (changed || !session.written || *current != *session.written);
   ReplaceMacroFile(macroFile, events, keepBackup);
-  s.written = MacroBytes(events);
+  session.written = session.based = MacroBytes(events);
   const std::size_t n = events.size();
   ui::Dialogs().ShowMessageOk(macroName + " now holds the saved text: " + std::to_string(n) +
                                   (n == 1 ? " event." : " events.") +
-                                  (current ? "\rThe version before the edit is kept as " + BaseName(BackupName(macroFile)) + "."
-                                           : std::string()),
+                                  (!current  ? std::string()
+                                   : changed ? "\rWhat it held is kept as " + ShownName(BaseName(BackupName(macroFile))) + "."
+                                             : "\rThe version before the edit is kept as " +
+                                                   ShownName(BaseName(BackupName(macroFile))) + "."),
                               TMsgDlgType::Information);
 }
 

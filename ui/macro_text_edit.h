@@ -64,8 +64,11 @@ class TMacroTextEditor {
   // Looks at every text being edited. A text saved since it was last looked
   // at is compiled; when it describes other records than the macro file
   // holds, it replaces the file, keeping the version before the editing in
-  // the backup, and says so. A text that does not compile is told with its
-  // line, and changes nothing; the text stays watched, to be mended.
+  // the backup, and says so. Where the macro file has changed since the
+  // text was made from it (a new recording into it, say), the person is
+  // asked first; replaced, that version is the one the backup keeps. A text
+  // that does not compile is told with its line, and changes nothing; the
+  // text stays watched, to be mended.
   void Poll();
 
   bool Watching() const { return !sessions_.empty(); }
@@ -87,8 +90,14 @@ class TMacroTextEditor {
     // holding anything else (the version before the editing, or a new
     // recording meanwhile) is kept in the backup before it is replaced.
     std::optional<std::string> written;
+    // The macro file's bytes the text stands on: as they were when the text
+    // was written from them, or as this session last wrote them (nothing:
+    // there was no file). The file holding anything else has changed under
+    // the editor.
+    std::optional<std::string> based;
   };
-  void PollOne(Session& session);
+  // By index: a message lets the view run, which may add sessions.
+  void PollOne(std::size_t index);
   std::string NewTextFile(const std::string& macroFile) const;
   const std::string& TextFolder();
 

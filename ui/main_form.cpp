@@ -12,6 +12,7 @@
 #include "base/errors.h"
 #include "base/keys.h"
 #include "base/local_time.h"
+#include "base/shown_text.h"
 #include "engine/macro_file.h"
 #include "llib/long_path.h"
 #include "platform/platform.h"
@@ -180,26 +181,44 @@ void TForm1::FormCloseQuery(bool& CanClose) {
   }
   SetButtons(-1, failure.empty() ? 0 : 1, failure.empty() ? 1 : 0);
   Changed();
-  if (failure.empty()) return;
+  if (!failure.empty()) CanClose = SaveRecordingElsewhere(failure, TOnCancel::KeepWindow);
+}
+
+bool TForm1::SaveRecordingElsewhere(const std::string& failure, TOnCancel onCancel) {
   ui::Dialogs().ShowMessageOk(failure + "\rThe recording is not lost: choose where to save it.", TMsgDlgType::Warning);
   std::string file = CurrentMacroFile();
   for (;;) {
     // The session may have ended while a box was open, the recording saved.
-    if (!Run.Recording()) return;
-    if (!ui::Dialogs().SaveFile("Save the recording as", file)) {
-      CanClose = false;  // the window stays, and so does the recording
-      return;
-    }
+    if (!Run.Recording()) return true;
+    if (!ui::Dialogs().SaveFile("Save the recording as", file)) break;
     try {
       Run.SaveRecordingAs(file);
-      break;
+      SetButtons(-1, 0, 1);
+      Changed();
+      return true;
     } catch (const std::exception& e) {
       ui::Dialogs().ShowMessageOk(FirstLine(e.what()) + "\rChoose another place for the recording.",
                                   TMsgDlgType::Warning);
     }
   }
-  SetButtons(-1, 0, 1);
-  Changed();
+  if (onCancel == TOnCancel::KeepWindow) return false;  // the window stays, and so does the recording
+  const std::int32_t count = EventsRecorded();
+  try {
+    const std::string recovery = SaveToRecoveryFile([this](const std::string& name) { Run.SaveRecordingAs(name); });
+    SetButtons(-1, 0, 1);
+    Changed();
+    // Whole, however long: the person is to find it.
+    ui::Dialogs().ShowMessageOk("The " + std::to_string(count) + " events recorded were saved to the recovery file " +
+                                    ShownText(recovery) + ".",
+                                TMsgDlgType::Information);
+    return true;
+  } catch (const std::exception& e) {
+    // Nowhere at all: the recording stays, for Stop to try again.
+    ui::Dialogs().ShowMessageOk("The recording could not be saved anywhere: " + FirstLine(e.what()) +
+                                    "\rPress Stop to try again.",
+                                TMsgDlgType::Error);
+    return false;
+  }
 }
 
 void TForm1::SaveForRecovery(const std::string& why, const std::string& failure) {
@@ -207,7 +226,7 @@ void TForm1::SaveForRecovery(const std::string& why, const std::string& failure)
   const std::int32_t count = EventsRecorded();
   try {
     const std::string file = SaveToRecoveryFile([this](const std::string& name) { Run.SaveRecordingAs(name); });
-    message += "; the " + std::to_string(count) + " events recorded were saved to the recovery file " + file;
+    message += "; the " + std::to_string(count) + " events recorded were saved to the recovery file " + ShownText(file);
   } catch (const std::exception& e) {
     message += "; the recording could not be saved anywhere: " + FirstLine(e.what());
   }
@@ -260,8 +279,11 @@ void TForm1::Speed1Click() {
   for (;;) {
     if (!ui::Dialogs().ChooseSpeed(kSpeedChoices, text)) return;
     if (TryReadSpeed(text, speed)) break;
-    ui::Dialogs().ShowMessageOk("\"" + text + "\" is no speed: give a number from 0.1 to 10 (times as fast as recorded).",
-                                TMsgDlgType::Warning);
+    // Piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal plus a temporary string.
+    std::string said = "\"";
+    said += ShownText(text);
+    said += "\" is no speed: give a number from 0.1 to 10 (times as fast as recorded).";
+    ui::Dialogs().ShowMessageOk(said, TMsgDlgType::Warning);
   }
   SetSpeed(speed);
   Changed();
@@ -285,7 +307,17 @@ void TForm1::HotkeyPressed(THotkeyAction action) {
   // A run from the command line beside the window has the desktop: the
   // hotkeys start nothing into it (Ctrl+Break and Ctrl+Esc end it).
   if (Run.State() == TRunState::Idle && CommandLineRunBesideWindow()) return;
-  if (Run.Hotkey(action)) {
+  const bool recording = Run.Recording();
+  bool took = false;
+  try {
+    took = Run.Hotkey(action);
+  } catch (const Exception& e) {
+    if (!recording || !Run.Recording()) throw;
+    // The recording's file cannot be written: as at the Stop button.
+    SaveRecordingElsewhere(FirstLine(e.what()), TOnCancel::Recover);
+    return;
+  }
+  if (took) {
     if (action == THotkeyAction::RecordStop && !Run.Recording()) SetButtons(-1, 0, 1);
     Changed();
     return;
@@ -382,9 +414,17 @@ void TForm1::PlayButtonClick() {
   if (Run.State() != TRunState::Idle) return;  // a view that let Play through a recording
   // An entry meant for a time must not play at once: the time is mended first.
   if (const std::string wrong = Playlist.UnreadableTime(); !wrong.empty()) throw Exception(wrong);
+  // A first entry that cannot be played (missing, a FIFO, too large) is
+  // told with the window where it is, not hidden and shown again.
+  std::vector<TRunEntry> entries = Playlist.RunEntries();
+  if (!entries.empty()) {
+    const std::string first = MacroFileName(entries.front().file, platform::Current().pathStyle);
+    if (const std::string problem = MacroFileProblem(platform::Files(), entries.front().file, first); !problem.empty())
+      throw ENoSuchMacro(problem);
+  }
   SetButtons(0, -1, 0);
   SetVisible(false);
-  Run.Play(Playlist.RunEntries(), SpinEdit1.Value());
+  Run.Play(std::move(entries), SpinEdit1.Value());
 }
 
 void TForm1::RunChanged() {
@@ -410,7 +450,10 @@ void TForm1::RunEnded(TRunEnd end, const std::string& message) {
     SetVisible(true);
   }
   Changed();
-  if (!message.empty()) ui::Dialogs().ShowError(message);
+  if (end == TRunEnd::NothingRecorded)
+    ui::Dialogs().ShowMessageOk(message, TMsgDlgType::Warning);
+  else if (!message.empty())
+    ui::Dialogs().ShowError(message);
   // Files another start handed over during the run join the playlist now.
   if (!filesAfterRun_.empty() && Run.State() == TRunState::Idle)
     OpenFromAnotherStart(std::exchange(filesAfterRun_, {}));
@@ -441,7 +484,8 @@ void TForm1::New1Click() {
   if (text.find_first_of(DirectoryDelimiters(style)) == std::string::npos)
     name = AddTrailingSeparator(platform::Environment().DocumentsFolder(), style) + name;
   if (MacroFileExists(name) &&
-      ui::Dialogs().AskYesNo("A macro with the name " + name + "\r" + "already exists! Do you want to overwrite it ?") ==
+      ui::Dialogs().AskYesNo(std::string("A macro with the name ").append(ShownName(name)) + "\r" +
+                                 "already exists! Do you want to overwrite it ?") ==
           TModalResult::No)
     return;
   FGestrel.SetMacroName(name);
@@ -450,9 +494,10 @@ void TForm1::New1Click() {
 
 void TForm1::StopRecordingFor(const std::string& command) {
   if (!Run.Recording()) return;
-  const std::string file = CurrentMacroFile();
-  StopButtonClick();  // a file that cannot be written stops here, the recording kept
-  ui::Dialogs().ShowMessageOk("The recording was stopped and saved to " + file + " before " + command + ".",
+  StopButtonClick();
+  if (Run.Recording()) throw Exception("The recording could not be saved: " + command + " waits for it.");
+  ui::Dialogs().ShowMessageOk("The recording was stopped and saved to " + ShownName(CurrentMacroFile()) + " before " +
+                                  command + ".",
                               TMsgDlgType::Information);
 }
 
@@ -513,7 +558,14 @@ bool TForm1::InputSystemError(const std::string& message) {
 }
 
 void TForm1::StopButtonClick() {
-  Run.Stop(TRecordingStop::StopButton);
+  try {
+    Run.Stop(TRecordingStop::StopButton);
+  } catch (const Exception& e) {
+    if (!Run.Recording()) throw;
+    // Its file cannot be written (a name too long, no folder, a full disk).
+    SaveRecordingElsewhere(FirstLine(e.what()), TOnCancel::Recover);
+    return;
+  }
   SetButtons(-1, 0, 1);
   Changed();
 }
@@ -567,7 +619,11 @@ void TForm1::WatchTexts() {
 
 void TForm1::Tidy1Click() {
   const std::string file = SelectedMacroFile();
-  if (!MacroFileExists(file)) throw ENoSuchMacro(MacroNotFoundText(Playlist.File(StringGrid1.Row()), file));
+  // What cannot be tidied (no such file, a FIFO, too large) is told before
+  // anything is asked.
+  if (const std::string problem = MacroFileProblem(platform::Files(), Playlist.File(StringGrid1.Row()), file);
+      !problem.empty())
+    throw ENoSuchMacro(problem);
   const std::string name = BaseName(file);
   TTidyChoices choices = TidyChoices;
   TMacroEdits edits;
@@ -597,7 +653,7 @@ void TForm1::Tidy1Click() {
   if (!edits.maxPause && !edits.thinMoves) return;  // nothing ticked: nothing to do
   const TTidyResult r = TidyMacroFile(file, edits);
   if (!r.changed) {
-    ui::Dialogs().ShowMessageOk(name + " is tidy already: no pause is longer, no move closer. It was left as it was.",
+    ui::Dialogs().ShowMessageOk(ShownName(name) + " is tidy already: no pause is longer, no move closer. It was left as it was.",
                                 TMsgDlgType::Information);
     return;
   }
@@ -606,7 +662,7 @@ void TForm1::Tidy1Click() {
     std::snprintf(text, sizeof text, "%.1f s", ms / 1000.0);
     return std::string(text);
   };
-  ui::Dialogs().ShowMessageOk(name + " was tidied: " + std::to_string(r.eventsBefore) + " events became " +
+  ui::Dialogs().ShowMessageOk(ShownName(name) + " was tidied: " + std::to_string(r.eventsBefore) + " events became " +
                                   std::to_string(r.eventsAfter) + ", " + seconds(r.lengthBefore) + " became " +
                                   seconds(r.lengthAfter) + ".\rThe version before is kept as " +
                                   BaseName(BackupName(file)) + ".",

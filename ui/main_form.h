@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "component/gestrel.h"
 #include "platform/desktop.h"
 #include "ui/dialogs.h"
@@ -54,7 +55,7 @@ class TSpinEdit {
 
 class TForm1 {
  public:
-  static constexpr const char* kCaption = "Kestrow 1.00";
+  static constexpr const char* kCaption = "Kestrow " KESTROW_VERSION;
   // Shown in a Wayland session only while the input system works through
   // XWayland (the environment tells).
   static constexpr const char* kWaylandWarning =
@@ -244,6 +245,13 @@ class TForm1 {
   // recovery file, which standard error names; nothing is asked, as the
   // program is ending (`why`).
   void SaveForRecovery(const std::string& why, const std::string& failure);
+  // A recording whose file could not be written (`failure`) is not lost,
+  // and the window does not stay recording: the person chooses where to
+  // save it. When they cancel, a closing window stays open (false);
+  // otherwise it goes to a recovery file, which a message names. True when
+  // the recording was saved somewhere.
+  enum class TOnCancel { KeepWindow, Recover };
+  bool SaveRecordingElsewhere(const std::string& failure, TOnCancel onCancel);
   void Changed();
   // The one message of a Record that could not start: `text`, and how the
   // doctor tells the fix where it gives none.

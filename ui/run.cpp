@@ -7,7 +7,10 @@
 
 #include "base/keys.h"
 #include "base/local_time.h"
+#include "base/shown_text.h"
 #include "engine/journal.h"
+#include "engine/macro_file.h"
+#include "platform/platform.h"
 
 namespace kestrow {
 namespace {
@@ -35,7 +38,7 @@ const char* RunStateName(TRunState state) {
 
 TRun::TRun(TGestrel& gestrel) : gestrel_(gestrel) {
   gestrel_.SetLoopPlayback(false);
-  gestrel_.OnPlayEnded = [this] { PlayEnded(); };
+  gestrel_.OnPlayEnded = [this] { GestrelPlayEnded(); };
   gestrel_.OnPlayCancelled = [this] { PlayCancelled(); };
   // Ctrl+Break and the capacity limit end a recording inside the engine,
   // Ctrl+Esc cancels it there; either way its file is written.
@@ -133,7 +136,7 @@ void TRun::LeavePlayback() {
   CancelPlayback();  // its cancelled-notification is passed over
 }
 
-void TRun::PlayEnded() {
+void TRun::GestrelPlayEnded() {
   if (abandoned_ > 0) {
     --abandoned_;
     return;
@@ -164,6 +167,7 @@ void TRun::Finish(TRunEnd end, const std::string& message) {
   if (Timer != nullptr && (state_ == TRunState::Waiting || state_ == TRunState::WaitPaused)) Timer->Stop();
   // Also after a wait whose entry could not start.
   StopWatchingForCancel();
+  hold_.reset();  // the recording's file is written (or saved elsewhere)
   state_ = TRunState::Idle;
   Changed();
   if (OnEnd) OnEnd(end, message);
@@ -222,13 +226,33 @@ std::string TRun::WaitUntilText() const {
 
 void TRun::Record(const std::string& file) {
   if (state_ != TRunState::Idle) return;
+  // Two recordings into one file would each write it, the later one
+  // replacing the other without a word.
+  const std::string macroFile = MacroFileName(file);
+  std::unique_ptr<INameHold> hold;
+  bool held = true;
+  try {
+    hold = platform::FilesOrMachine().HoldName(macroFile);
+    held = hold != nullptr;
+  } catch (const EInOutError&) {
+    // Where the system cannot hold names, a recording still records.
+  }
+  if (!held)
+    throw Exception("Another recording into \"" + ShownName(macroFile) +
+                    "\" is running, in another Kestrow: end it first, or record into another file.");
   gestrel_.SetMacroName(file);
   gestrel_.Record();
-  if (CurrentSession() == JournalSession::Recording) SetState(TRunState::Recording);
+  if (CurrentSession() != JournalSession::Recording) return;
+  hold_ = std::move(hold);
+  SetState(TRunState::Recording);
 }
 
 void TRun::RecordEnded() {
-  if (state_ == TRunState::Recording) Finish(TRunEnd::Finished);
+  if (state_ != TRunState::Recording) return;
+  if (EmptyRecordingKeptFile())
+    return Finish(TRunEnd::NothingRecorded, "Nothing was recorded: \"" + ShownName(CurrentMacroFile()) +
+                                                "\" is kept as it was.");
+  Finish(TRunEnd::Finished);
 }
 
 void TRun::SaveRecordingAs(const std::string& file) {

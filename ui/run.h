@@ -40,11 +40,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "component/gestrel.h"
+#include "platform/file_system.h"
 #include "ui/hotkeys.h"
 
 namespace kestrow {
@@ -63,7 +65,9 @@ struct TRunEntry {
 // How a run ended.
 // WindowMissing: a playback that follows windows waited in vain for one
 // (the message names it).
-enum class TRunEnd { Finished, Stopped, Cancelled, Failed, WindowMissing };
+// NothingRecorded: a recording ended without a single event, and the macro
+// file it was meant for is kept as it was (the message says so).
+enum class TRunEnd { Finished, Stopped, Cancelled, Failed, WindowMissing, NothingRecorded };
 
 // Calls back once after a delay, on the program's thread; the view gives
 // one with its toolkit's timer. Start replaces a pending call.
@@ -108,7 +112,8 @@ class TRun {
   // Called after the state or what the run plays changed.
   std::function<void()> OnChange;
   // Called once when a run or a recording is over, after the state is Idle.
-  // `message`: what went wrong, for TRunEnd::Failed.
+  // `message`: what went wrong, for TRunEnd::Failed; what was kept, for
+  // TRunEnd::NothingRecorded.
   std::function<void(TRunEnd end, const std::string& message)> OnEnd;
 
   // ---- Inputs
@@ -117,7 +122,9 @@ class TRun {
   // entry that cannot be played ends the run (OnEnd Failed); a failure of the
   // first one also leaves here (thrown), the run ended.
   void Play(std::vector<TRunEntry> entries, std::int32_t loops);
-  // Record: a recording into `file`. Idle only; throws when it cannot start.
+  // Record: a recording into `file`. Idle only; throws when it cannot start,
+  // also when another recording (this program's or another copy's) is
+  // recording into that very file.
   void Record(const std::string& file);
   // Stop (the window's button, the tray's Stop and click, the Play/Stop
   // hotkey while running): a run ends; a recording is stopped and written
@@ -169,7 +176,9 @@ class TRun {
   void PlayNow();
   void Finish(TRunEnd end, const std::string& message = {});
   void LeavePlayback();  // the playback running is the run's no more
-  void PlayEnded();
+  // The handlers of the component's events. GestrelPlayEnded, bound to its
+  // OnPlayEnded, starts the next playback of the run from inside that event.
+  void GestrelPlayEnded();
   void PlayCancelled();
   void RecordEnded();
   std::int64_t Now() const;
@@ -187,6 +196,7 @@ class TRun {
   std::int32_t waitSecond_ = 0;
   int abandoned_ = 0;              // playbacks left whose end is still to be told
   bool ending_ = false;
+  std::unique_ptr<INameHold> hold_;  // the name of the file a recording is for
 };
 
 }  // namespace kestrow

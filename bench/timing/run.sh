@@ -5,7 +5,7 @@
 # was from when it was due, counted from the first event.
 #
 # Kestrow plays through the program's own player (kestrow --play), at 1x,
-# 2x and 0.5x, and at 1x with both processors kept busy by other processes;
+# 2x and 0.5x, and at 1x with every processor kept busy by other processes;
 # next to it, at 1x and under the same load, a plain loop that sleeps until
 # each event's absolute due time (xtest_loop --absolute). The machine may be
 # shared: the two are run alternately, ROUNDS times, so that outside noise
@@ -34,7 +34,7 @@ stop_load() {
 }
 trap stop_load EXIT
 
-# Both processors busy at normal priority, as a build or a game would keep them.
+# Every processor busy at normal priority, as a build or a game would keep them.
 start_load() {
   local cpus
   cpus=$(nproc)
@@ -126,7 +126,7 @@ row() {  # row NAME SPEED FILE-PREFIX
   row "2x (kestrow --play --speed 2)" 2 kestrow-2x
   row "0.5x (kestrow --play --speed 0.5)" 0.5 kestrow-0.5x
   echo
-  echo "Under load: both processors kept busy at normal priority ($(nproc) CPU-bound processes), 1x:"
+  echo "Under load: every processor kept busy at normal priority ($(nproc) CPU-bound processes), 1x:"
   echo
   header
   row "Kestrow (kestrow --play)" 1 kestrow-loaded

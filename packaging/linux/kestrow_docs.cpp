@@ -2,11 +2,12 @@
 // program's --help is made of (ui/command_line_options.h), so that they
 // cannot tell another story than the program does.
 //
-//   kestrow_docs man SUMMARY DESCRIPTION OUT   the manual page kestrow(1), in roff
-//   kestrow_docs bash-completion OUT           the completion for bash
+//   kestrow_docs man SUMMARY DESCRIPTION DATE OUT   the manual page kestrow(1), in roff
+//   kestrow_docs bash-completion OUT                the completion for bash
 //
 // SUMMARY and DESCRIPTION are what the package says of the program: its one
-// line, and its paragraph.
+// line, and its paragraph; DATE the release's (YYYY-MM-DD, the changelog's
+// latest entry), so that the same source makes the same page.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -58,10 +59,15 @@ std::string SynopsisWords(const std::string& text) {
   return out;
 }
 
-std::string ManPage(const std::string& summary, const std::string& description) {
+// A tagged paragraph: a term in bold or italics and what it is.
+std::string Tagged(const std::string& term, const std::string& text) {
+  return ".TP\n" + term + "\n" + RoffLine(text) + "\n";
+}
+
+std::string ManPage(const std::string& summary, const std::string& description, const std::string& date) {
   const TCommandLineHelp& help = CommandLineHelp();
   std::ostringstream page;
-  page << ".TH KESTROW 1 \"\" \"" << kVersionText << "\" \"User Commands\"\n"
+  page << ".TH KESTROW 1 \"" << date << "\" \"" << kVersionText << "\" \"User Commands\"\n"
        << ".SH NAME\nkestrow \\- " << Roff(summary) << "\n"
        << ".SH SYNOPSIS\n";
   for (std::size_t i = 0; i < help.synopsis.size(); ++i) {
@@ -83,22 +89,65 @@ std::string ManPage(const std::string& summary, const std::string& description) 
   page << ".fi\n"
        << ".SH HOTKEYS\n"
        << RoffLine(help.hotkeys) << "\n"
+       << ".SH EXIT STATUS\n"
+       << Tagged("\\fB0\\fR", "Done: the macros played to their end, the recording or the file was written, the "
+                                 "text was shown; for --doctor, recording and playing both work.")
+       << Tagged("\\fB1\\fR", "An error, said on standard error (a file that cannot be read or written, wrong "
+                                 "arguments, standard output that cannot be written); for --record also nothing "
+                                 "recorded, the file of that name kept as it was; for --doctor, recording or "
+                                 "playing does not work.")
+       << Tagged("\\fB2\\fR", "--play: the playback was cancelled (Ctrl+Break, Ctrl+Esc, the Play/Stop hotkey, "
+                                 "your own input with --stop-on-input, a signal).")
+       << Tagged("\\fB3\\fR", "--play --follow-windows: a window the macro clicks into did not appear in time.")
        << ".SH ENVIRONMENT\n"
-       << ".TP\n\\fBDISPLAY\\fR\n"
-       << RoffLine("An X11 session: the window opens there, and recording and playing go through X11.") << "\n"
-       << ".TP\n\\fBWAYLAND_DISPLAY\\fR\n"
-       << RoffLine("A Wayland session: the window opens there, and recording and playing go through the kernel's "
-                   "input devices, which needs read access to /dev/input and write access to /dev/uinput (the "
-                   "package gives /dev/uinput to the person at the seat).")
-       << "\n"
+       << Tagged("\\fBDISPLAY\\fR", "An X11 session: the window opens there, and recording and playing go "
+                                      "through X11.")
+       << Tagged("\\fBWAYLAND_DISPLAY\\fR",
+                 "A Wayland session: the window opens there, and recording and playing go through the kernel's "
+                 "input devices, which needs read access to /dev/input and write access to /dev/uinput (the "
+                 "package gives /dev/uinput to the person at the seat).")
+       << Tagged("\\fBXDG_SESSION_TYPE\\fR",
+                 "\"wayland\" makes a session a Wayland one even where DISPLAY is set too (Xwayland): the input "
+                 "system is then the kernel's devices. --backend or the settings' [Input] Backend choose otherwise.")
+       << Tagged("\\fBXDG_CONFIG_HOME\\fR",
+                 "Where the settings folder is: $XDG_CONFIG_HOME/kestrow, by default ~/.config/kestrow; also where "
+                 "mimeapps.list names the program for macro files.")
+       << Tagged("\\fBXDG_DATA_HOME\\fR, \\fBXDG_DATA_DIRS\\fR",
+                 "Where the binding of macro files is written for the user (by default ~/.local/share), and where "
+                 "the installed package's type and desktop entry are looked for (by default /usr/local/share and "
+                 "/usr/share).")
+       << Tagged("\\fBXDG_RUNTIME_DIR\\fR",
+                 "Where a recording holds its file's name against a second recording into it.")
        << ".SH FILES\n"
-       << ".TP\n\\fI$XDG_CONFIG_HOME/kestrow/kestrow.ini\\fR (\\fI~/.config/kestrow/kestrow.ini\\fR)\n"
-       << RoffLine(std::string("The settings: the number of starts, the speed, hands off, the hotkeys and the input "
-                               "system. ") +
-                   TSettings::kPrecedence + " kestrow --doctor shows which file each value comes from.")
-       << "\n"
+       << Tagged("\\fI$XDG_CONFIG_HOME/kestrow/kestrow.ini\\fR (\\fI~/.config/kestrow/kestrow.ini\\fR)",
+                 std::string("The settings: the number of starts, the speed, hands off, the hotkeys and the input "
+                             "system. ") +
+                     TSettings::kPrecedence + " kestrow --doctor shows which file each value comes from.")
+       << Tagged("\\fI~/.config/kestrow/NAME\\-recovered\\-DATE\\-TIME.mcr\\fR",
+                 "A recording whose own file could not be written (a folder gone, a full disk), or that was "
+                 "running when the display or the session went away; in the current folder where the settings "
+                 "folder cannot be written. Standard error or the window names it.")
+       << Tagged("\\fINAME.mcr.bak\\fR",
+                 "The version of a macro before the window's Edit as Text or Tidy changed it.")
+       << Tagged("\\fINAME.mcr.kestrow\\-XXXXXXXX.tmp\\fR",
+                 "A macro being written, which then takes the macro's name; one left by a write that was cut off "
+                 "goes with the next write of that macro.")
+       << Tagged("\\fI~/.config/mimeapps.list\\fR",
+                 "Names the program as the user's default for macro files, once the first start's offer was "
+                 "taken.")
+       << Tagged("\\fI~/.local/share/applications/kestrow\\-mcrFile_Velmor.desktop\\fR",
+                 "The user's own desktop entry for macro files, where the package is not installed (a build of "
+                 "its own); with the package, its kestrow.desktop serves instead.")
+       << Tagged("\\fI~/.local/share/mime/packages/kestrow\\-mcrFile_Velmor.xml\\fR",
+                 "The user's own MIME type for *.mcr, where the package is not installed.")
+       << Tagged("\\fI~/.local/share/kestrow/mcr.UndoClass_Quor\\fR",
+                 "The default for macro files that the binding replaced, which --unregister gives back.")
+       << Tagged("\\fI/usr/lib/udev/rules.d/70\\-kestrow\\-uinput.rules\\fR",
+                 "The package's udev rule: the person at the seat may write to /dev/uinput, to play in a Wayland "
+                 "session.")
        << ".SH SEE ALSO\n"
-       << "\\fBxdg\\-open\\fR(1)\n";
+       << "\\fBxdg\\-open\\fR(1), \\fBxdg\\-mime\\fR(1), \\fBupdate\\-mime\\-database\\fR(1), "
+          "\\fBlibinput\\fR(1), \\fBudev\\fR(7), \\fBudevadm\\fR(8)\n";
   return page.str();
 }
 
@@ -108,6 +157,24 @@ std::string Words(const std::vector<std::string>& words) {
   for (const std::string& w : words) {
     if (!out.empty()) out += ' ';
     out += w;
+  }
+  return out;
+}
+
+// A file pattern that takes its extension in any letter case ("*.mcr" as
+// "*.[mM][cC][rR]"): LOGIN.MCR from a Windows machine is a macro too.
+std::string AnyCase(const std::string& pattern) {
+  const auto dot = pattern.rfind('.');
+  if (dot == std::string::npos) return pattern;
+  std::string out = pattern.substr(0, dot + 1);
+  for (const char c : pattern.substr(dot + 1)) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter) {
+      out += c;
+      continue;
+    }
+    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    out += std::string("[") + lower + static_cast<char>(lower - 'a' + 'A') + "]";
   }
   return out;
 }
@@ -124,7 +191,7 @@ std::string BashCompletion() {
               << "' -- \"$cur\")); return ;;\n";
     }
     if (option.files != "*.mcr")
-      files << "    " << option.Name() << ") pattern='" << option.files << "' ;;\n";
+      files << "    " << option.Name() << ") pattern='" << AnyCase(option.files) << "' ;;\n";
   }
   // The edits of --edit, as its own usage names them.
   std::set<std::string> edits;
@@ -138,7 +205,7 @@ std::string BashCompletion() {
   script << "# bash completion for kestrow; made from the program's own option table.\n"
          << "_kestrow() {\n"
          << "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} mode=${COMP_WORDS[1]} "
-            "word pattern='*.mcr'\n"
+            "word pattern='" << AnyCase("*.mcr") << "'\n"
          << "  COMPREPLY=()\n"
          << "  # Options stand before the files, and \"--\" ends them.\n"
          << "  local options=1 i\n"
@@ -186,8 +253,8 @@ bool Write(const std::string& file, const std::string& text) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "man" && argc == 5) return kestrow::Write(argv[4], kestrow::ManPage(argv[2], argv[3])) ? 0 : 1;
+  if (mode == "man" && argc == 6) return kestrow::Write(argv[5], kestrow::ManPage(argv[2], argv[3], argv[4])) ? 0 : 1;
   if (mode == "bash-completion" && argc == 3) return kestrow::Write(argv[2], kestrow::BashCompletion()) ? 0 : 1;
-  std::cerr << "usage: kestrow_docs man SUMMARY DESCRIPTION OUT | bash-completion OUT\n";
+  std::cerr << "usage: kestrow_docs man SUMMARY DESCRIPTION DATE OUT | bash-completion OUT\n";
   return 2;
 }

@@ -9,8 +9,8 @@
 ; itself.)
 ;
 ; Built by scripts/package.sh:
-;   makensis /DVERSION=1.0 /DEXE=build-pkg-win/kestrow.exe /DOUTFILE=dist/kestrow-1.0-setup.exe kestrow.nsi
-; Optional: /DVERSION4=1.0.0.0 (the four-number version for the file's
+;   makensis /DVERSION=1.00 /DEXE=build-pkg-win/kestrow.exe /DOUTFILE=dist/kestrow-1.00-setup.exe kestrow.nsi
+; Optional: /DVERSION4=1.00.0.0 (the four-number version for the file's
 ; properties; VERSION.0.0 when not given).
 ;
 ; Silent: "setup.exe /S" installs, "uninstall.exe /S" removes. Like every NSIS

@@ -2,6 +2,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -94,12 +95,76 @@ void RunTool(const char* tool, const std::string& argument) {
   }
 }
 
+// mimeapps.list with the default set: a freedesktop key file, whose lines
+// end with LF alone, also when it is new (the INI writer begins a new file
+// with CR LF, as Windows does).
+std::string WithDefault(const std::string& mimeApps, const std::string& mime, const std::string& desktopId) {
+  std::string updated = IniWriteValue(mimeApps, kDefaults, mime, desktopId);
+  if (mimeApps.find("\r\n") != std::string::npos) return updated;
+  std::string lf;
+  for (std::size_t i = 0; i < updated.size(); ++i)
+    if (!(updated[i] == '\r' && i + 1 < updated.size() && updated[i + 1] == '\n')) lf += updated[i];
+  return lf;
+}
+
 }  // namespace
 
-XdgFileTypes::XdgFileTypes(std::string programPath, std::string dataHome, std::string configHome)
+XdgFileTypes::XdgFileTypes(std::string programPath, std::string dataHome, std::string configHome, std::string dataDirs)
     : program_(std::move(programPath)),
       dataHome_(dataHome.empty() ? Home("XDG_DATA_HOME", "/.local/share") : std::move(dataHome)),
-      configHome_(configHome.empty() ? Home("XDG_CONFIG_HOME", "/.config") : std::move(configHome)) {}
+      configHome_(configHome.empty() ? Home("XDG_CONFIG_HOME", "/.config") : std::move(configHome)),
+      dataDirs_(!dataDirs.empty()                                              ? std::move(dataDirs)
+                : std::getenv("XDG_DATA_DIRS") && *std::getenv("XDG_DATA_DIRS") ? std::getenv("XDG_DATA_DIRS")
+                                                                                : "/usr/local/share:/usr/share") {}
+
+namespace {
+
+// The program a desktop entry's Exec key starts: its first word, found on
+// the PATH when it has no folder.
+std::string ExecProgram(const std::string& entry) {
+  std::istringstream lines(entry);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Exec=", 0) != 0) continue;
+    std::string program = line.substr(5, line.find(' ') == std::string::npos ? std::string::npos : line.find(' ') - 5);
+    if (program.find('/') != std::string::npos) return program;
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+      const std::string candidate = folder + "/" + program;
+      if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+  }
+  return {};
+}
+
+bool SameProgram(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+}  // namespace
+
+std::string XdgFileTypes::SystemDesktopId(const std::string& mime) const {
+  std::istringstream folders(dataDirs_);
+  bool typeKnown = false;
+  std::string id;
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    if (folder.empty() || folder.front() != '/') continue;
+    std::error_code ec;
+    for (const auto& file : std::filesystem::directory_iterator(folder + "/mime/packages", ec)) {
+      const std::optional<std::string> types = ReadFile(file.path().string());
+      if (types && types->find("type=\"" + mime + "\"") != std::string::npos) typeKnown = true;
+    }
+    if (!id.empty()) continue;
+    const std::optional<std::string> entry = ReadFile(folder + "/applications/kestrow.desktop");
+    if (entry && entry->find("MimeType=") != std::string::npos && entry->find(mime + ";") != std::string::npos &&
+        SameProgram(ExecProgram(*entry), program_))
+      id = "kestrow.desktop";
+  }
+  return typeKnown ? id : std::string();
+}
+
 
 std::string XdgFileTypes::MimeTypeOf(const std::string& className) {
   std::string name;
@@ -196,9 +261,33 @@ void XdgFileTypes::RegisterFileType(bool Register, bool RemoveClass, const std::
   const std::string mime = MimeTypeOf(ClassName), desktopId = DesktopIdOf(ClassName);
   const std::string mimeApps = ReadFile(MimeAppsFile()).value_or("");
   UndoFiles chain(*this, Extension, DesktopIdOf(ClassName.substr(0, ClassName.find('.'))));
+  // With the package's own entry for this program, that entry is the
+  // binding, and the copy the chain knows.
+  const std::string systemId = SystemDesktopId(mime);
+  const std::string ownId = systemId.empty() ? desktopId : systemId;
+  // The user's own copies, where the system has its own for this program.
+  auto removeCopies = [&] {
+    std::error_code ec;
+    const bool desktop = std::filesystem::remove(DesktopFile(ClassName), ec);
+    const bool type = std::filesystem::remove(MimePackageFile(ClassName), ec);
+    if (type) RunTool("update-mime-database", dataHome_ + "/mime");
+    if (desktop) RunTool("update-desktop-database", dataHome_ + "/applications");
+  };
 
   if (Register) {
-    NoteBinding(chain, desktopId, IniReadValue(mimeApps, kDefaults, mime).value_or(""));
+    std::string before = IniReadValue(mimeApps, kDefaults, mime).value_or("");
+    if (!systemId.empty() && before == desktopId) {
+      // This program's own binding from before the package came: the
+      // package's entry takes its place in the chain.
+      before = chain.Displaced(desktopId);
+      chain.Remember(desktopId, "");
+    }
+    NoteBinding(chain, ownId, before);
+    if (!systemId.empty()) {
+      WriteFile(MimeAppsFile(), WithDefault(mimeApps, mime, systemId));
+      removeCopies();
+      return;
+    }
     if (!std::filesystem::exists(MimePackageFile(ClassName))) {
       WriteFile(MimePackageFile(ClassName),
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -211,7 +300,7 @@ void XdgFileTypes::RegisterFileType(bool Register, bool RemoveClass, const std::
                 "</mime-info>\n");
       RunTool("update-mime-database", dataHome_ + "/mime");
     }
-    WriteFile(MimeAppsFile(), IniWriteValue(mimeApps, kDefaults, mime, desktopId));
+    WriteFile(MimeAppsFile(), WithDefault(mimeApps, mime, desktopId));
     WriteFile(DesktopFile(ClassName), "[Desktop Entry]\n"
                                       "Type=Application\n"
                                       "Name=Kestrow\n"
@@ -229,10 +318,14 @@ void XdgFileTypes::RegisterFileType(bool Register, bool RemoveClass, const std::
   // own choice, and another copy's binding, stay. Without a previous
   // default to give back, the entry goes (it would name a desktop file that
   // is deleted below).
-  const std::string restore = NoteTakingBack(chain, desktopId);
-  if (IniReadValue(mimeApps, kDefaults, mime) == desktopId)
+  const std::string restore = NoteTakingBack(chain, ownId);
+  if (IniReadValue(mimeApps, kDefaults, mime) == ownId)
     WriteFile(MimeAppsFile(), restore.empty() ? IniDeleteValue(mimeApps, kDefaults, mime)
-                                              : IniWriteValue(mimeApps, kDefaults, mime, restore));
+                                              : WithDefault(mimeApps, mime, restore));
+  if (!systemId.empty()) {
+    removeCopies();  // the system's type and entry stay, the package's
+    return;
+  }
   std::error_code ec;
   if (RemoveClass) std::filesystem::remove(DesktopFile(ClassName), ec);
 }

@@ -8,6 +8,12 @@
 // ("mcrFile_Velmor.Portable.1A2B3C4D"): the MIME type comes from the first
 // part, one for every copy; each copy has a desktop entry of its own and
 // remembers the default it displaced (platform/displaced_classes.h).
+//
+// Where the system has both already for this very program (the installed
+// package's type and its desktop entry, in $XDG_DATA_DIRS), the user gets
+// no copies of their own: binding makes that entry the default (and the
+// copy the chain knows), and takes away the copies an earlier start wrote;
+// unbinding leaves none.
 #pragma once
 
 #include <string>
@@ -19,8 +25,10 @@ namespace kestrow::posix {
 class XdgFileTypes : public IFileTypeBinding {
  public:
   // dataHome / configHome: $XDG_DATA_HOME and $XDG_CONFIG_HOME, or their
-  // defaults under $HOME when empty.
-  XdgFileTypes(std::string programPath, std::string dataHome = {}, std::string configHome = {});
+  // defaults under $HOME when empty; dataDirs: $XDG_DATA_DIRS (folders
+  // parted by ":"), or its default when empty.
+  XdgFileTypes(std::string programPath, std::string dataHome = {}, std::string configHome = {},
+               std::string dataDirs = {});
 
   void RegisterFileType(bool Register, bool RemoveClass, const std::string& Extension, const std::string& ClassName,
                         const std::string& ContentType, const std::string& Description,
@@ -42,9 +50,13 @@ class XdgFileTypes : public IFileTypeBinding {
   // it displaced; the type's own entry, without a copy's part, as every
   // earlier version did ("mcr.UndoClass_Quor").
   std::string UndoFile(const std::string& extension, const std::string& desktopId = {}) const;
+  // The desktop entry of the system's (the installed package's) that opens
+  // `mime` with this very program, where the system also knows the type;
+  // empty when there is none.
+  std::string SystemDesktopId(const std::string& mime) const;
 
  private:
-  std::string program_, dataHome_, configHome_;
+  std::string program_, dataHome_, configHome_, dataDirs_;
 };
 
 }  // namespace kestrow::posix

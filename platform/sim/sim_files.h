@@ -36,11 +36,19 @@ class FaultyFiles : public IFileSystem {
 
   bool FileExists(const std::string& name) override { return real_.FileExists(name); }
   bool FolderExists(const std::string& name) override { return real_.FolderExists(name); }
+  TFileStatus StatusOf(const std::string& name) override { return real_.StatusOf(name); }
   bool CreateFolder(const std::string& path) override { return real_.CreateFolder(path); }
-  std::unique_ptr<IReadableFile> OpenForReading(const std::string& name) override { return real_.OpenForReading(name); }
+  std::unique_ptr<IReadableFile> OpenForReading(const std::string& name, TOpenFor kind = TOpenFor::PlainFile) override {
+    return real_.OpenForReading(name, kind);
+  }
   std::unique_ptr<IWritableFile> CreateTemporary(const std::string& temporary, const std::string& target) override;
   void PutInPlace(const std::string& temporary, const std::string& target) override;
   bool RemoveFile(const std::string& name) override { return real_.RemoveFile(name); }
+  std::vector<std::string> FolderEntries(const std::string& folder) override { return real_.FolderEntries(folder); }
+  bool RemoveAbandonedTemporary(const std::string& name, std::uint32_t olderThanSeconds) override {
+    return real_.RemoveAbandonedTemporary(name, olderThanSeconds);
+  }
+  std::unique_ptr<INameHold> HoldName(const std::string& name) override { return real_.HoldName(name); }
 
  private:
   IFileSystem& real_;

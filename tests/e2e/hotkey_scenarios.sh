@@ -50,6 +50,7 @@
 
 # Clicks into the target so that it has the focus and takes the keys.
 focus_target() {
+  [ -n "${target:-}" ] || { echo "no target window to click" >&2; return 1; }
   xdotool windowactivate --sync "$target" 2>/dev/null
   xdotool mousemove --window "$target" 50 50 click 1
   sleep 0.3
@@ -116,6 +117,38 @@ scenario_record_hotkey() {
   check "--record ends with exit 0 at the Record/Stop hotkey (exit $CODE)" test "$CODE" = 0
   check "... and writes what was typed" has_typed "$work/cli.mcr" ab
   check "... with nothing of the chord" no_chord_in "$work/cli.mcr" r
+}
+
+said_within() {  # said_within FILE PATTERN SECONDS: until the output has a line matching PATTERN
+  for _ in $(seq $(($3 * 10))); do text_of "$1" 2>/dev/null | grep -q -- "$2" && return 0; sleep 0.1; done
+  return 1
+}
+
+# A --record says as it starts how it ends; ended before its first event
+# it keeps the macro it would have replaced (exit 1, and says so); and a
+# second --record into the file one is recording into is refused.
+scenario_record_nothing_and_one_at_a_time() {
+  echo "== --record: how it ends, nothing recorded, one at a time"
+  python3 "$e2e/make_macro.py" "$work/kept.mcr" click 750 675 type k
+  cp "$work/kept.mcr" "$work/kept.before"
+  focus_target
+  start_cli "$work/nothing.out" --record "$(prog_path "$work/kept.mcr")"
+  local rec=$PID
+  check "--record says on standard error, as it starts, how it ends" \
+    said_within "$work/nothing.out" '^kestrow: recording into ".*kept.mcr" until .*Ctrl+Break, Ctrl+Esc, or Ctrl+C' "$START_WAIT"
+  start_cli "$work/second.out" --record "$(prog_path "$work/kept.mcr")"
+  wait_exit "$PID" "$EXIT_WAIT"
+  text_of "$work/second.out"
+  check "a second --record into the same file is refused (exit $CODE)" \
+    bash -c '[ "$1" = 1 ] && grep -q "^kestrow: Another recording into .*kept.mcr.* is running" <<<"$2"' _ "$CODE" "$(text_of "$work/second.out")"
+  sleep "$CLI_SETTLE"
+  hold_ctrl_break
+  wait_exit "$rec" "$EXIT_WAIT"
+  text_of "$work/nothing.out"
+  check "Ctrl+Break before any event ends --record with exit 1 (exit $CODE)" test "$CODE" = 1
+  check "... saying nothing was recorded and the macro is kept" \
+    said_within "$work/nothing.out" '^kestrow: Nothing was recorded: ".*kept.mcr" is kept as it was' 1
+  check "... and the macro it would have replaced is as it was" cmp -s "$work/kept.mcr" "$work/kept.before"
 }
 
 # Plays long.mcr into the focused target, its output in $1, until its first

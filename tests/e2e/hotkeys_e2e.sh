@@ -59,6 +59,7 @@ scenario_window_record
 "$app" --dump "$work/rec.mcr" >"$work/rec.txt" 2>&1
 scenario_window_play
 scenario_record_hotkey
+scenario_record_nothing_and_one_at_a_time
 
 start_cli "$work/record-int.out" --record "$work/int.mcr"
 rec=$PID

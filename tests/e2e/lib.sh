@@ -61,48 +61,63 @@ wait_file() {
 }
 
 # Window position on the screen and size: sets WX WY WW WH. (xwininfo gives
-# absolute positions also for windows a window manager has framed.)
+# absolute positions also for windows a window manager has framed.) Fails,
+# with nothing set, when there is no such window: every helper below that
+# acts on a window fails then too, rather than act on the screen.
 geometry() {
   local info
-  info=$(xwininfo -id "$1")
+  WX="" WY="" WW="" WH=""
+  [ -n "${1:-}" ] || return 1
+  info=$(xwininfo -id "$1" 2>/dev/null) || return 1
   WX=$(echo "$info" | sed -n 's/.*Absolute upper-left X: *//p')
   WY=$(echo "$info" | sed -n 's/.*Absolute upper-left Y: *//p')
   WW=$(echo "$info" | sed -n 's/.*Width: *//p')
   WH=$(echo "$info" | sed -n 's/.*Height: *//p')
+  [ -n "$WX" ] && [ -n "$WY" ] && [ -n "$WW" ] && [ -n "$WH" ]
 }
 
 # The programs' main window: the X window holds the menu bar and the client
 # area, whose height is fixed.
 mainClientHeight=129
 client_point() {  # client_point WIN X Y: a point of the main window's client area
-  geometry "$1"
+  geometry "$1" || return 1
   echo "$((WX + $2)) $((WY + WH - mainClientHeight + $3))"
 }
-click_main() { xdotool mousemove $(client_point "$1" "$2" "$3") click 1; sleep 0.3; }
-pointer_on_main() { xdotool mousemove $(client_point "$1" 200 60); sleep 0.2; }
+click_main() {  # click_main WIN X Y
+  local at
+  at=$(client_point "$1" "$2" "$3") || { echo "no window to click: \"$1\"" >&2; return 1; }
+  xdotool mousemove $at click 1
+  sleep 0.3
+}
+pointer_on_main() {  # pointer_on_main WIN
+  local at
+  at=$(client_point "$1" 200 60) || { echo "no window to point at: \"$1\"" >&2; return 1; }
+  xdotool mousemove $at
+  sleep 0.2
+}
 
 exit_kestrow() {  # File, Exit
   local w
   w=$(wait_window "Kestrow 1.00") || return 1
   xdotool windowactivate --sync "$w" 2>/dev/null
-  pointer_on_main "$w"
+  pointer_on_main "$w" || return 1
   xdotool key alt+f
   sleep 0.4
   xdotool key e
-  wait_gone "Kestrow 1.00"
+  wait_gone "Kestrow 1.00" || return 1
   sleep 0.5
 }
 
 # File, New with a typed name; DELAY_MS between keys (40 by default; more for
 # characters beyond the keyboard's, which xdotool types by remapping a key).
 new_macro() {  # new_macro WIN NAME [DELAY_MS]
-  pointer_on_main "$1"
+  pointer_on_main "$1" || return 1
   xdotool key alt+f
   sleep 0.4
   xdotool key n
   local box
   box=$(wait_window "New macro") || return 1
-  geometry "$box"
+  geometry "$box" || return 1
   xdotool mousemove $((WX + 40)) $((WY + 40))
   xdotool type --delay "${3:-40}" "$2"
   xdotool key Return
@@ -112,7 +127,7 @@ new_macro() {  # new_macro WIN NAME [DELAY_MS]
 # Record, a click into the target window (which takes the keys), x y z
 # typed, Stop.
 record_typed() {  # record_typed WIN
-  click_main "$1" 568 10  # Record
+  click_main "$1" 568 10 || return 1  # Record
   xdotool mousemove 750 675 click 1
   sleep 0.3
   xdotool type --delay 120 xyz

@@ -10,6 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/scenarios.sh"
 . "$here/../xvfb.sh"
 build=$(cd "$1" && pwd)
+top=$(cd "$here/../.." && pwd)
 windowsMacro=${2:-}
 new_work linux-e2e
 export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
@@ -27,6 +28,8 @@ app_ini="$work/Kestrow App/kestrow.ini"
 start_kestrow() { "$app" "$@" >>"$work/kestrow.log" 2>&1 & pids+=($!); }
 prog_path() { echo "$1"; }
 run_player() { "$app" "$@"; }
+run_to() { local out=$1; shift; "$app" "$@" 2>&1 >"$out"; }
+HELP_SWITCHES=(-h)
 start_target() { "$build/kestrow_x11_target" "$work/typed.txt" & pids+=($!); }
 TWO_MACROS_HOW="a bare name and a full path"
 start_with_two_macros() {  # the first by its bare name, from its folder
@@ -159,6 +162,92 @@ check "... having written the keys recorded so far" python3 "$here/check_typed.p
 
 echo "== the command-line player"
 PLAYER_STARTS_AT_ONCE=1 player_scenarios "$work" "$work/typed.txt"
+scenario_files_and_command_line "$work" "$work/typed.txt"
+
+echo "== files only Linux has: FIFOs, links, /dev/stdin, modes, terminals"
+mkfifo "$work/fifo.mcr"
+for args in "--play $work/fifo.mcr" "--dump $work/fifo.mcr" "--edit --trim $work/fifo.mcr $work/out.mcr" \
+  "--compile $work/fifo.mcr $work/out.mcr"; do
+  start=$(date +%s%N)
+  # shellcheck disable=SC2086
+  out=$(timeout -k 2 10 "$app" $args 2>&1)
+  code=$?
+  elapsed=$((($(date +%s%N) - start) / 1000000))
+  echo "${args%% *} on a FIFO: exit $code in $elapsed ms: $out"
+  check "${args%% *} on a FIFO named *.mcr ends at once with 1 and says why (exit $code)" \
+    bash -c '[ "$1" = 1 ] && [ "$2" -lt 5000 ] && grep -Eq "FIFO|holds no events" <<<"$3"' _ "$code" "$elapsed" "$out"
+done
+# The window's Play of a FIFO: the window stays, and says why.
+start_kestrow "$work/fifo.mcr"
+main=$(wait_window "Kestrow 1.00")
+click_main "$main" 567 52  # Play
+stayed=yes
+for _ in $(seq 20); do
+  xdotool search --onlyvisible --name "Kestrow 1.00" >/dev/null 2>&1 || stayed=""
+  sleep 0.1
+done
+box=$(wait_window "^Kestrow$" 10)
+check "the window's Play of a FIFO says why, the window never hidden" \
+  bash -c '[ -n "$1" ] && [ -n "$2" ]' _ "$box" "$stayed"
+shot linux-play-fifo
+[ -n "$box" ] && xdotool windowactivate --sync "$box" key Return 2>/dev/null
+wait_gone "^Kestrow$" 5
+exit_kestrow
+# SIGTERM ends a --play at once, also in a long wait.
+python3 "$here/make_macro.py" "$work/wait.mcr" raw 0x200 700 600 0 wait 20000 raw 0x200 710 600 0
+"$app" --play "$work/wait.mcr" >/dev/null 2>&1 &
+player=$!
+sleep 1.5
+kill -TERM "$player"
+wait_exit "$player" 3
+check "SIGTERM ends a --play at once, as cancelled (exit $CODE)" test "$CODE" = 2
+ln -s loop-b.mcr "$work/loop-a.mcr"
+ln -s loop-a.mcr "$work/loop-b.mcr"
+out=$("$app" --play "$work/loop-a.mcr" 2>&1)
+check "a loop of links is told as such, not as a missing file" \
+  bash -c 'grep -q "Too many levels of symbolic links" <<<"$1" && ! grep -q "File not found" <<<"$1"' _ "$out"
+long="$work/$(printf 'x%.0s' $(seq 4000)).mcr"
+out=$("$app" --play "$long" 2>&1)
+echo "a 4,000-byte name: ${#out} bytes said: ${out:0:120}..."
+check "a 4,000-byte name is told as too long, shortened" \
+  bash -c 'grep -q "File name too long" <<<"$1" && [ "${#1}" -lt 600 ]' _ "$out"
+"$app" --dump "$work/m.mcr" | "$app" --compile /dev/stdin "$work/stdin.mcr"
+check "--dump | --compile /dev/stdin reads the whole pipe" cmp -s "$work/stdin.mcr" "$work/m.mcr"
+rm -f "$work/mode.mcr"
+(umask 022 && "$app" --compile "$work/m.txt" "$work/mode.mcr")
+check "a new macro is its owner's alone, whatever the umask (mode $(stat -c %a "$work/mode.mcr" 2>/dev/null))" \
+  test "$(stat -c %a "$work/mode.mcr" 2>/dev/null)" = 600
+chmod 640 "$work/mode.mcr"
+"$app" --compile "$work/m.txt" "$work/mode.mcr"
+check "... and a macro replaced keeps its mode" test "$(stat -c %a "$work/mode.mcr")" = 640
+if command -v script >/dev/null; then
+  out=$(script -qec "'$app' --compile '$work/m.txt' -" /dev/null 2>&1)
+  check "a macro is not written to a terminal" grep -q "A macro is not written to a terminal" <<<"$out"
+else
+  skip "a macro is not written to a terminal" "no script(1)"
+fi
+
+echo "== bash scripts/run.sh: the window at home, the settings where an installed program's are"
+runhome=$work/runhome
+mkdir -p "$runhome/.config/kestrow" "$work/run-build"
+cp "$build/kestrow" "$work/run-build/kestrow"
+printf '[Stat]\nStart=7\n' >"$runhome/.config/kestrow/kestrow.ini"
+mkdir -p "$work/fakebin"
+printf '#!/bin/sh\nexit 0\n' >"$work/fakebin/cmake"  # nothing to build: the program is there
+chmod +x "$work/fakebin/cmake"
+(cd "$work/My Macros" && HOME=$runhome XDG_CONFIG_HOME=$runhome/.config PATH=$work/fakebin:$PATH \
+  KESTROW_RUN_BUILD=$work/run-build exec bash "$top/scripts/run.sh" "First macro.mcr" >>"$work/kestrow.log" 2>&1) &
+runner=$!
+pids+=("$runner")
+main=$(wait_window "Kestrow 1.00" 20)
+running=$(pgrep -f "^$work/run-build/kestrow" | head -1)
+check "run.sh starts the window in the person's home folder" \
+  test "$(readlink "/proc/${running:-0}/cwd" 2>/dev/null)" = "$runhome"
+check "... with the files named by their full names" \
+  grep -qa "$work/My Macros/First macro.mcr" "/proc/${running:-0}/cmdline"
+check "... and its settings where an installed program keeps them" grep -q '^Start=8' "$runhome/.config/kestrow/kestrow.ini"
+exit_kestrow
+wait_exit "$runner" 10
 # Without a display --play goes through the kernel's devices: here there is
 # no /dev/uinput to play through (the virtual machine's tests play there).
 check "--play without a display and without /dev/uinput ends with 1 and says so" \

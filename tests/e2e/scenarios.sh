@@ -26,6 +26,11 @@
 #   check_association     checks that OK in the association dialog bound
 #                         macro files to the program
 #   end_session           ends the desktop session while the program records
+#   run_to OUT ARG...     runs the program in the foreground with its standard
+#                         output into OUT, as it is, and its standard error
+#                         on this one (its exit status)
+#   HELP_SWITCHES         the short ways to ask for help ("-h", and "/?" on
+#                         Windows)
 # Hooks it may define, called when present:
 #   more_with_the_playlist MAIN   after the command-line files were played
 #   more_after_cancel MAIN        after a fast playback was cancelled
@@ -206,14 +211,28 @@ scenario_session_ends_while_recording() {
   check "the recording is written when the session ends" python3 "$e2e/check_typed.py" "$work/ending.mcr"
 }
 
-# Record, x y z, Stop into a folder that does not exist: the error box
-# comes, and has the focus.
+# Record, x y z into a folder that does not exist, ended by Ctrl+Break on
+# the window (the recording's own end, inside the engine): the error box
+# comes, has the focus, and the recording is kept.
 stop_into_missing_folder() {  # stop_into_missing_folder MAIN
-  record_typed "$1"
+  record_typed_no_stop "$1" || return 1
+  xdotool windowactivate --sync "$1" 2>/dev/null || return 1  # the window has the keyboard, without a click
+  sleep 0.3
+  xdotool key ctrl+Pause
   local box
   box=$(wait_window "^Kestrow$" 10) || return 1
   shot "$PROGRAM-recording-not-written"
   xdotool windowactivate --sync "$box" 2>/dev/null
+}
+# Record, x y z into a folder that does not exist, Stop: a warning says
+# why, and OK to it brings the save dialog.
+stop_and_answer_warning() {  # stop_and_answer_warning MAIN
+  record_typed "$1" || return 1
+  local w
+  w=$(wait_window "^Warning$" 10) || return 1
+  xdotool windowactivate --sync "$w" 2>/dev/null
+  xdotool key Return
+  wait_window "Save the recording as" 15 >/dev/null
 }
 # The close box (openbox's Alt+F4), OK to the warning: the save dialog comes.
 close_and_answer_warning() {
@@ -233,16 +252,49 @@ ended_within() {  # ended_within PID SECONDS: false (and the program killed) whe
   return 1
 }
 
-# A recording whose file cannot be written is never lost: Stop says so and
-# keeps it; closing the window asks where to save it instead, and the window
-# stays open when that is cancelled. Needs the target window.
+# A recording whose file cannot be written is never lost, and the window
+# never stays recording: Stop says why and asks where to save it, and
+# cancelled, a recovery file takes it; a recording whose own end
+# (Ctrl+Break) could not write it is kept, and closing the window asks where
+# to save it, the window staying while that is cancelled. Needs the target
+# window.
 scenario_recording_never_lost() {
   echo "== a recording whose file cannot be written is never lost"
-  rm -rf "$work/nodir" "$work/kept.mcr"
+  rm -rf "$work/nodir" "$work/kept.mcr" "$work/saved.mcr"
+  local kestrow main recovery
   start_kestrow "$(prog_path "$work/nodir/y.mcr")"
-  local kestrow=$! main
+  kestrow=$!
   main=$(wait_window "Kestrow 1.00")
-  check "Stop into a missing folder says so" stop_into_missing_folder "$main"
+  check "Stop into a missing folder says why and offers a save dialog" stop_and_answer_warning "$main"
+  shot "$PROGRAM-stop-save-the-recording"
+  xdotool type --delay 20 "$(prog_path "$work/saved.mcr")"
+  xdotool key Return
+  check "... which saves it where it says" bash -c 'for _ in $(seq 50); do [ -s "$1" ] && break; sleep 0.1; done
+    python3 "$2" "$1"' _ "$work/saved.mcr" "$e2e/check_typed.py"
+  check "... and the window is no longer recording: it closes without a question" exit_kestrow
+  check "... and the program ends" ended_within "$kestrow" 15
+
+  find "$work" -name 'y-recovered-*.mcr' -delete 2>/dev/null
+  start_kestrow "$(prog_path "$work/nodir/y.mcr")"
+  kestrow=$!
+  main=$(wait_window "Kestrow 1.00")
+  stop_and_answer_warning "$main"
+  xdotool key Escape  # no place chosen
+  wait_gone "Save the recording as" 5
+  check "the save dialog cancelled, the program says where it saved the recording" \
+    bash -c 'w=$(xdotool search --sync --onlyvisible --name "^Information$" 2>/dev/null | head -1); [ -n "$w" ]'
+  shot "$PROGRAM-recovery-file-named"
+  xdotool key Return
+  recovery=$(find "$work" -name 'y-recovered-*.mcr' 2>/dev/null | head -1)
+  echo "recovery file: $recovery"
+  check "... a recovery file that holds the recording" python3 "$e2e/check_typed.py" "${recovery:-none}"
+  check "... and the window closes without a question" exit_kestrow
+  check "... and the program ends" ended_within "$kestrow" 15
+
+  start_kestrow "$(prog_path "$work/nodir/y.mcr")"
+  kestrow=$!
+  main=$(wait_window "Kestrow 1.00")
+  check "Ctrl+Break into a missing folder says so" stop_into_missing_folder "$main"
   xdotool key Return
   wait_gone "^Kestrow$" 5
   check "closing the window then offers a save dialog" close_and_answer_warning
@@ -308,6 +360,90 @@ player_scenarios() {
   check "--version prints the version" bash -c "grep -q 'Kestrow 1.00' <<<'$out'"
 }
 
+
+# The command line's habits and the files' traps, for both programs: output
+# that cannot be written, standard input and output for "-", -h and
+# --option=value, options that do not go together, one size rule, names as
+# a terminal shows them, names up to the longest a folder takes, and what
+# killed writes leave behind.
+scenario_files_and_command_line() {
+  echo "== the command line and the files"
+  local dir=$1 typed=$2 out code switch name
+  python3 "$e2e/make_macro.py" "$dir/m.mcr" click 750 675 type ab
+  for args in "--dump $(prog_path "$dir/m.mcr")" --help --version; do
+    # shellcheck disable=SC2086
+    out=$(run_to /dev/full $args 2>&1)
+    code=$?
+    check "${args%% *} into a full disk (/dev/full) says so and ends with 1 (exit $code)" \
+      bash -c '[ "$1" = 1 ] && grep -q "^kestrow: Cannot write standard output: " <<<"$2"' _ "$code" "$out"
+  done
+  run_player --dump "$(prog_path "$dir/m.mcr")" >"$dir/m.txt"
+  run_to "$dir/piped.mcr" --compile - - <"$dir/m.txt"
+  check "--compile - - reads the text on standard input and writes the macro on standard output" \
+    cmp -s "$dir/piped.mcr" "$dir/m.mcr"
+  run_to "$dir/dumped.txt" --dump - <"$dir/m.mcr"
+  check "--dump - dumps the macro on standard input" bash -c 'diff <(tr -d "\r" <"$1") <(tr -d "\r" <"$2")' _ "$dir/dumped.txt" "$dir/m.txt"
+  check "... and no file named - or -.mcr is made" test ! -e "$dir/-" -a ! -e "$dir/-.mcr"
+  for switch in "${HELP_SWITCHES[@]}"; do
+    run_within 30 "$dir/help.out" "$switch"
+    check "$switch prints the usage and ends with 0, without a window (exit $CODE)" \
+      bash -c '[ "$1" = 0 ] && grep -q "^Usage: kestrow" "$2"' _ "$CODE" "$dir/help.out"
+  done
+  : >"$typed"
+  run_player --play --speed=4 --repeat=2 "$(prog_path "$dir/m.mcr")" >/dev/null 2>&1
+  check "--speed=4 --repeat=2 are taken as --speed 4 --repeat 2" test "$(cat "$typed")" = abab
+  out=$(run_player --play --doctor "$(prog_path "$dir/m.mcr")" 2>&1)
+  code=$?
+  check "--play --doctor is refused, not half obeyed (exit $code)" \
+    bash -c '[ "$1" = 1 ] && grep -q "^kestrow: --play and --doctor do not go together" <<<"$2"' _ "$code" "$out"
+  # One size rule: 100,001 events are more than a macro holds, for --play
+  # as for --dump, and nothing plays.
+  python3 -c 'import struct, sys; open(sys.argv[1], "wb").write(struct.pack("<5I", 0x200, 10, 10, 0, 0) * 100001)' \
+    "$dir/big.mcr"
+  for mode in --play --dump; do
+    out=$(run_player "$mode" "$(prog_path "$dir/big.mcr")" 2>&1)
+    code=$?
+    check "$mode refuses 100,001 events as more than a macro holds (exit $code)" \
+      bash -c '[ "$1" = 1 ] && grep -q "has more than 100,000 events, the most a macro holds" <<<"$2"' _ "$code" "$out"
+  done
+  # A name with an escape sequence and a newline: told, escaped, on one line.
+  name="$dir/a"$'\e'"]0;owned"$'\a'"b"$'\n'"kestrow: done.mcr"
+  out=$(run_player --play "$(prog_path "$name")" 2>&1)
+  code=$?
+  echo "a name with control characters: exit $code: ${out//$'\e'/<ESC>}"
+  check "a name's control characters are escaped in the message, on one line (exit $code)" \
+    one_escaped_line "$code" "$out"
+  # Names up to the longest a folder takes (255 bytes), and a write's
+  # temporary beside it.
+  name="$dir/$(printf 'n%.0s' $(seq 251)).mcr"
+  run_player --compile "$(prog_path "$dir/m.txt")" "$(prog_path "$name")" >/dev/null 2>&1
+  code=$?
+  check "a macro named with 255 bytes is written (exit $code)" bash -c '[ "$1" = 0 ] && cmp -s "$2" "$3"' _ "$code" "$name" "$dir/m.mcr"
+  # What a write killed part way leaves goes with the next write.
+  printf 'half' >"$dir/m.mcr.kestrow-0badf00d.tmp"
+  touch -d '-1 hour' "$dir/m.mcr.kestrow-0badf00d.tmp"
+  run_player --compile "$(prog_path "$dir/m.txt")" "$(prog_path "$dir/m.mcr")" >/dev/null 2>&1
+  check "a temporary a killed write left goes with the next write of its macro" \
+    bash -c '! ls "$1"/*.kestrow-*.tmp >/dev/null 2>&1' _ "$dir"
+}
+
+# The program's message for a name with an escape sequence and a newline in
+# it: one line, with them escaped.
+one_escaped_line() {  # one_escaped_line CODE OUTPUT
+  [ "$1" = 1 ] && [ "$(printf '%s\n' "$2" | wc -l)" = 1 ] && [[ $2 != *$'\e'* && $2 != *$'\a'* ]] &&
+    [[ $2 == *'\x1B]0;owned\x07b\nkestrow: done.mcr'* ]]
+}
+# Runs the player with its output into OUT, waiting SECONDS at most for its
+# end: CODE is its exit status, and false (the player left to end_work)
+# when it did not end.
+run_within() {  # run_within SECONDS OUT ARG...
+  local seconds=$1 out=$2
+  shift 2
+  run_player "$@" >"$out" 2>&1 &
+  local pid=$!
+  pids+=("$pid")
+  wait_exit "$pid" "$seconds"
+}
 
 # Runs the player in the background; player_exit then waits at most SECONDS
 # for its exit status (124 and the player stopped when it is still going).

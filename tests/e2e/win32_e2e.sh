@@ -34,6 +34,13 @@ NEW_FILES_DIR=$HOME  # the person's Documents
 start_kestrow() { wine "$app/kestrow.exe" "$@" >>"$work/wine.log" 2>&1 & }
 prog_path() { winpath "$1"; }
 run_player() { wine "$app/kestrow.exe" "$@" 2>&1 | tr -d "\r"; return "${PIPESTATUS[0]}"; }
+run_to() {
+  local out=$1
+  shift
+  wine "$app/kestrow.exe" "$@" 2>&1 >"$out" | tr -d "\r"
+  return "${PIPESTATUS[0]}"
+}
+HELP_SWITCHES=(-h "/?")
 start_target() { wine "$work/kestrow_target.exe" "$(winpath "$work/typed.txt")" >>"$work/wine.log" 2>&1 & }
 TWO_MACROS_HOW="short alias and quoted path"
 start_with_two_macros() {  # the first by its short (8.3) alias
@@ -173,6 +180,7 @@ exit_kestrow
 
 echo "== the command-line player"
 player_scenarios "$work" "$work/typed.txt"
+scenario_files_and_command_line "$work" "$work/typed.txt"
 
 wineserver -k 2>/dev/null
 

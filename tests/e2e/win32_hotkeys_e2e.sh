@@ -97,6 +97,7 @@ open_target
 scenario_window_record
 scenario_window_play
 scenario_record_hotkey
+scenario_record_nothing_and_one_at_a_time
 
 focus_target
 start_cli "$work/record-break.out" --record "$(winpath "$work/break.mcr")"

@@ -105,6 +105,25 @@ def main():
     check("the macro text and edits are what kestrow --edit --help tells",
           [unroff(l) for l in block[block.index(".nf") + 1:block.index(".fi")]] == edit_help.rstrip("\n").split("\n"))
 
+    header = re.match(r'\.TH KESTROW 1 "([^"]*)" "([^"]*)"', open(manpage, encoding="utf-8").read())
+    version = help_text(program, "--version").strip()
+    check("the manual page has its release's date and the program's version",
+          bool(header) and re.fullmatch(r"\d{4}-\d{2}-\d{2}", header.group(1)) is not None and header.group(2) == version)
+    statuses = [unroff(l) for l in man.get("EXIT STATUS", [])]
+    check("the manual page tells every exit status", all(f"\\fB{n}\\fR" in "\n".join(man.get("EXIT STATUS", []))
+                                                         for n in range(4)) and len(statuses) > 4)
+    check("the manual page tells the settings, recovery and binding files and the variables it reads",
+          all(any(name in unroff(l) for l in man.get(section, [])) for section, name in (
+              ("FILES", "kestrow.ini"), ("FILES", "-recovered-"), ("FILES", "mimeapps.list"),
+              ("ENVIRONMENT", "XDG_CONFIG_HOME"), ("ENVIRONMENT", "XDG_SESSION_TYPE"))))
+    env = dict(os.environ, MANWIDTH="80")
+    shown = subprocess.run(["man", "-l", manpage], env=env, capture_output=True, text=True)
+    wide = [line for line in subprocess.run(["col", "-b"], input=shown.stdout, capture_output=True,
+                                            text=True).stdout.split("\n") if len(line.expandtabs()) > 80]
+    check("man shows the page within 80 columns", shown.returncode == 0 and "OPTIONS" in shown.stdout and not wide)
+    for line in wide:
+        print(f"  {len(line.expandtabs())} columns: {line}")
+
     script = open(completion, encoding="utf-8").read()
     lists = [set(m.split()) for m in re.findall(r"compgen -W '([^']*)'", script)]
     names = {label.split(" ")[0] for label, _ in options}

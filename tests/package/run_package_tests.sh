@@ -105,6 +105,14 @@ check "the desktop database lists kestrow.desktop for macro files" \
   grep -q '^application/x-mcrfile-velmor=.*kestrow\.desktop' /usr/share/applications/mimeinfo.cache
 check "the udev rule gives the person at the seat /dev/uinput" \
   grep -q 'KERNEL=="uinput".*TAG+="uaccess"' /usr/lib/udev/rules.d/70-kestrow-uinput.rules
+check "the package reads the udev rules again when it is installed and when it goes" bash -c '
+  for script in postinst postrm; do
+    dpkg-deb --ctrl-tarfile "$1" | tar -xOf - "./$script" | grep -q "udevadm control --reload-rules" || exit 1
+  done' _ "$deb"
+check "one version: the program, the package, its changelog and AppStream metadata say $version" bash -c '
+  [ "$(/usr/bin/kestrow --version)" = "Kestrow $1" ] && [ "$(dpkg-query -W -f="\${Version}" kestrow)" = "$1" ] &&
+  zcat /usr/share/doc/kestrow/changelog.gz | head -1 | grep -q "^kestrow ($1)" &&
+  grep -q "<release version=\"$1\"" /usr/share/metainfo/*kestrow*.metainfo.xml' _ "$version"
 metainfo=$(ls /usr/share/metainfo/*kestrow*.metainfo.xml 2>/dev/null | head -1)
 appstreamcli validate --no-net "${metainfo:-/nonexistent}" 2>&1 | tee "$work/appstream.log"
 check "the AppStream metadata is valid (appstreamcli validate --no-net)" \
@@ -142,6 +150,14 @@ as_user() {
 check "the test user can open the X display" logged "$work/xdpyinfo.log" as_user xdpyinfo
 ini=$uhome/.config/kestrow/kestrow.ini
 
+# What a start of the program before the package came wrote for the user:
+# with the package installed, those copies go.
+as_user mkdir -p "$uhome/.local/share/applications" "$uhome/.local/share/mime/packages"
+as_user sh -c 'printf "[Desktop Entry]\nExec=/old/kestrow %%f\n" >"$1"' _ \
+  "$uhome/.local/share/applications/kestrow-mcrFile_Velmor.desktop"
+as_user sh -c 'printf "<mime-info/>\n" >"$1"' _ "$uhome/.local/share/mime/packages/kestrow-mcrFile_Velmor.xml"
+user_copies() { ls "$uhome"/.local/share/applications/kestrow-*.desktop "$uhome"/.local/share/mime/packages/kestrow-*.xml 2>/dev/null; }
+
 as_user /usr/bin/kestrow >>"$work/kestrow-linux.log" 2>&1 &
 pids+=($!)
 dialog=$(wait_window "Set file associations \\(shell integration\\)" 20)
@@ -156,10 +172,12 @@ main=$(wait_window "Kestrow 1.00" 15)
 check "the main window opens after OK" test -n "$main"
 shot package-linux-main-window
 check "the settings are in ~/.config/kestrow/kestrow.ini, counting the first start" grep -q '^Start=1' "$ini"
-check "OK makes the program the user's default for macro files" \
-  grep -q '^application/x-mcrfile-velmor=kestrow-mcrFile_Velmor.desktop' "$uhome/.config/mimeapps.list"
-check "the user's desktop entry starts /usr/bin/kestrow" \
-  grep -qx 'Exec=/usr/bin/kestrow %f' "$uhome/.local/share/applications/kestrow-mcrFile_Velmor.desktop"
+check "OK makes the package's desktop entry the user's default for macro files" \
+  grep -qx 'application/x-mcrfile-velmor=kestrow.desktop' "$uhome/.config/mimeapps.list"
+user_copies
+check "with the package installed the user has no MIME type or desktop entry of their own (an older start's went)" \
+  bash -c '[ -s "$1" ] && ! ls "$2"/.local/share/applications/kestrow-*.desktop "$2"/.local/share/mime/packages/kestrow-*.xml >/dev/null 2>&1' \
+  _ "$uhome/.config/mimeapps.list" "$uhome"
 [ -n "$main" ] && exit_kestrow
 dismiss_errors
 kill "${pids[@]}" 2>/dev/null
@@ -176,6 +194,10 @@ dismiss_errors
 kill "${pids[@]}" 2>/dev/null
 wait "${pids[@]}" 2>/dev/null
 pids=()
+as_user /usr/bin/kestrow --unregister >>"$work/kestrow-linux.log" 2>&1
+check "--unregister takes the default back and leaves the user no copies" \
+  bash -c '[ -f "$1" ] && ! grep -q x-mcrfile-velmor "$1" && ! ls "$2"/.local/share/applications/kestrow-*.desktop "$2"/.local/share/mime/packages/kestrow-*.xml >/dev/null 2>&1' \
+  _ "$uhome/.config/mimeapps.list" "$uhome"
 
 echo "== Linux: the installed program keeps nothing beside itself, for root neither"
 # As root, with a home of the test's own: the settings go to root's own
@@ -285,6 +307,8 @@ check "the uninstall entry points at the installed files" bash -c '
   grep -qF "QuietUninstallString    REG_SZ    \"$2\\uninstall.exe\" /S" "$1" &&
   grep -qF "InstallLocation    REG_SZ    $2" "$1" && grep -qF "DisplayIcon    REG_SZ    $2\\kestrow.exe,0" "$1"' \
   _ "$work/uninstall-key.txt" "$instWin"
+check "one version: the installed program says the installer's $version" \
+  bash -c '[ "$(cd "$1" && wine kestrow.exe --version 2>/dev/null | tr -d "\r")" = "Kestrow $2" ]' _ "$inst" "$version"
 check "the Start menu has a Kestrow shortcut to the installed program" \
   bash -c 'test -f "$1/Kestrow.lnk" && grep -qaiF "Programs\\Kestrow\\kestrow.exe" "$1/Kestrow.lnk"' _ "$startMenu"
 

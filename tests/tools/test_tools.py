@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Tests of the test command's own tools: the stage counts and the closing
-line (results.py), the macro record codec (mcr.py) and the glyphs of a
-screenshot's text (glyphs.py).
+line (results.py), the macro record codec (mcr.py), the glyphs of a
+screenshot's text (glyphs.py), the end-to-end helpers that act on windows
+(tests/e2e/lib.sh), and what the benchmark scripts say of themselves beside
+what docs/benchmarks.md says of them.
 
 usage: test_tools.py   (ends with "tools: N passed, N skipped, N failed")
 """
 import contextlib
 import io
 import os
+import re
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -126,6 +130,78 @@ class GlyphsTest(unittest.TestCase):
         for data in (b"P5\n1 1\n255\n\x00", b"P2\n2 2\n255\n0 0 0\n"):
             with self.subTest(data=data):
                 self.assertRaises(ValueError, glyphs.read_pgm, data)
+
+
+class WindowHelpersTest(unittest.TestCase):
+    """The helpers of tests/e2e/lib.sh over a stand-in xdotool and xwininfo
+    that log what they are asked: a window that is not there fails the
+    helper, and nothing is clicked or typed on the screen instead."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+        self.log = os.path.join(self.dir.name, "calls.log")
+        for tool, body in (
+            ("xdotool", 'echo "xdotool $*" >>"$LOG"\n[ "$1" = search ] && exit 1\nexit 0\n'),
+            ("xwininfo", 'echo "xwininfo $*" >>"$LOG"\n'
+                         '[ "$2" = 77 ] || { echo "xwininfo: error: No such window" >&2; exit 1; }\n'
+                         'printf "  Absolute upper-left X:  10\\n  Absolute upper-left Y:  20\\n'
+                         '  Width: 606\\n  Height: 160\\n"\n'),
+            ("sleep", "exit 0\n"),
+        ):
+            path = os.path.join(self.dir.name, tool)
+            with open(path, "w") as f:
+                f.write("#!/bin/sh\n" + body)
+            os.chmod(path, 0o755)
+
+    def run_helper(self, command):
+        lib = os.path.join(TOP, "tests", "e2e", "lib.sh")
+        env = dict(os.environ, PATH=self.dir.name + os.pathsep + os.environ["PATH"], LOG=self.log)
+        done = subprocess.run(["bash", "-c", f'. "{lib}"; {command}'], env=env, capture_output=True, text=True)
+        calls = []
+        if os.path.exists(self.log):
+            with open(self.log) as f:
+                calls = f.read().splitlines()
+        return done.returncode, calls
+
+    def test_a_window_that_is_not_there_fails_and_nothing_is_clicked(self):
+        for command in ('click_main "" 568 10', "click_main 99 568 10", 'pointer_on_main ""', 'geometry ""',
+                        'new_macro "" login', 'record_typed ""', "exit_kestrow"):
+            with self.subTest(command):
+                if os.path.exists(self.log):
+                    os.remove(self.log)
+                code, calls = self.run_helper(command)
+                self.assertNotEqual(code, 0)
+                self.assertFalse([c for c in calls if re.match(r"xdotool (mousemove|click|key|type)", c)], calls)
+
+    def test_a_window_that_is_there_is_clicked_in_its_client_area(self):
+        code, calls = self.run_helper("click_main 77 568 10")
+        self.assertEqual(code, 0)
+        self.assertIn("xdotool mousemove 578 61 click 1", calls)  # 20 + 160 - 129 + 10
+
+
+TOP = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
+def read(relative):
+    with open(os.path.join(TOP, relative), encoding="utf-8") as f:
+        return f.read()
+
+
+class BenchTimingDocsTest(unittest.TestCase):
+    def test_the_script_and_the_docs_give_one_time_and_one_load(self):
+        script, docs = read("scripts/bench-timing.sh"), read("docs/benchmarks.md")
+        header = "".join(line[1:] for line in script.splitlines() if line.startswith("#"))
+        minutes = re.findall(r"about (\d+) minutes", re.sub(r"\s+", " ", header))
+        documented = re.findall(r"bench-timing\.sh \[ROUNDS\]` \(about (\d+) minutes", re.sub(r"\s+", " ", docs))
+        self.assertTrue(minutes and documented, "a time is given in both")
+        self.assertEqual(minutes[0], documented[0])
+        # The runs load every processor; the docs name that load.
+        self.assertIn('cpus=$(nproc)', read("bench/timing/run.sh"))
+        named = set(re.findall(r"stress-ng --cpu\s+(\S+?)`", docs))
+        self.assertTrue(named, "the docs name the load")
+        for load in named:
+            self.assertEqual(load, "$(nproc)", "the docs name the load the scripts start")
 
 
 if __name__ == "__main__":

@@ -193,6 +193,66 @@ TEST(XdgFileTypes, EachCopyBindsUnderAnEntryOfItsOwnAndTakesBackExactlyWhatItDis
   }
 }
 
+// With the package installed, the system has the type and a desktop entry
+// for this very program: the user gets no copies of their own (those an
+// earlier start wrote go), and unbinding leaves none either. Another
+// program (a build of its own) still gets its own entry.
+TEST(XdgFileTypes, WithThePackageInstalledTheUserGetsNoCopiesOfItsOwn) {
+  const fs::path home = Scratch("xdg-package");
+  const fs::path system = home / "usr" / "share";
+  const fs::path program = home / "usr" / "bin" / "kestrow";
+  fs::create_directories(program.parent_path());
+  std::ofstream(program) << "#!/bin/sh\n";
+  fs::permissions(program, fs::perms::owner_all);
+  fs::create_directories(system / "mime" / "packages");
+  fs::create_directories(system / "applications");
+  const std::string mime = posix::XdgFileTypes::MimeTypeOf("mcrFile_Velmor");
+  std::ofstream(system / "mime" / "packages" / "kestrow.xml") << "<mime-type type=\"" << mime << "\">\n";
+  std::ofstream(system / "applications" / "kestrow.desktop")
+      << "[Desktop Entry]\nExec=" << program.string() << " %F\nMimeType=" << mime << ";\n";
+  const std::string dataDirs = "/nonexistent:" + system.string();
+
+  posix::XdgFileTypes types(program.string(), (home / "data").string(), (home / "config").string(), dataDirs);
+  EXPECT_EQ(types.SystemDesktopId(mime), "kestrow.desktop");
+  // What an earlier start wrote, before the package came.
+  fs::create_directories(fs::path(types.DesktopFile("mcrFile_Velmor")).parent_path());
+  fs::create_directories(fs::path(types.MimePackageFile("mcrFile_Velmor")).parent_path());
+  std::ofstream(types.DesktopFile("mcrFile_Velmor")) << "[Desktop Entry]\n";
+  std::ofstream(types.MimePackageFile("mcrFile_Velmor")) << "<mime-info/>\n";
+  fs::create_directories(home / "config");
+  std::ofstream(types.MimeAppsFile()) << "[Default Applications]\n" << mime << "=other.desktop\n";
+
+  types.RegisterFileType(true, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);
+  EXPECT_NE(ReadText(types.MimeAppsFile()).find(mime + "=kestrow.desktop\n"), std::string::npos)
+      << ReadText(types.MimeAppsFile());
+  EXPECT_FALSE(fs::exists(types.DesktopFile("mcrFile_Velmor")));
+  EXPECT_FALSE(fs::exists(types.MimePackageFile("mcrFile_Velmor")));
+  EXPECT_EQ(ReadText(types.UndoFile("mcr", "kestrow.desktop")), "other.desktop\n");
+
+  types.RegisterFileType(false, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);
+  EXPECT_EQ(ReadText(types.MimeAppsFile()), "[Default Applications]\n" + mime + "=other.desktop\n");
+  EXPECT_FALSE(fs::exists(types.DesktopFile("mcrFile_Velmor")));
+  EXPECT_FALSE(fs::exists(types.MimePackageFile("mcrFile_Velmor")));
+  EXPECT_FALSE(fs::exists(types.UndoFile("mcr", "kestrow.desktop")));
+
+  // A new mimeapps.list is a freedesktop key file: LF line ends.
+  fs::remove(types.MimeAppsFile());
+  types.RegisterFileType(true, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);
+  EXPECT_EQ(ReadText(types.MimeAppsFile()), "[Default Applications]\n" + mime + "=kestrow.desktop\n");
+  types.RegisterFileType(false, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);
+
+  // A build of its own beside the package: its own entry, as ever.
+  const fs::path build = home / "build" / "kestrow";
+  fs::create_directories(build.parent_path());
+  std::ofstream(build) << "#!/bin/sh\n";
+  fs::permissions(build, fs::perms::owner_all);
+  posix::XdgFileTypes own(build.string(), (home / "data").string(), (home / "config").string(), dataDirs);
+  EXPECT_EQ(own.SystemDesktopId(mime), "");
+  own.RegisterFileType(true, true, "mcr", "mcrFile_Velmor", "Macros", "Macros", 0);
+  EXPECT_NE(ReadText(own.MimeAppsFile()).find(mime + "=kestrow-mcrFile_Velmor.desktop"), std::string::npos);
+  EXPECT_TRUE(fs::exists(own.DesktopFile("mcrFile_Velmor")));
+}
+
 // ---- Against the X server (what every backend does: backend_contract.cpp)
 
 class X11Test : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include "platform/linux/linux_app.h"
 #include "platform/linux/posix_environment.h"
 #include "platform/linux/session_window.h"
+#include "platform/linux/standard_streams.h"
 #include "ui/command_line_options.h"
 #include "ui/command_line_player.h"
 #include "ui/command_line_recorder.h"
@@ -37,8 +38,17 @@ using posix::LinuxApp;
 
 namespace {
 
-void Out(const std::string& text) { std::fputs(text.c_str(), stdout); }
-void Err(const std::string& text) { std::fputs(text.c_str(), stderr); }
+void Out(const std::string& text) { posix::WriteOut(text); }
+void Err(const std::string& text) { posix::WriteErr(text); }
+
+// What went to standard output got there (a full disk, /dev/full), or the
+// program says so and fails.
+int WithOutputWritten(int code) {
+  const std::string failure = posix::StandardOutputFailure();
+  if (failure.empty()) return code;
+  Err(ErrorLine(failure));
+  return code == 0 ? 1 : code;
+}
 
 // The input system asked for: the settings' [Input] Backend and Screen,
 // each by the settings' one precedence, and over them the command line's
@@ -127,12 +137,12 @@ void TakeDesktopFromSession(LinuxApp& machine) {
 int Play(const TCommandLine& line) {
   LinuxApp app(LinuxApp::Mode::Input, InputOptionsOf(line));
   if (!app.Ready()) {
-    Err("kestrow: " + app.Failure() + "\n");
+    Err(ErrorLine(app.Failure()));
     return TCommandLinePlayer::kError;
   }
   TakeDesktopFromSession(app);
   if (const std::string problem = app.Input().CannotPlay(MacroRecords(line.files)); !problem.empty()) {
-    Err("kestrow: " + problem + "\n");
+    Err(ErrorLine(problem));
     return TCommandLinePlayer::kError;
   }
   TCommandLinePlayer player(line, Err);
@@ -149,12 +159,12 @@ int Play(const TCommandLine& line) {
 int Record(const TCommandLine& line) {
   LinuxApp app(LinuxApp::Mode::Input, InputOptionsOf(line));
   if (!app.Ready()) {
-    Err("kestrow: " + app.Failure() + "\n");
+    Err(ErrorLine(app.Failure()));
     return TCommandLineRecorder::kError;
   }
   TakeDesktopFromSession(app);
   if (const std::string problem = app.Input().CannotRecord(); !problem.empty()) {
-    Err("kestrow: " + problem + "\n");
+    Err(ErrorLine(problem));
     return TCommandLineRecorder::kError;
   }
   TCommandLineRecorder recorder(line, Err);
@@ -185,7 +195,9 @@ int main(int argc, char** argv) {
                                           line.action == TCommandLine::Action::Play ||
                                           line.action == TCommandLine::Action::Record);
   if (!run) posix::ReleaseSessionEndSignals();  // the other modes end on a signal at once
-  if (const int code = RunMacroTextCommand(arguments); code != kNotATextCommand) return code;
+  const TStandardStreams streams{Out, Err, posix::WriteStandardOutputBytes, posix::ReadStandardInput};
+  if (const int code = RunMacroTextCommand(arguments, streams); code != kNotATextCommand)
+    return WithOutputWritten(code);
   if (line.error.empty() && line.action == TCommandLine::Action::Doctor) {
     const posix::DesktopProbe probe(InputOptionsOf(line), !line.backend.empty(), line.screenWidth > 0);
     TDesktopFacts facts = probe.Facts();
@@ -195,11 +207,11 @@ int main(int argc, char** argv) {
       facts.compositorScreen = desktop.extent;
       facts.compositorOutputs = static_cast<int>(desktop.outputs.size());
     }
-    return RunDoctor(facts, Out);
+    return WithOutputWritten(RunDoctor(facts, Out));
   }
   if (!run) {
     LinuxApp app(LinuxApp::Mode::NoWindow);
-    return RunWithoutWindow(line, Out, Err);
+    return WithOutputWritten(RunWithoutWindow(line, Out, Err));
   }
   if (line.action == TCommandLine::Action::Play) return Play(line);
   if (line.action == TCommandLine::Action::Record) return Record(line);
@@ -223,7 +235,7 @@ int main(int argc, char** argv) {
   }
   LinuxApp machine(LinuxApp::Mode::Window, InputOptionsOf(line));
   if (!machine.Ready()) {
-    std::fprintf(stderr, "kestrow: %s\n", machine.Failure().c_str());
+    Err(ErrorLine(machine.Failure()));
     QMessageBox::critical(nullptr, qt::QtDialogs::kApplicationTitle, QString::fromStdString(machine.Failure()));
     return 1;
   }

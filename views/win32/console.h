@@ -5,11 +5,22 @@
 // the UTF-8 bytes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace kestrow::win32 {
 
 void WriteOut(const std::string& text);
 void WriteErr(const std::string& text);
+
+// The bytes of a macro on standard output, as they are; a console is
+// refused (a macro is no text to show). Throws EInOutError.
+void WriteOutBytes(const std::string& bytes);
+// Standard input to its end; more than `limit` bytes stop the reading, and
+// the result is then longer. Throws EInOutError.
+std::string ReadIn(std::uint64_t limit);
+// After the last of the output: why it did not all get to standard output
+// (a full disk); empty when it did.
+std::string OutputFailure();
 
 }  // namespace kestrow::win32

@@ -93,26 +93,35 @@ int Record(const TCommandLine& line) {
   return code;
 }
 
+// What went to standard output got there (a full disk), or the program
+// says so and fails.
+int WithOutputWritten(int code) {
+  const std::string failure = win32::OutputFailure();
+  if (failure.empty()) return code;
+  win32::WriteErr(ErrorLine(failure));
+  return code == 0 ? 1 : code;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // The arguments in UTF-8 from the wide command line: names the ANSI code
   // page cannot spell arrive whole.
   const std::vector<std::string> arguments = win32::Win32Environment::ProcessArguments();
-  if (const int code = RunMacroTextCommand(arguments, win32::WriteOut, win32::WriteErr); code != kNotATextCommand)
-    return code;
+  const TStandardStreams streams{win32::WriteOut, win32::WriteErr, win32::WriteOutBytes, win32::ReadIn};
+  if (const int code = RunMacroTextCommand(arguments, streams); code != kNotATextCommand) return WithOutputWritten(code);
   const TCommandLine line = ParseCommandLine(arguments);
   TRegistryFileTypes fileTypes;
   win32::Win32App::Options options;
   options.fileTypes = &fileTypes;
   if (line.error.empty() && line.action == TCommandLine::Action::Doctor) {
     const win32::DesktopProbe probe(options);
-    return RunDoctor(probe.Facts(), win32::WriteOut);
+    return WithOutputWritten(RunDoctor(probe.Facts(), win32::WriteOut));
   }
   if (!line.error.empty() || (line.action != TCommandLine::Action::Window && line.action != TCommandLine::Action::Play &&
                               line.action != TCommandLine::Action::Record)) {
     win32::Win32App app(win32::Win32App::Mode::NoWindow, options);
-    return RunWithoutWindow(line, win32::WriteOut, win32::WriteErr);
+    return WithOutputWritten(RunWithoutWindow(line, win32::WriteOut, win32::WriteErr));
   }
   if (line.action == TCommandLine::Action::Play) return Play(line);
   if (line.action == TCommandLine::Action::Record) return Record(line);
