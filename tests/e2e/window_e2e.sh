@@ -185,11 +185,12 @@ start_fresh() {  # start_fresh linux|windows
   fresh_pid=$!
   pids+=("$fresh_pid")
 }
-bound() {  # bound linux|windows: macro files open with the program
+bound() {  # bound linux|windows: macro files open with the program (a copy binds under a class of its own)
   if [ "$1" = linux ]; then
-    grep -q '^application/x-mcrfile-velmor=kestrow-mcrFile_Velmor.desktop' "$XDG_CONFIG_HOME/mimeapps.list" 2>/dev/null
+    grep -Eq '^application/x-mcrfile-velmor=kestrow-mcrFile_Velmor(\.Portable\.[0-9A-F]{8})?\.desktop$' \
+      "$XDG_CONFIG_HOME/mimeapps.list" 2>/dev/null
   else
-    default_is 'HKCR\.mcr' mcrFile_Velmor
+    [[ $(reg_default 'HKCR\.mcr') =~ ^mcrFile_Velmor(\.Portable\.[0-9A-F]{8})?$ ]]
   fi
 }
 not_bound() { ! bound "$1"; }
