@@ -14,7 +14,7 @@ SimSystem::~SimSystem() {
 
 void SimSystem::InstallAsPlatform() {
   platform::Services services;
-  services.hooks = this;
+  services.input = &port;
   services.desktop = this;
   services.environment = this;
   services.files = &files;
