@@ -46,7 +46,8 @@ TPersonInput::TPersonInput(IInputPort& port, bool stopOnInput, std::vector<THotk
     : port_(port),
       stopOnInput_(stopOnInput),
       sent_(sent != nullptr ? std::move(sent) : std::make_shared<TSentInput>()),
-      injected_(sent_->pending) {
+      injected_(sent_->pending),
+      heldModifiers_(sent_->heldModifiers) {
   for (const THotkey& chord : chords)
     if (!chord.Off()) chords_.push_back(chord);
 }

@@ -47,12 +47,14 @@
 
 namespace kestrow {
 
-// What playbacks sent and the port has not reported back yet: keys, and
-// with hands off buttons. It may outlive a playback: a run's next pass
-// starts at once, before the port has reported the last keys of the pass
-// before, which are no more the person's than the rest. A run hands one to
-// each of its playbacks and to its watch between them (TPlaybackOptions,
-// WatchForCancel); a session given none keeps its own.
+// What playbacks sent and the port has not reported back yet (keys, and
+// with hands off buttons), and the modifiers the person holds. It may
+// outlive a playback: a run's next pass starts at once, before the port has
+// reported the last keys of the pass before, which are no more the
+// person's than the rest, and a modifier the person pressed alone in one
+// pass and lets go in the next is still a modifier tapped alone. A run
+// hands one to each of its playbacks and to its watch between them
+// (TPlaybackOptions, WatchForCancel); a session given none keeps its own.
 class TSentInput {
  public:
   struct Sent {
@@ -61,6 +63,14 @@ class TSentInput {
     bool down;
   };
   std::deque<Sent> pending;
+  // The modifiers the person holds: the port's key code and its modifier;
+  // those pressed alone, no other key since.
+  struct HeldModifier {
+    unsigned key;
+    unsigned modifier;
+    bool alone;
+  };
+  std::vector<HeldModifier> heldModifiers;
 };
 
 class TPersonInput {
@@ -109,14 +119,8 @@ class TPersonInput {
   using Sent = TSentInput::Sent;
   std::shared_ptr<TSentInput> sent_;
   std::deque<Sent>& injected_;
-  // The modifiers the person holds: the port's key code and its modifier;
-  // those pressed alone, no other key since.
-  struct HeldModifier {
-    unsigned key;
-    unsigned modifier;
-    bool alone;
-  };
-  std::vector<HeldModifier> heldModifiers_;
+  using HeldModifier = TSentInput::HeldModifier;
+  std::vector<HeldModifier>& heldModifiers_;
   int movedX_ = 0, movedY_ = 0;  // the person's pointer, since it began moving
   std::int64_t movedAt_ = 0;
   std::optional<TPoint> personAt_;  // PointerAt: where the person's own input last left the pointer

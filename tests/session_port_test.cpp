@@ -375,6 +375,39 @@ TEST_F(SessionPortTest, TheCancelHoldsForTheWholeRun) {
   }
 }
 
+// Hands off across a run's passes: a modifier the person taps alone counts
+// as the person's input also when it goes down in one pass and comes up in
+// the next; one held from before the run never does.
+TEST_F(SessionPortTest, AModifierTappedAloneAcrossTwoPassesEndsAHandsOffRun) {
+  for (const bool fromBefore : {false, true}) {
+    SCOPED_TRACE(fromBefore ? "held from before the run" : "pressed during the first pass");
+    FakePort machine;
+    UsePort(machine);
+    WriteEvents(Path("run.mcr"), {Move(), Move(10)});
+    const auto ledger = std::make_shared<TSentInput>();
+    int passes = 0;
+    bool cancelled = false;
+    std::function<void()> next = [&] {
+      if (++passes > 2) return;
+      TPlaybackOptions options = HandsOff();
+      options.sent = ledger;
+      playback = StartPlayback(Path("run"), next, [&] { cancelled = true; }, options);
+    };
+    if (fromBefore) machine.Key(0x2A, vk::LShift, true, false);  // nobody observes yet
+    next();
+    if (!fromBefore) machine.Key(0x2A, vk::LShift, true, false);
+    for (int turn = 0; turn < 20 && passes < 2; ++turn) {
+      machine.Turn();
+      machine.now += 10;
+    }
+    ASSERT_EQ(passes, 2) << "the second pass plays";
+    machine.Key(0x2A, vk::LShift, false, false);
+    EXPECT_EQ(cancelled, !fromBefore);
+    playback.reset();
+    UsePort(port);
+  }
+}
+
 // Hands off: the person's own key, click or pointer move ends a playback;
 // what the playback sends, coming back from the injection device, never does.
 TEST_F(SessionPortTest, HandsOffCancelsOnThePersonsInputOnly) {
