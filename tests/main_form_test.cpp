@@ -1256,7 +1256,10 @@ TEST_F(LostRecordingTest, TheSessionsEndWritesARecoveryFileAndNamesIt) {
     EXPECT_NE(said.find(Path("nodir/y.mcr")), std::string::npos) << "why: " << said;
     EXPECT_EQ(sim.ErrorBox().size(), errors) << "no error box at the end";
     EXPECT_EQ(sim.Dialogs().size(), dialogs) << "nothing asked at the end";
-    EXPECT_EQ(Session(f), Runs::None);
+    if (form != nullptr) {  // the window may be gone, and its sessions with it
+      EXPECT_EQ(Session(*form), Runs::None);
+    }
+    EXPECT_EQ(sim.InstalledCount(), 0u);
     form.reset();
   }
 }
