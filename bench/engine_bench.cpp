@@ -22,24 +22,24 @@ std::string ScratchFile(const char* name) {
 void BM_RecordOneEvent(benchmark::State& state) {
   sim::SimSystem sim;
   sim.InstallAsPlatform();
-  ResetJournalState();
   const std::string file = ScratchFile("bench-record");
-  StartRecording(file, nullptr, nullptr);
+  auto recording = StartRecording(file, nullptr, nullptr);
   TEventMsg event{wm::MouseMove, 100, 200, 0, 0};
-  IJournalProcs& procs = JournalProcs();
+  IJournalProcs& procs = sim.port.JournalProcs();
   std::int64_t n = 0;
   for (auto _ : state) {
     event.time = static_cast<std::uint32_t>(n);
     procs.Record(event);
-    // Keep below the capacity stop: rewind without touching the hooks.
+    // Keep below the capacity stop: a new recording, out of the timing.
     if (++n % 90000 == 0) {
       state.PauseTiming();
-      StopRecording();
-      StartRecording(file, nullptr, nullptr);
+      StopRecording(*recording);
+      recording.reset();  // one recording at a time
+      recording = StartRecording(file, nullptr, nullptr);
       state.ResumeTiming();
     }
   }
-  StopRecording();
+  StopRecording(*recording);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RecordOneEvent);
@@ -76,6 +76,34 @@ void BM_ReadMacro100k(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 2000000);
 }
 BENCHMARK(BM_ReadMacro100k)->Unit(benchmark::kMicrosecond);
+
+// The playback's path for one event, as the system asks for it: the next
+// record and its wait, then the word that it went.
+void BM_PlayOneEvent(benchmark::State& state) {
+  sim::SimSystem sim;
+  sim.InstallAsPlatform();
+  const auto events = FullMacro();
+  std::vector<TEventMsg> macro(events.size(), TEventMsg{wm::MouseMove, 1, 1, 0, 0});  // all due at once
+  const std::string file = ScratchFile("bench-play.mcr");
+  WriteMacroFile(file, macro.data(), macro.size());
+  auto playback = StartPlayback(file, nullptr, nullptr);
+  IJournalProcs& procs = sim.port.JournalProcs();
+  TEventMsg event{};
+  std::size_t n = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(procs.GetNext(event));
+    procs.Skip();
+    // Short of its end: a new playback, out of the timing.
+    if (++n % (macro.size() - 1) == 0) {
+      state.PauseTiming();
+      playback.reset();  // one playback at a time
+      playback = StartPlayback(file, nullptr, nullptr);
+      state.ResumeTiming();
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlayOneEvent);
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// Throughput and cost of the Windows backend's own input path (low-level
+// Throughput and cost of the Windows backend's own input port (low-level
 // hooks and SendInput on the input thread) and of its questions about the
 // desktop's windows, printed as a table; run under Wine or on Windows.
 #include <windows.h>
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   win32::Win32InputThread input(win32::InputPath::LowLevel);
   win32::Win32FileSystem files;
   platform::Services services;
-  services.hooks = &input.Hooks();
+  services.input = &input.Port();
   services.inputThread = &input;
   services.files = &files;
   platform::Install(services);
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   if (inputPath) {
     char dir[MAX_PATH];
     GetTempPathA(MAX_PATH, dir);
-    StartRecording(std::string(dir) + "kestrow-burst", nullptr, nullptr);
+    auto recording = StartRecording(std::string(dir) + "kestrow-burst", nullptr, nullptr);
     const auto start = Clock::now();
     std::thread sender([] {
       for (int i = 0; i < 50000; ++i) {
@@ -77,11 +77,11 @@ int main(int argc, char** argv) {
         SendInput(1, &in, sizeof in);
       }
     });
-    Pump([] { return EventsRecorded() >= 50000; }, 60);
+    Pump([&] { return recording->EventsRecorded() >= 50000; }, 60);
     sender.join();
     const double seconds = Seconds(start);
-    const int recorded = EventsRecorded();
-    StopRecording();
+    const int recorded = recording->EventsRecorded();
+    StopRecording(*recording);
     std::printf("| burst of 50,000 injected moves recorded | %d of 50,000 in %.2f s |\n", recorded, seconds);
   }
   if (inputPath) {
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     const std::string file = WriteMacro("kestrow-due-at-once.mcr", events);
     bool ended = false;
     const auto start = Clock::now();
-    StartPlayback(file, [&] { ended = true; }, [&] { ended = true; });
+    auto playback = StartPlayback(file, [&] { ended = true; }, [&] { ended = true; });
     Pump([&] { return ended; }, 300);
     const double seconds = Seconds(start);
     std::printf("| 100,000 events due at once replayed | %.2f s (%.0f events/s) |\n", seconds, 100000 / seconds);
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     bool ended = false;
     const double cpu = CpuSeconds();
     const auto start = Clock::now();
-    StartPlayback(file, [&] { ended = true; }, [&] { ended = true; });
+    auto playback = StartPlayback(file, [&] { ended = true; }, [&] { ended = true; });
     Pump([&] { return ended; }, 20);
     std::printf("| CPU time while a playback waits 10 s | %.1f ms over %.2f s |\n", (CpuSeconds() - cpu) * 1000, Seconds(start));
   }
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
       platform::Services recording = services;
       if (seen) recording.windows = &windows;
       platform::Install(recording);
-      StartRecording(std::string(dir) + "kestrow-keys", nullptr, nullptr);
+      auto keys = StartRecording(std::string(dir) + "kestrow-keys", nullptr, nullptr);
       const auto start = Clock::now();
       std::thread sender([] {
         for (int i = 0; i < 5000; ++i) {
@@ -178,11 +178,11 @@ int main(int argc, char** argv) {
           SendInput(2, in, sizeof(INPUT));
         }
       });
-      Pump([] { return EventsRecorded() >= 10000; }, 60);
+      Pump([&] { return keys->EventsRecorded() >= 10000; }, 60);
       sender.join();
       const double seconds = Seconds(start);
-      const int recorded = EventsRecorded();
-      StopRecording();
+      const int recorded = keys->EventsRecorded();
+      StopRecording(*keys);
       std::printf("| 5,000 injected key presses into another program's window recorded, %s | %d of 10,000 events "
                   "in %.2f s (%.0f us a press) |\n",
                   seen ? "the focused window asked at each" : "no windows seen", recorded, seconds, seconds * 1e6 / 5000);

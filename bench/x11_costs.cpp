@@ -159,7 +159,7 @@ int main() {
   {
     const long before = PeakKilobytes();
     const std::string file = (std::filesystem::temp_directory_path() / "kestrow-burst").string();
-    StartRecording(file, nullptr, nullptr);
+    const auto recording = StartRecording(file, nullptr, nullptr);
     const long afterStart = PeakKilobytes();
     Display* sender = XOpenDisplay(nullptr);
     const auto start = Clock::now();
@@ -168,10 +168,10 @@ int main() {
       if (i % 500 == 0) XFlush(sender);
     }
     XSync(sender, False);
-    Pump(input, [] { return JournalState().EventIndex >= 50000; }, 30);
+    Pump(input, [&] { return recording->EventsRecorded() >= 50000; }, 30);
     const double seconds = Seconds(start);
-    const int recorded = JournalState().EventIndex;
-    StopRecording();
+    const int recorded = recording->EventsRecorded();
+    StopRecording(*recording);
     XCloseDisplay(sender);
     std::printf("| burst of 50,000 XTEST moves recorded | %d of 50,000 in %.2f s (%.0f events/s) |\n", recorded, seconds,
                 recorded / seconds);
@@ -187,7 +187,7 @@ int main() {
     const std::string file = WriteMacro("kestrow-due-at-once.mcr", events);
     bool ended = false;
     const auto start = Clock::now();
-    StartPlayback(file, [&] { ended = true; }, [&] { ended = true; });
+    const auto playback = StartPlayback(file, [&] { ended = true; }, [&] { ended = true; });
     Pump(input, [&] { return ended; }, 120);
     const double seconds = Seconds(start);
     std::printf("| 100,000 events due at once replayed | %.2f s (%.0f events/s) |\n", seconds, 100000 / seconds);
@@ -199,7 +199,7 @@ int main() {
     bool ended = false;
     const double cpu = CpuSeconds();
     const auto start = Clock::now();
-    StartPlayback(file, [&] { ended = true; }, [&] { ended = true; });
+    const auto playback = StartPlayback(file, [&] { ended = true; }, [&] { ended = true; });
     Pump(input, [&] { return ended; }, 20);
     std::printf("| CPU time while a playback waits 10 s | %.1f ms over %.2f s |\n", (CpuSeconds() - cpu) * 1000, Seconds(start));
   }

@@ -1,15 +1,12 @@
 #include "component/gestrel.h"
 
-
 namespace kestrow {
 
 TGestrel::~TGestrel() {
-  try {
-    ReleaseMacroBuffers();
-  } catch (...) {
-    // Nothing may leave a destructor. The owner releases the buffers first
-    // where it can tell the person that a recording could not be saved.
-  }
+  // A playback goes first, silently; a recording is written as it goes
+  // (TRecording's destructor drops an error doing so).
+  FPlayback.reset();
+  FRecording.reset();
 }
 
 void TGestrel::SetMacroName(const std::string& Value) {
@@ -19,30 +16,42 @@ void TGestrel::SetMacroName(const std::string& Value) {
   FState = kReady;
 }
 
-void TGestrel::Play() {
-  if (FState != kReady) return;
+bool TGestrel::Play() {
+  if (FState != kReady) return false;
   TMacroNotification ended = FLoopPlayback ? TMacroNotification([this] { ReplayLoop(); })
                                            : TMacroNotification([this] { DoPlayEnded(); });
-  StartPlayback(FMacroName, std::move(ended), [this] { DoPlayCancelled(); }, FSpeed);
+  std::unique_ptr<TPlayback> playback =
+      StartPlayback(FMacroName, std::move(ended), [this] { DoPlayCancelled(); }, PlaybackOptions);
+  FPlayback = std::move(playback);
   DoPlay();
+  return true;
 }
 
-void TGestrel::Record() {
-  if (FState != kReady) return;
-  StartRecording(FMacroName, [this] { DoRecordEnded(); }, [this] { DoRecordCancelled(); });
+bool TGestrel::Record() {
+  if (FState != kReady) return false;
+  std::unique_ptr<TRecording> recording =
+      StartRecording(FMacroName, [this] { DoRecordEnded(); }, [this] { DoRecordCancelled(); }, RecordingOptions);
+  FRecording = std::move(recording);
   DoRecord();
+  return true;
 }
 
 void TGestrel::Stop() {
-  if (FState != kRecording) return;
-  StopRecording();
+  if (FState != kRecording || !FRecording) return;
+  StopRecording(*FRecording);
   DoRecordEnded();
 }
 
 void TGestrel::SaveAs(const std::string& FileName) {
-  if (FState != kRecording) return;
-  SaveRecordingAs(FileName);
+  if (FState != kRecording || !FRecording) return;
+  FRecording->SaveAs(FileName);
   DoRecordEnded();
+}
+
+void TGestrel::Leave() {
+  if (FState != kPlaying) return;
+  FPlayback.reset();  // its events are told no more
+  FState = kReady;
 }
 
 void TGestrel::ReplayLoop() {

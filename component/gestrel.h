@@ -1,13 +1,17 @@
-// TGestrel: the macro component between the main window and the journal
-// engine. It holds one macro name, a small state that decides which
-// requests are accepted, the endless-replay flag and six events.
+// TGestrel: the macro component between its owner (the run, ui/run.h) and
+// the journal engine. It holds one macro name, a small state that decides
+// which requests are accepted, the endless-replay flag, the options of the
+// sessions it starts, the session it started last (engine/playback.h,
+// engine/recording.h) and six events.
 //
-// Requests that do not fit the state are ignored silently. The state is set
-// before an event is raised, so handlers of the ended and cancelled events
-// find the component ready and may set a name and call Play or Record.
+// A request that does not fit the state starts nothing, and says so (Play
+// and Record return false). The state is set before an event is raised, so
+// handlers of the ended and cancelled events find the component ready and
+// may set a name and call Play or Record.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/journal.h"
@@ -21,9 +25,9 @@ enum class TGestrelState : std::uint8_t { Recording = 0, Playing = 1, Ready = 4,
 class TGestrel {
  public:
   TGestrel() = default;
-  // Releases the engine's buffers: a running recording is stopped and its
-  // file written first (an error doing so is dropped); a running playback
-  // ends without notification.
+  // Its sessions end: a running recording is stopped and its file written
+  // first (an error doing so is dropped; the owner stops it first where it
+  // can tell the person); a running playback ends without notification.
   virtual ~TGestrel();
   TGestrel(const TGestrel&) = delete;
   TGestrel& operator=(const TGestrel&) = delete;
@@ -36,15 +40,37 @@ class TGestrel {
   bool LoopPlayback() const { return FLoopPlayback; }
   void SetLoopPlayback(bool Value) { FLoopPlayback = Value; }
   // How many times as fast as recorded Play plays; 1 by default.
-  double Speed() const { return FSpeed; }
-  void SetSpeed(double Value) { FSpeed = Value; }
+  double Speed() const { return PlaybackOptions.speed; }
+  void SetSpeed(double Value) { PlaybackOptions.speed = Value; }
+  // What the next Play and Record start with.
+  TPlaybackOptions PlaybackOptions;
+  TRecordingOptions RecordingOptions;
+  // Follow windows, for both (engine/playback.h), with the longest wait for
+  // a window.
+  void SetFollowWindows(bool on, std::uint32_t longestWaitMs = kDefaultWindowWait) {
+    PlaybackOptions.followWindows = RecordingOptions.followWindows = on;
+    PlaybackOptions.windowWaitMs = longestWaitMs;
+  }
 
-  void Play();    // ready: starts a playback of MacroName
-  void Record();  // ready: starts a recording into MacroName
-  void Stop();    // recording: ends it and writes the file
+  // Ready: starts a playback of MacroName; true when it started. Throws as
+  // StartPlayback does, the state unchanged.
+  bool Play();
+  // Ready: starts a recording into MacroName; true when it started. Throws
+  // as StartRecording does, the state unchanged.
+  bool Record();
+  // Recording: ends it and writes the file (throws when it cannot be
+  // written: the recording is kept, and so is the state).
+  void Stop();
   // Recording whose file could not be written: ends it and writes it to
   // `FileName` instead.
   void SaveAs(const std::string& FileName);
+  // Playing: the playback ends without an event, and the component is ready.
+  void Leave();
+
+  // The session started last: the one running, or the last one after its
+  // end (what it recorded, why it ended); none before the first.
+  TPlayback* Playback() const { return FPlayback.get(); }
+  TRecording* Recording() const { return FRecording.get(); }
 
   TMacroNotification OnPlay;
   TMacroNotification OnPlayEnded;
@@ -74,7 +100,8 @@ class TGestrel {
 
   std::string FMacroName;
   bool FLoopPlayback = false;
-  double FSpeed = 1.0;
+  std::unique_ptr<TPlayback> FPlayback;
+  std::unique_ptr<TRecording> FRecording;
 };
 
 }  // namespace kestrow

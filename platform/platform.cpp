@@ -19,7 +19,7 @@ T& Require(T* service, const char* what) {
 
 void Install(const Services& services) { installed = services; }
 const Services& Current() { return installed; }
-IInputHooks& Hooks() { return Require(installed.hooks, "input hooks"); }
+IInputPort& Input() { return Require(installed.input, "input port"); }
 IDesktop& Desktop() { return Require(installed.desktop, "desktop"); }
 IEnvironment& Environment() { return Require(installed.environment, "environment"); }
 IFileSystem& Files() { return Require(installed.files, "file system"); }

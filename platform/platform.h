@@ -12,7 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/file_types.h"
 #include "platform/hotkeys.h"
-#include "platform/input_hooks.h"
+#include "platform/input_port.h"
 #include "platform/input_thread.h"
 #include "platform/path_style.h"
 #include "platform/private_profile.h"
@@ -22,7 +22,8 @@
 namespace kestrow::platform {
 
 struct Services {
-  IInputHooks* hooks = nullptr;
+  // The desktop's input: observed, sent, timed.
+  IInputPort* input = nullptr;
   IDesktop* desktop = nullptr;
   IEnvironment* environment = nullptr;
   IFileSystem* files = nullptr;
@@ -54,7 +55,7 @@ void Install(const Services& services);
 const Services& Current();
 
 // Accessors; each throws std::logic_error when the service is not installed.
-IInputHooks& Hooks();
+IInputPort& Input();
 IDesktop& Desktop();
 IEnvironment& Environment();
 IFileSystem& Files();

@@ -121,8 +121,9 @@ void RecordsTimesFromTheStart(BackendHarness& h) {
   const TPoint at{h.Inside().x + 13, h.Inside().y + 24};
   h.Pump(100);
   const auto started = Clock::now();
+  std::unique_ptr<TRecording> recording;
   try {
-    StartRecording(file, nullptr, nullptr);
+    recording = StartRecording(file, nullptr, nullptr);
   } catch (const EHookFailed&) {
     GTEST_SKIP() << "this system refuses the hooks";
   }
@@ -132,7 +133,7 @@ void RecordsTimesFromTheStart(BackendHarness& h) {
   PersonChord(h, {PersonKey::Shift, PersonKey::Right});
   h.PersonWheel(1);
   h.Pump(300);
-  StopRecording();
+  StopRecording(*recording);
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
 
   Seen seen;
@@ -174,7 +175,7 @@ void PlaysEventsInOrderWithEveryButton(BackendHarness& h) {
   End end;
   h.Pump(100);
   h.TakeSeen();
-  StartPlayback(file, end.ended(), end.cancelled());
+  const auto playback = StartPlayback(file, end.ended(), end.cancelled());
   h.Pump(3000, end.done());
   h.Pump(300);
   EXPECT_EQ(end.how, "ended");
@@ -197,7 +198,7 @@ void GarbageRecordsLeaveNothingPressed(BackendHarness& h) {
   }
   WriteMacro(file, events);
   End end;
-  StartPlayback(file, end.ended(), end.cancelled());
+  const auto playback = StartPlayback(file, end.ended(), end.cancelled());
   h.Pump(5000, end.done());
   EXPECT_EQ(end.how, "ended");
   h.Pump(200);
@@ -221,7 +222,7 @@ void CtrlEscCancelsAndReleasesEachKeyAsTheVeryKey(BackendHarness& h) {
   End end;
   h.Pump(100);
   h.TakeSeen();
-  StartPlayback(file, end.ended(), end.cancelled());
+  const auto playback = StartPlayback(file, end.ended(), end.cancelled());
   Seen seen;
   ASSERT_TRUE(PumpUntilSeen(h, seen, "down x2", 1000)) << Join(seen);
   EXPECT_EQ(Only(seen, held), held);
@@ -249,7 +250,7 @@ void ThePersonsCtrlBreakCancelsAtOnce(BackendHarness& h) {
   End end;
   h.Pump(100);
   h.TakeSeen();
-  StartPlayback(file, end.ended(), end.cancelled());
+  const auto playback = StartPlayback(file, end.ended(), end.cancelled());
   Seen seen;
   ASSERT_TRUE(PumpUntilSeen(h, seen, "up 1e", 1000)) << Join(seen);
   const auto pressed = Clock::now();
@@ -277,7 +278,7 @@ void ThePlaybacksOwnCtrlBreakAndCtrlEscNeverCancel(BackendHarness& h) {
   End end;
   h.Pump(100);
   h.TakeSeen();
-  StartPlayback(file, end.ended(), end.cancelled());
+  const auto playback = StartPlayback(file, end.ended(), end.cancelled());
   h.Pump(3000, end.done());
   EXPECT_EQ(end.how, "ended") << "it plays to its end";
   Seen seen;
@@ -295,7 +296,7 @@ void ACtrlHeldBeforeThePlaybackMakesPauseABreak(BackendHarness& h) {
   End end;
   h.PersonKey(PersonKey::Control, true);
   h.Pump(100);
-  StartPlayback(file, end.ended(), end.cancelled());
+  const auto playback = StartPlayback(file, end.ended(), end.cancelled());
   h.Pump(200);
   h.PersonKey(PersonKey::Pause, true);
   h.Pump(1000, end.done());
@@ -315,9 +316,10 @@ void ASecondPlaybackStartsFromTheEndedNotification(BackendHarness& h) {
   End end1, end2;
   h.Pump(100);
   h.TakeSeen();
-  StartPlayback(first, [&] {
+  std::unique_ptr<TPlayback> next;
+  const auto playback = StartPlayback(first, [&] {
     end1.ended()();
-    StartPlayback(second, end2.ended(), end2.cancelled());
+    next = StartPlayback(second, end2.ended(), end2.cancelled());
   }, end1.cancelled());
   Seen seen;
   ASSERT_TRUE(PumpUntilSeen(h, seen, "up 30", 2000)) << Join(seen);
@@ -350,19 +352,12 @@ const Scenario kScenarios[] = {
 class Contract : public ::testing::TestWithParam<Scenario> {
  protected:
   void SetUp() override {
-    ResetJournalState();
     harness_ = MakeBackendHarness();
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_NE(harness_, nullptr);
   }
-  void TearDown() override {
-    try {
-      ReleaseMacroBuffers();
-    } catch (...) {
-    }
-    ResetJournalState();
-    harness_.reset();
-  }
+  // A scenario's sessions end with it, before its harness goes.
+  void TearDown() override { harness_.reset(); }
   std::unique_ptr<BackendHarness> harness_;
 };
 

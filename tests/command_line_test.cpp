@@ -397,7 +397,9 @@ TEST_F(CommandLineRunTest, TheRecorderTellsATakenHotkeyAndAFileItCannotWrite) {
   ASSERT_NE(at, std::string::npos) << err;
   const std::string file = err.substr(err.rfind(' ') + 1, err.size() - err.rfind(' ') - 2);
   EXPECT_EQ(ReadEvents(file).size(), 1u) << file;
-  EXPECT_EQ(CurrentSession(), JournalSession::None);
+  ASSERT_NE(recorder.Gestrel().Recording(), nullptr);
+  EXPECT_TRUE(recorder.Gestrel().Recording()->Written()) << "nothing is kept any more";
+  EXPECT_EQ(sim.InstalledCount(), 0u);
 }
 
 // Ended before a single event, a recording leaves the macro it would have
@@ -472,10 +474,11 @@ TEST_F(CommandLineRunTest, TheHotkeysStopAndPauseThePlayer) {
   player.Start(TSettings{});
   sim.RunPlayback(1);
   sim.hotkeys.Press(kPauseChord);
-  EXPECT_TRUE(PlaybackPaused());
+  ASSERT_NE(player.Gestrel().Playback(), nullptr);
+  EXPECT_TRUE(player.Gestrel().Playback()->Paused());
   EXPECT_EQ(sim.RunPlayback(), 0);
   sim.hotkeys.Press(kPauseChord);
-  EXPECT_FALSE(PlaybackPaused());
+  EXPECT_FALSE(player.Gestrel().Playback()->Paused());
   EXPECT_EQ(err, "kestrow: paused\nkestrow: resumed\n");
   sim.RunPlayback(1);
   sim.hotkeys.Press(kRecordChord);  // nothing to record here

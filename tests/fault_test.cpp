@@ -24,12 +24,12 @@ class FaultTest : public testing::EngineTest {};
 // one: the older one stays whole, and the recording waits for room.
 TEST_F(FaultTest, AFullDiskKeepsTheRecordingUntilItCanBeWritten) {
   WriteEvents(Path("full.mcr"), EventsAt({5, 6, 7}));
-  StartRecording(Path("full"), nullptr, nullptr);
+  recording = StartRecording(Path("full"), nullptr, nullptr);
   sim.Input(wm::KeyDown, 0x41, 1);
   sim.Input(wm::KeyUp, 0x41, 1);
   sim.files.room = 30;  // of 40 bytes
   try {
-    StopRecording();
+    StopRecording(*recording);
     FAIL() << "no error";
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.ErrorCode, ENOSPC);
@@ -37,9 +37,12 @@ TEST_F(FaultTest, AFullDiskKeepsTheRecordingUntilItCanBeWritten) {
   }
   EXPECT_EQ(ReadEvents(Path("full.mcr")), EventsAt({5, 6, 7})) << "the older macro is whole";
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary is left";
+  EXPECT_TRUE(recording->Unsaved());
+  EXPECT_EQ(recording->EventsRecorded(), 2);
   sim.files.room.reset();  // room again
-  StopRecording();
+  StopRecording(*recording);
   EXPECT_EQ(ReadEvents(Path("full.mcr")).size(), 2u);
+  EXPECT_TRUE(recording->Written());
 }
 
 TEST_F(FaultTest, AFileShorterThanItsSizeFailsWithEndOfFile) {
@@ -48,14 +51,14 @@ TEST_F(FaultTest, AFileShorterThanItsSizeFailsWithEndOfFile) {
   if (!fs::exists(attribute) || fs::file_size(attribute) < 40) GTEST_SKIP() << "no attribute file to read";
   fs::create_symlink(attribute, Path("shrunk.mcr"));
   try {
-    StartPlayback(Path("shrunk"), nullptr, nullptr);
+    playback = StartPlayback(Path("shrunk"), nullptr, nullptr);
     FAIL() << "no error";
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.ErrorCode, EInOutError::kEndOfFile) << "no errno: end of file has a code of its own";
     EXPECT_EQ(std::string(e.what()), "Cannot read the macro file \"" + Path("shrunk.mcr") + "\": Reached end of file");
   }
+  EXPECT_EQ(playback, nullptr) << "nothing half-done";
   EXPECT_EQ(sim.InstalledCount(), 0u);
-  EXPECT_EQ(JournalState().EventBuffer, nullptr) << "nothing half-done";
 }
 
 // Run as an ordinary user too (the test command does): root may write to a
@@ -67,7 +70,7 @@ TEST_F(FaultTest, AReadOnlyMacroFilePlays) {
   // has the attribute.
   const bool immutable = std::system(("chattr +i '" + Path("locked.mcr") + "' 2>/dev/null").c_str()) == 0;
   bool ended = false;
-  StartPlayback(Path("locked"), [&] { ended = true; }, nullptr);
+  playback = StartPlayback(Path("locked"), [&] { ended = true; }, nullptr);
   EXPECT_EQ(sim.RunPlayback(), 2);
   EXPECT_TRUE(ended);
   if (immutable) {
@@ -85,16 +88,17 @@ TEST_F(FaultTest, ErrorsCarryTheSystemsCodeAndText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
-    StartRecording(c.name, nullptr, nullptr);
+    recording = StartRecording(c.name, nullptr, nullptr);
     try {
-      StopRecording();
+      StopRecording(*recording);
       ADD_FAILURE() << "no error";
     } catch (const EInOutError& e) {
       EXPECT_EQ(e.ErrorCode, c.code);
       const std::string text = std::strerror(c.code) + std::string(" (error ") + std::to_string(c.code) + ")";
       EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
     }
-    ResetJournalState();  // the recording is kept for another Stop; drop it
+    EXPECT_TRUE(recording->Unsaved());
+    recording.reset();  // the recording is kept for another Stop; drop it
   }
 }
 
@@ -105,7 +109,7 @@ TEST_F(FaultTest, GarbageRecordsPlayToTheEndInOrder) {
   for (TEventMsg& e : garbage) e = {random(), random(), random(), random(), random()};
   WriteEvents(Path("garbage.mcr"), garbage);
   bool ended = false;
-  StartPlayback(Path("garbage"), [&] { ended = true; }, nullptr);
+  playback = StartPlayback(Path("garbage"), [&] { ended = true; }, nullptr);
   sim.RunPlayback();
   EXPECT_TRUE(ended);
   ASSERT_EQ(sim.Played().size(), garbage.size());

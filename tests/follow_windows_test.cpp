@@ -26,8 +26,15 @@ class FollowWindowsTest : public EngineTest {
     sim.windowsSeen = true;
     EngineTest::SetUp();
   }
+  // Whether the sessions started next follow windows, and how long a
+  // playback waits for one.
+  void FollowWindows(bool on, std::uint32_t longestWaitMs = kDefaultWindowWait) {
+    playOptions.followWindows = recordOptions.followWindows = on;
+    playOptions.windowWaitMs = longestWaitMs;
+  }
   void Play() {
-    StartPlayback(Path("m"), [this] { log.push_back("ended"); }, [this] { log.push_back("cancelled"); });
+    playback = StartPlayback(
+        Path("m"), [this] { log.push_back("ended"); }, [this] { log.push_back("cancelled"); }, playOptions);
   }
   // A move to (10, 10); the calculator's window at (100, 100) noted at
   // 100 ms, a click at (150, 120) in it and a move to (160, 130).
@@ -61,6 +68,8 @@ class FollowWindowsTest : public EngineTest {
   }
 
   std::vector<std::string> log;
+  TPlaybackOptions playOptions;
+  TRecordingOptions recordOptions;
 };
 
 
@@ -87,7 +96,7 @@ TEST_P(FollowTable, TheClicksGoWhereTheirWindowIsNow) {
   sim.windows.Add("other.exe", "Other", 900, 700);  // another program's window, topmost, clear of the clicks
   for (const auto& [x, y] : c.windows) sim.windows.Add(kProgram, kClass, x, y, sim.Now() + c.appearsAt);
   if (c.active && !c.windows.empty()) sim.windows.focused = sim.windows.windows[1].window.handle;
-  SetFollowWindows(c.follow, 3000);
+  FollowWindows(c.follow, 3000);
   const std::uint32_t start = sim.Now();
   Play();
   sim.RunPlayback();
@@ -101,7 +110,7 @@ TEST_P(FollowTable, TheClicksGoWhereTheirWindowIsNow) {
   if (c.activated) {
     EXPECT_EQ(sim.windows.activated[0], sim.windows.windows[0].window.handle);
   }
-  EXPECT_EQ(WindowNotFound(), "");
+  EXPECT_EQ(playback->WindowMissing(), "");
   EXPECT_EQ(sim.InstalledCount(), 0u);
 }
 
@@ -120,30 +129,36 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FollowWindowsTest, AWindowThatNeverComesStopsThePlaybackBeforeItsClick) {
   WriteCalculatorMacro();
   sim.windows.Add(kProgram, "OtherClass", 100, 100);  // the same program, another class
-  SetFollowWindows(true, 3000);
+  FollowWindows(true, 3000);
   const std::uint32_t start = sim.Now();
   Play();
   sim.RunPlayback();
   EXPECT_EQ(log, std::vector<std::string>{"cancelled"});
   EXPECT_EQ(Played(start), (std::vector<Sent>{{wm::MouseMove, 10, 10, 0}}));
   EXPECT_EQ(sim.Now() - start, 100u + 3000u) << "from the record's time, the longest wait and no more";
-  EXPECT_EQ(WindowNotFound(),
+  EXPECT_EQ(playback->WindowMissing(),
             "The window of program \"kestrow-calc\", class \"KestrowCalc\" did not appear within 3 s.\r"
             "The playback was stopped, so that no click went to another window.");
+  EXPECT_EQ(playback->WindowAwaited(), "") << "over: it waits no more";
+  EXPECT_TRUE(playback->Over());
   EXPECT_EQ(sim.InstalledCount(), 0u);
   // The next playback starts without the message.
   sim.windows.Add(kProgram, kClass, 100, 100);
   Play();
-  EXPECT_EQ(WindowNotFound(), "");
+  EXPECT_EQ(playback->WindowMissing(), "");
   sim.RunPlayback();
 }
 
 TEST_F(FollowWindowsTest, TheCancelEndsAWaitForAWindow) {
   WriteCalculatorMacro();
-  SetFollowWindows(true, 10000);
+  FollowWindows(true, 10000);
   int waits = 0;
+  std::string awaited;
   sim.duringWait = [&] {
-    if (++waits == 10) sim.TapKey(vk::Cancel);
+    if (++waits == 10) {
+      awaited = playback->WindowAwaited();
+      sim.TapKey(vk::Cancel);
+    }
   };
   const std::uint32_t start = sim.Now();
   Play();
@@ -151,25 +166,27 @@ TEST_F(FollowWindowsTest, TheCancelEndsAWaitForAWindow) {
   EXPECT_EQ(log, std::vector<std::string>{"cancelled"});
   EXPECT_EQ(Played(start).size(), 1u);
   EXPECT_LT(sim.Now() - start, 400u);
-  EXPECT_EQ(WindowNotFound(), "") << "the person's cancel, not a missing window";
+  EXPECT_EQ(awaited, "program \"kestrow-calc\", class \"KestrowCalc\"");
+  EXPECT_EQ(playback->WindowMissing(), "") << "the person's cancel, not a missing window";
 }
 
 TEST_F(FollowWindowsTest, APauseDuringTheWaitCountsNeitherForTheWaitNorForTheSchedule) {
   WriteCalculatorMacro();
-  SetFollowWindows(true, 3000);
+  FollowWindows(true, 3000);
   const std::uint32_t start = sim.Now();
   Play();
   sim.RunPlayback(1);  // the first move
   sim.duringWait = [&] {
-    if (!PlaybackPaused() && sim.Now() - start >= 1100) PausePlayback();  // 1 s into the wait
+    if (!playback->Paused() && sim.Now() - start >= 1100) playback->Pause();  // 1 s into the wait
   };
   sim.RunPlayback();
-  ASSERT_TRUE(PlaybackPaused());
+  ASSERT_TRUE(playback->Paused());
+  EXPECT_EQ(playback->WindowAwaited(), "program \"kestrow-calc\", class \"KestrowCalc\"");
   const std::uint32_t pausedFor = 5000;  // longer than the longest wait
   sim.Advance(pausedFor);
   sim.windows.Add(kProgram, kClass, 130, 100, sim.Now() + 500);
   sim.duringWait = nullptr;
-  ResumePlayback();
+  playback->Resume();
   sim.RunPlayback();
   EXPECT_EQ(log, std::vector<std::string>{"ended"});
   ASSERT_EQ(Played(start).size(), 4u);
@@ -182,7 +199,7 @@ TEST_F(FollowWindowsTest, APauseDuringTheWaitCountsNeitherForTheWaitNorForTheSch
 
 TEST_F(FollowWindowsTest, WindowRecordsAloneAreNoMacroAndTrailingOnesAreDropped) {
   WriteEvents(Path("m.mcr"), WindowRecords({1, 0, 0, "a", "b", 0}));
-  SetFollowWindows(true, 3000);
+  FollowWindows(true, 3000);
   EXPECT_THROW(Play(), EEmptyMacro);
   std::vector<TEventMsg> events{{wm::MouseMove, 1, 1, 0, 0}};
   for (const TEventMsg& r : WindowRecords({1, 0, 0, "a", "b", 50})) events.push_back(r);
@@ -203,7 +220,7 @@ struct PlaceCase {
   std::function<void(sim::SimWindows&)> desktop;
   std::optional<std::pair<std::int32_t, std::int32_t>> click;  // where it lands; none: it never goes
   const char* end;
-  const char* message;  // the start of WindowNotFound()
+  const char* message;  // the start of playback->WindowMissing()
 };
 
 void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.what; }
@@ -218,7 +235,7 @@ TEST_P(PlaceTable, APressGoesOnlyWhereItsWindowTakesIt) {
   const PlaceCase& c = GetParam();
   WriteCalculatorMacro(TWindowShape{0, 200, 100});
   c.desktop(sim.windows);
-  SetFollowWindows(true, 2000);
+  FollowWindows(true, 2000);
   const std::uint32_t start = sim.Now();
   Play();
   sim.RunPlayback();
@@ -237,7 +254,7 @@ TEST_P(PlaceTable, APressGoesOnlyWhereItsWindowTakesIt) {
     EXPECT_TRUE(presses.empty()) << "no press went anywhere";
     EXPECT_EQ(played.size(), 1u) << "only the move before the window record";
   }
-  EXPECT_EQ(WindowNotFound().substr(0, std::strlen(c.message)), c.message);
+  EXPECT_EQ(playback->WindowMissing().substr(0, std::strlen(c.message)), c.message);
   EXPECT_EQ(sim.InstalledCount(), 0u);
 }
 
@@ -293,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FollowWindowsTest, APlaceBackOnTheScreenEndsTheWaitAndTheScheduleGoesOnFromThere) {
   WriteCalculatorMacro(TWindowShape{0, 200, 100});
   sim.windows.Add(kProgram, kClass, 1900, 300);
-  SetFollowWindows(true, 3000);
+  FollowWindows(true, 3000);
   const std::uint32_t start = sim.Now();
   std::uint32_t movedAt = 0;
   sim.duringWait = [&] {
@@ -326,7 +343,7 @@ TEST_F(FollowWindowsTest, APressOnTheBareDesktopAfterAWindowRecordIsNotMoved) {
   events.push_back({wm::LButtonUp, 5, 1000, 60, 0});
   WriteEvents(Path("m.mcr"), events);
   sim.windows.Add(kProgram, kClass, 400, 300);
-  SetFollowWindows(true, 2000);
+  FollowWindows(true, 2000);
   const std::uint32_t start = sim.Now();
   Play();
   sim.RunPlayback();
@@ -347,12 +364,12 @@ TEST_F(FollowWindowsTest, TheFirstKeyAfterAWindowRecordWaitsForItsWindowToTakeTh
   events.push_back({wm::KeyUp, 0x1E41, 1, 10, 0});
   WriteEvents(Path("m.mcr"), events);
   sim.windows.Add("ed", "Ed", 100, 100).takesFocus = false;  // a program that will not take it
-  SetFollowWindows(true, 2000);
+  FollowWindows(true, 2000);
   Play();
   sim.RunPlayback();
   EXPECT_EQ(log, std::vector<std::string>{"cancelled"});
   EXPECT_TRUE(sim.Played().empty());
-  EXPECT_EQ(WindowNotFound(),
+  EXPECT_EQ(playback->WindowMissing(),
             "The window of program \"ed\", class \"Ed\" does not take the keyboard focus, still after 2 s.\r"
             "The playback was stopped, so that no key went to another window.");
 }
@@ -361,9 +378,9 @@ TEST_F(FollowWindowsTest, TheFirstKeyAfterAWindowRecordWaitsForItsWindowToTakeTh
 
 class FollowRecordingTest : public FollowWindowsTest {
  protected:
-  void Record() { StartRecording(Path("r"), [] {}, [] {}); }
+  void Record() { recording = StartRecording(Path("r"), [] {}, [] {}, recordOptions); }
   std::vector<TEventMsg> Recorded() {
-    StopRecording();
+    StopRecording(*recording);
     return ReadEvents(Path("r.mcr"));
   }
   std::vector<std::uint32_t> Messages(const std::vector<TEventMsg>& events) {
@@ -378,7 +395,7 @@ TEST_F(FollowRecordingTest, EachPressNotesItsWindowAndKeysNoteAFocusThatMoved) {
   const std::uintptr_t calcHandle = sim.windows.windows.back().window.handle;
   const std::uintptr_t editorHandle = sim.windows.Add("ed", "Ed", 500, 100).window.handle;
   sim.windows.focused = calcHandle;
-  SetFollowWindows(true);
+  FollowWindows(true);
   Record();
   sim.Advance(10);
   sim.Input(wm::LButtonDown, 150, 120);
@@ -415,7 +432,7 @@ TEST_F(FollowRecordingTest, EachPressNotesItsWindowAndKeysNoteAFocusThatMoved) {
 
 TEST_F(FollowRecordingTest, NotFollowingOrWithoutWindowsNothingIsNoted) {
   sim.windows.Add(kProgram, kClass, 100, 100);
-  SetFollowWindows(false);
+  FollowWindows(false);
   Record();
   sim.Input(wm::LButtonDown, 150, 120);
   EXPECT_EQ(Messages(Recorded()), std::vector<std::uint32_t>{wm::LButtonDown});
@@ -423,13 +440,13 @@ TEST_F(FollowRecordingTest, NotFollowingOrWithoutWindowsNothingIsNoted) {
 
 TEST_F(FollowRecordingTest, TheStopButtonsClickGoesWithItsWindow) {
   sim.windows.Add(kProgram, kClass, 100, 100);
-  SetFollowWindows(true);
+  FollowWindows(true);
   Record();
   sim.Input(wm::KeyDown, 0x41, 1);
   sim.Input(wm::MouseMove, 150, 120);
   sim.Input(wm::LButtonDown, 150, 120);
   sim.Input(wm::LButtonUp, 150, 120);
-  EXPECT_TRUE(DropStopClick());
+  EXPECT_TRUE(recording->DropStopClick());
   EXPECT_EQ(Messages(Recorded()), (std::vector<std::uint32_t>{wm::KeyDown, wm::MouseMove}));
 }
 
@@ -455,7 +472,7 @@ class OwnWindowsTest : public FollowRecordingTest {
 TEST_F(OwnWindowsTest, ClicksOnItsWindowAndItsMenusAndKeysWhileItHasTheFocusAreLeftOut) {
   for (const bool follow : {false, true}) {
     SCOPED_TRACE(follow ? "following" : "not following");
-    SetFollowWindows(follow);
+    FollowWindows(follow);
     sim.windows.focused = editor;
     Record();
     sim.Input(wm::KeyDown, 0x41, 1);  // typed into the editor
@@ -514,7 +531,7 @@ TEST_F(OwnWindowsTest, AltF4ThatClosesItsWindowIsLeftOut) {
 // own, kept. A key held down repeats, and its repeats go where its press
 // went.
 TEST_F(OwnWindowsTest, AKeyWhoseReleaseNeverCameIsPressedAnew) {
-  SetFollowWindows(false);
+  FollowWindows(false);
   sim.windows.focused = own;
   Record();
   sim.Input(wm::KeyDown, vk::Tab, 0);  // held on the program's window
@@ -538,7 +555,7 @@ TEST_F(OwnWindowsTest, AKeyWhoseReleaseNeverCameIsPressedAnew) {
 TEST_F(OwnWindowsTest, StoppingFromItsWindowTakesOutNothingElse) {
   for (const bool click : {true, false}) {
     SCOPED_TRACE(click ? "the Stop button's click" : "Alt+F4");
-    SetFollowWindows(false);
+    FollowWindows(false);
     sim.windows.focused = editor;
     Record();
     sim.Input(wm::LButtonDown, 150, 120);  // the editor's
@@ -551,7 +568,7 @@ TEST_F(OwnWindowsTest, StoppingFromItsWindowTakesOutNothingElse) {
       sim.Input(wm::SysKeyDown, vk::Menu, 0);
       sim.Input(wm::SysKeyDown, (vk::F1 + 3), 0);
     }
-    EXPECT_TRUE(DropStopClick());
+    EXPECT_TRUE(recording->DropStopClick());
     EXPECT_EQ(Messages(Recorded()), (std::vector<std::uint32_t>{wm::LButtonDown, wm::LButtonUp}));
   }
 }

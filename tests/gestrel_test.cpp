@@ -219,7 +219,7 @@ TEST_F(GestrelTest, DestroyingDuringAPlaybackEndsItWithoutNotification) {
   sim.RunPlayback(1);
   g.reset();
   EXPECT_EQ(sim.InstalledCount(), 0u);
-  EXPECT_EQ(JournalState().EventBuffer, nullptr);
+  EXPECT_EQ(sim.RunPlayback(), 0) << "nothing is left to play";
   EXPECT_EQ(log, Log{"play"});
 }
 

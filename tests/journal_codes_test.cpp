@@ -1,6 +1,9 @@
-// Windows' hook codes against the engine: which call each code becomes and
-// which go on to the next hook, as the Windows trampolines use them.
+// Windows' hook codes against the journal port and the sessions over it:
+// which call each code becomes and which go on to the next hook, as the
+// Windows trampolines use them.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "platform/win32/journal_codes.h"
 #include "test_support.h"
@@ -21,7 +24,8 @@ class JournalCodesTest : public testing::EngineTest {
 };
 
 TEST_F(JournalCodesTest, RecordHookCodes) {
-  StartRecording(Path("rec"), nullptr, nullptr);
+  recording = StartRecording(Path("rec"), nullptr, nullptr);
+  IJournalProcs& procs = sim.port.JournalProcs();
   struct Case {
     int code;
     bool pausedBefore;
@@ -36,24 +40,28 @@ TEST_F(JournalCodesTest, RecordHookCodes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    if (c.pausedBefore) JournalProcs().SysModal(true);
+    if (c.pausedBefore) procs.SysModal(true);
     const TEventMsg event{wm::MouseMove, 1, 2, sim.Now(), 0};
     const int before = passedOn;
-    const auto result = JournalRecordHook(JournalProcs(), c.code, &event, [&] { return Next(); });
+    const std::int32_t stored = recording->EventsRecorded();
+    const auto result = JournalRecordHook(procs, c.code, &event, [&] { return Next(); });
     EXPECT_EQ(passedOn - before, c.passedOn ? 1 : 0);
     EXPECT_EQ(result, c.passedOn ? 5 : 0);
-    EXPECT_EQ(JournalState().IsRecording, !c.pausedAfter);
-    JournalProcs().SysModal(false);
+    EXPECT_EQ(recording->EventsRecorded() - stored, c.code == hc::Action ? 1 : 0) << "only HC_ACTION stores an event";
+    // Paused by a system-modal dialog, the recording takes nothing.
+    procs.Record(event);
+    EXPECT_EQ(recording->EventsRecorded() - stored, (c.code == hc::Action ? 1 : 0) + (c.pausedAfter ? 0 : 1));
+    EXPECT_FALSE(recording->Written()) << "a pause is no end";
+    procs.SysModal(false);
   }
-  EXPECT_EQ(JournalState().EventIndex, 1) << "only HC_ACTION stores an event";
 }
 
 TEST_F(JournalCodesTest, PlaybackHookCodes) {
   WriteEvents(Path("m.mcr"), EventsAt({0, 300, 600}));
   std::string end;
-  StartPlayback(Path("m"), [&] { end = "ended"; }, [&] { end = "cancelled"; });
+  playback = StartPlayback(Path("m"), [&] { end = "ended"; }, [&] { end = "cancelled"; });
   auto call = [&](int code, TEventMsg* event) {
-    return JournalPlaybackHook(JournalProcs(), code, event, [&] { return Next(); });
+    return JournalPlaybackHook(sim.port.JournalProcs(), code, event, [&] { return Next(); });
   };
   TEventMsg event{};
   EXPECT_EQ(call(hc::GetNext, &event), 0);
@@ -66,15 +74,22 @@ TEST_F(JournalCodesTest, PlaybackHookCodes) {
   EXPECT_EQ(passedOn, 3);
 
   EXPECT_EQ(call(hc::SysModalOn, nullptr), 5);
-  EXPECT_FALSE(JournalState().IsPlaying);
-  duringNext = [&] { EXPECT_EQ(JournalState().Session, JournalSession::Playback) << "passed on before the end"; };
+  // Suspended: nothing is handed out, the system's record left alone.
+  TEventMsg untouched{1, 2, 3, 4, 5};
+  EXPECT_EQ(call(hc::GetNext, &untouched), 0);
+  EXPECT_EQ(untouched, (TEventMsg{1, 2, 3, 4, 5}));
+  duringNext = [&] {
+    EXPECT_FALSE(playback->Over()) << "passed on before the end";
+    EXPECT_EQ(end, "");
+  };
   EXPECT_EQ(call(hc::SysModalOff, nullptr), 5);
   EXPECT_EQ(end, "cancelled");
+  EXPECT_TRUE(playback->Over());
   EXPECT_EQ(sim.InstalledCount(), 0u);
 }
 
 TEST_F(JournalCodesTest, MessageHookPassesOnAllButTheEnginesMessages) {
-  StartRecording(Path("rec"), nullptr, nullptr);
+  recording = StartRecording(Path("rec"), nullptr, nullptr);
   struct Case {
     int code;
     std::uint32_t message;
@@ -87,10 +102,14 @@ TEST_F(JournalCodesTest, MessageHookPassesOnAllButTheEnginesMessages) {
     SCOPED_TRACE(c.message);
     const TMsg msg{0, c.message, 'A', 0};
     const int before = passedOn;
-    EXPECT_EQ(MessageHook(JournalProcs(), c.code, &msg, [&] { return Next(); }), 0);
+    EXPECT_EQ(MessageHook(sim.port.JournalProcs(), c.code, &msg, [&] { return Next(); }), 0);
     EXPECT_EQ(passedOn - before, c.passedOn ? 1 : 0);
   }
-  EXPECT_EQ(JournalState().Session, JournalSession::None);
+  EXPECT_TRUE(recording->Written()) << "WM_CANCELJOURNAL ended it";
+  EXPECT_TRUE(std::filesystem::exists(Path("rec.mcr")));
+  // (The system removes the journal itself with that message; this one
+  // came from the test alone.)
+  EXPECT_FALSE(sim.IsInstalled(sim::Hook::Watcher));
 }
 
 }  // namespace

@@ -18,6 +18,16 @@
 namespace kestrow {
 namespace {
 
+// What the form's component runs now: a recording (also one kept because
+// its file could not be written), a playback, or nothing.
+enum class Runs { None, Recording, Playback };
+Runs Session(TForm1& form) {
+  const TGestrel& g = *form.Gestrel();
+  if (g.Recording() != nullptr && !g.Recording()->Written()) return Runs::Recording;
+  if (g.Playback() != nullptr && !g.Playback()->Over()) return Runs::Playback;
+  return Runs::None;
+}
+
 using namespace std::string_literals;
 
 constexpr std::uint16_t kDelete = vk::Delete, kReturn = vk::Return;
@@ -314,15 +324,17 @@ TEST_F(MainFormTest, TheSpeedIsChosenKeptInTheSettingsAndPlayedAt) {
 TEST_F(MainFormTest, HandsOffIsOffUntilChosenAndKeptInTheSettings) {
   TForm1& f = Start();
   EXPECT_FALSE(f.StopOnInput);
-  EXPECT_FALSE(sim.stopOnInput);
+  EXPECT_FALSE(f.Gestrel()->PlaybackOptions.stopOnInput);
   f.StopOnInput1Click();
   EXPECT_TRUE(f.StopOnInput);
-  EXPECT_TRUE(sim.stopOnInput) << "the hooks are told";
+  EXPECT_TRUE(f.Gestrel()->PlaybackOptions.stopOnInput) << "the next playback is told";
   EXPECT_NE(Ini().find("StopOnInput=1\n"), std::string::npos) << Ini();
   EXPECT_TRUE(Start().StopOnInput) << "the next start keeps it";
-  Start().StopOnInput1Click();
+  TForm1& again = Start();
+  EXPECT_TRUE(again.Gestrel()->PlaybackOptions.stopOnInput) << "read from the settings";
+  again.StopOnInput1Click();
   EXPECT_NE(Ini().find("StopOnInput=0\n"), std::string::npos) << Ini();
-  EXPECT_FALSE(sim.stopOnInput);
+  EXPECT_FALSE(again.Gestrel()->PlaybackOptions.stopOnInput);
 }
 
 TEST_F(MainFormTest, FollowWindowsIsOffUntilChosenKeptInTheSettingsAndAMissingWindowEndsTheRun) {
@@ -953,7 +965,7 @@ TEST_F(MainFormTest, NewOpenAndAddDuringARecordingStopItFirstAndSaySo) {
     sim.Input(wm::KeyDown, 0x1E41, 1);
     const std::size_t shown = sim.Dialogs().size();
     command();
-    EXPECT_NE(CurrentSession(), JournalSession::Recording);
+    EXPECT_NE(Session(f), Runs::Recording);
     EXPECT_EQ(ReadEvents(Path("first.mcr")).size(), 1u) << "saved where the list said";
     ASSERT_GT(sim.Dialogs().size(), shown);
     EXPECT_EQ(sim.Dialogs()[shown].text, "The recording was stopped and saved to " + Path("first.mcr") + " before " +
@@ -972,7 +984,7 @@ TEST_F(MainFormTest, RecordWithoutAnyNameRecordsNothing) {
 
 // The input system refuses a recording, saying why as a backend does while
 // its journal is being installed (`cause`; none: it says nothing).
-struct RefusingHooks : IInputHooks {
+struct RefusingHooks : IJournalHooks {
   explicit RefusingHooks(sim::SimSystem& s) : sim(s) {}
   HookHandle InstallJournal(JournalKind kind, IJournalProcs& procs) override {
     if (kind != JournalKind::Record) return sim.InstallJournal(kind, procs);
@@ -984,7 +996,6 @@ struct RefusingHooks : IInputHooks {
   std::uint32_t GetTickCount() override { return sim.GetTickCount(); }
   std::int16_t CancelKeyState() override { return sim.CancelKeyState(); }
   void MessageBeep(unsigned type) override { sim.MessageBeep(type); }
-  void FlushInput() override {}
   sim::SimSystem& sim;
   TForm1* form = nullptr;
   std::string cause;
@@ -1008,8 +1019,9 @@ TEST_F(MainFormTest, ARecordThatCannotStartSaysWhyOnceAndLeavesTheButtonsAsBefor
       {"a refused hook, nothing said", "", "The input hook could not be installed: recording cannot start." + doctor},
   };
   RefusingHooks refusing(sim);
+  TJournalPort refusingPort(refusing);
   platform::Services services = platform::Current();
-  services.hooks = &refusing;
+  services.input = &refusingPort;
   platform::Install(services);
   TForm1& f = Start();
   refusing.form = &f;
@@ -1031,7 +1043,7 @@ TEST_F(MainFormTest, ARecordThatCannotStartSaysWhyOnceAndLeavesTheButtonsAsBefor
   EXPECT_FALSE(std::filesystem::exists(Path("m.mcr"))) << "no file for a recording that never was";
   EXPECT_FALSE(f.InputSystemError("later")) << "outside a start the view shows what the input system says";
 
-  services.hooks = &sim;
+  services.input = &sim.port;
   platform::Install(services);
   f.Perform([&] { f.RecordButtonClick(); });
   EXPECT_EQ(Buttons(), "-S-") << "a start that works, afterwards";
@@ -1065,7 +1077,7 @@ TEST_F(MainFormTest, AStopThatCannotWriteTheFileSavesTheRecordingElsewhere) {
     sim.saveAnswers = {c.chosen};
     f.StopButtonClick();
     EXPECT_EQ(Buttons(), "--P");
-    EXPECT_EQ(CurrentSession(), JournalSession::None);
+    EXPECT_EQ(Session(f), Runs::None);
     ASSERT_GT(sim.Dialogs().size(), dialogs);
     const std::string warned = sim.Dialogs()[dialogs].text;
     EXPECT_NE(warned.find(c.cause), std::string::npos) << warned;
@@ -1097,7 +1109,7 @@ TEST_F(MainFormTest, AnEmptyRecordingKeepsTheMacroAndSaysSo) {
   f.RecordButtonClick();
   sim.CtrlBreak(true);
   sim.PumpMessages();
-  EXPECT_EQ(CurrentSession(), JournalSession::None);
+  EXPECT_EQ(Session(f), Runs::None);
   EXPECT_EQ(Buttons(), "--P");
   ASSERT_EQ(ReadEvents(macro).size(), 1u);
   EXPECT_EQ(ReadEvents(macro)[0].paramL, 7u);
@@ -1171,7 +1183,7 @@ TEST_F(LostRecordingTest, ClosingOffersASaveDialogAndStaysOpenWhenItIsCancelled)
   ASSERT_FALSE(sim.Dialogs().empty());
   EXPECT_NE(sim.Dialogs().back().text.find("choose where to save it"), std::string::npos) << sim.Dialogs().back().text;
   EXPECT_EQ(sim.Dialogs().back().text.find("press Stop again"), std::string::npos) << "there is no Stop button then";
-  EXPECT_EQ(CurrentSession(), JournalSession::Recording);
+  EXPECT_EQ(Session(f), Runs::Recording);
   EXPECT_EQ(Buttons(), "-S-");
 
   // A place that cannot be written either is said, and asked again.
@@ -1180,7 +1192,7 @@ TEST_F(LostRecordingTest, ClosingOffersASaveDialogAndStaysOpenWhenItIsCancelled)
   EXPECT_TRUE(canClose);
   EXPECT_EQ(sim.saveShown.size(), 3u);
   EXPECT_EQ(ReadEvents(Path("saved.mcr")).size(), 3u);
-  EXPECT_EQ(CurrentSession(), JournalSession::None);
+  EXPECT_EQ(Session(f), Runs::None);
   EXPECT_EQ(Buttons(), "--P");
   form.reset();
   EXPECT_TRUE(sim.ErrorBox().empty()) << "no error box at the end";
@@ -1244,7 +1256,10 @@ TEST_F(LostRecordingTest, TheSessionsEndWritesARecoveryFileAndNamesIt) {
     EXPECT_NE(said.find(Path("nodir/y.mcr")), std::string::npos) << "why: " << said;
     EXPECT_EQ(sim.ErrorBox().size(), errors) << "no error box at the end";
     EXPECT_EQ(sim.Dialogs().size(), dialogs) << "nothing asked at the end";
-    EXPECT_EQ(CurrentSession(), JournalSession::None);
+    if (form != nullptr) {  // the window may be gone, and its sessions with it
+      EXPECT_EQ(Session(*form), Runs::None);
+    }
+    EXPECT_EQ(sim.InstalledCount(), 0u);
     form.reset();
   }
 }
@@ -1267,13 +1282,13 @@ constexpr THotkey kPlayChord{true, true, true, false, 'P'};
 constexpr THotkey kPauseChord{true, true, true, false, vk::Space};
 
 TEST_F(MainFormTest, TheHotkeysRecordAndStopWithNothingOfTheChordSaved) {
-  Start();
+  TForm1& f = Start();
   Add({Path("rec.mcr")});
   EXPECT_EQ(sim.hotkeys.chords, DefaultHotkeys()) << "the defaults are taken at start";
   EXPECT_TRUE(sim.Dialogs().empty());
 
   ASSERT_TRUE(sim.hotkeys.Press(kRecordChord));
-  EXPECT_EQ(CurrentSession(), JournalSession::Recording);
+  EXPECT_EQ(Session(f), Runs::Recording);
   EXPECT_EQ(Buttons(), "-S-");
   // The chord that started it is let go; then the person's own keys.
   const std::uint32_t K = wm::KeyDown, U = wm::KeyUp, M = wm::MouseMove;
@@ -1283,7 +1298,7 @@ TEST_F(MainFormTest, TheHotkeysRecordAndStopWithNothingOfTheChordSaved) {
            {K, vk::LControl}, {K, vk::LMenu}, {M, 0}, {K, vk::LShift}, {K, 'R'}})  // the stop chord
     sim.Input(message, key, 1);
   ASSERT_TRUE(sim.hotkeys.Press(kRecordChord));
-  EXPECT_EQ(CurrentSession(), JournalSession::None);
+  EXPECT_EQ(Session(f), Runs::None);
   EXPECT_EQ(Buttons(), "--P");
   std::vector<std::pair<std::uint32_t, std::uint32_t>> saved;
   for (const TEventMsg& e : ReadEvents(Path("rec.mcr"))) saved.push_back({e.message, e.paramL & 0xFF});
@@ -1295,7 +1310,7 @@ TEST_F(MainFormTest, TheHotkeysPlayStopAndPauseARunAndDoOnlyWhatTheButtonsCould)
   sim.hotkeys.Press(kPlayChord);
   sim.hotkeys.Press(kRecordChord);
   EXPECT_FALSE(f.Running()) << "Play and Record are disabled without a list";
-  EXPECT_EQ(CurrentSession(), JournalSession::None);
+  EXPECT_EQ(Session(f), Runs::None);
 
   WriteEvents(Path("long.mcr"), EventsAt({0, 100, 200, 300}));
   Add({Path("long.mcr")});
@@ -1303,7 +1318,7 @@ TEST_F(MainFormTest, TheHotkeysPlayStopAndPauseARunAndDoOnlyWhatTheButtonsCould)
   EXPECT_TRUE(f.Running());
   EXPECT_FALSE(f.Visible());
   sim.hotkeys.Press(kRecordChord);
-  EXPECT_NE(CurrentSession(), JournalSession::Recording) << "no recording during a run";
+  EXPECT_NE(Session(f), Runs::Recording) << "no recording during a run";
   sim.RunPlayback(1);
   sim.hotkeys.Press(kPauseChord);
   EXPECT_TRUE(f.Paused());
@@ -1331,7 +1346,7 @@ TEST_F(MainFormTest, AHotkeyAnotherProgramHoldsIsNamedOnceAndTheRestWork) {
   Add({Path("rec.mcr")});
   EXPECT_FALSE(sim.hotkeys.Press(kRecordChord)) << "the default is replaced";
   EXPECT_TRUE(sim.hotkeys.Press(f.Hotkeys[0]));
-  EXPECT_EQ(CurrentSession(), JournalSession::Recording);
+  EXPECT_EQ(Session(f), Runs::Recording);
 }
 
 // Another start of the program in this session hands its files to the
@@ -1354,7 +1369,7 @@ TEST_F(MainFormTest, AnotherStartsFilesJoinThePlaylistAndTheWindowComesForward) 
   f.MessageFromAnotherStart("");
   EXPECT_EQ(f.Playlist.FileCount, 2) << "what is no message of ours changes nothing";
   EXPECT_EQ(sim.broughtForward, 2);
-  EXPECT_EQ(CurrentSession(), JournalSession::None) << "nothing starts a run";
+  EXPECT_EQ(Session(f), Runs::None) << "nothing starts a run";
 }
 
 TEST_F(MainFormTest, AnotherStartDuringARunOrARecordingLeavesItAloneAndItsFilesComeAfter) {
@@ -1409,7 +1424,7 @@ TEST_F(MainFormTest, WhileARunFromTheCommandLineGoesOnBesideItTheWindowsHotkeysS
   sim.hotkeys.Press(kRecordChord);
   sim.hotkeys.Press(kPauseChord);
   EXPECT_FALSE(f.Running());
-  EXPECT_EQ(CurrentSession(), JournalSession::None);
+  EXPECT_EQ(Session(f), Runs::None);
   EXPECT_TRUE(sim.Dialogs().empty());
   EXPECT_TRUE(sim.ErrorBox().empty());
 

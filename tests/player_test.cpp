@@ -13,8 +13,27 @@ using testing::EngineTest;
 
 class PlayerTest : public EngineTest {
  protected:
-  void Play(const std::string& name = "m") {
-    StartPlayback(Path(name), [this] { log.push_back("ended"); }, [this] { log.push_back("cancelled"); });
+  void Play(const std::string& name = "m", const TPlaybackOptions& options = {}) {
+    playback = StartPlayback(
+        Path(name), [this] { log.push_back("ended"); }, [this] { log.push_back("cancelled"); }, options);
+  }
+  // A playback without notifications.
+  void PlayQuietly(const TPlaybackOptions& options) { playback = StartPlayback(Path("m"), nullptr, nullptr, options); }
+  static TPlaybackOptions AtSpeed(double speed, std::uint32_t minimumHold = kDefaultMinimumHold) {
+    TPlaybackOptions options;
+    options.speed = speed;
+    options.minimumHold = minimumHold;
+    return options;
+  }
+  // Over, with nothing installed and nothing more to play.
+  void ExpectOver() {
+    ASSERT_NE(playback, nullptr);
+    EXPECT_TRUE(playback->Over());
+    EXPECT_FALSE(playback->Paused());
+    EXPECT_EQ(sim.InstalledCount(), 0u);
+    const std::size_t played = sim.Played().size();
+    EXPECT_EQ(sim.RunPlayback(), 0);
+    EXPECT_EQ(sim.Played().size(), played);
   }
   std::vector<std::uint32_t> PlayedParams() const {
     std::vector<std::uint32_t> params;
@@ -32,8 +51,8 @@ TEST_F(PlayerTest, MissingFileRaisesNoSuchMacroWithTheFullName) {
   } catch (const ENoSuchMacro& e) {
     EXPECT_EQ(std::string(e.what()), "File not found: " + Path("absent.mcr"));
   }
+  EXPECT_EQ(playback, nullptr);
   EXPECT_EQ(sim.InstalledCount(), 0u);
-  EXPECT_EQ(JournalState().Session, JournalSession::None);
 }
 
 TEST_F(PlayerTest, AFolderIsSaidToBeOne) {
@@ -46,7 +65,8 @@ TEST_F(PlayerTest, AFolderIsSaidToBeOne) {
       EXPECT_EQ(std::string(e.what()), Path(name) + " is a folder, not a macro file");
     }
     std::filesystem::remove(Path(name));
-    EXPECT_EQ(JournalState().Session, JournalSession::None);
+    EXPECT_EQ(playback, nullptr);
+    EXPECT_EQ(sim.InstalledCount(), 0u);
   }
 }
 
@@ -58,8 +78,8 @@ TEST_F(PlayerTest, EmptyFileIsRefusedBeforeAnythingChanges) {
   } catch (const EEmptyMacro& e) {
     EXPECT_NE(std::string(e.what()).find(Path("empty.mcr")), std::string::npos);
   }
+  EXPECT_EQ(playback, nullptr);
   EXPECT_EQ(sim.InstalledCount(), 0u);
-  EXPECT_FALSE(JournalState().IsPlaying);
 }
 
 TEST_F(PlayerTest, EventsAreDueAtStartPlusStoredTimeAndTheFirstComesAtOnce) {
@@ -78,8 +98,7 @@ TEST_F(PlayerTest, EventsAreDueAtStartPlusStoredTimeAndTheFirstComesAtOnce) {
   // Only the first HC_GETNEXT after an advance returns a wait.
   EXPECT_EQ(sim.GetNextResults(), (std::vector<std::uint32_t>{0, 700, 0, 500, 0}));
   EXPECT_EQ(log, std::vector<std::string>{"ended"});
-  EXPECT_EQ(sim.InstalledCount(), 0u);
-  EXPECT_EQ(JournalState().EventBuffer, nullptr);
+  ExpectOver();
 }
 
 TEST_F(PlayerTest, AtAnotherSpeedEveryEventIsDueAtTheStartPlusItsScaledTime) {
@@ -99,7 +118,7 @@ TEST_F(PlayerTest, AtAnotherSpeedEveryEventIsDueAtTheStartPlusItsScaledTime) {
     sim.SetTickCount(0xFFFFF000u);  // the tick count wraps during the playback
     const std::uint32_t start = sim.Now();
     const std::size_t before = sim.Played().size();
-    StartPlayback(Path("m"), nullptr, nullptr, c.speed);
+    PlayQuietly(AtSpeed(c.speed));
     sim.RunPlayback();
     std::vector<std::uint32_t> at;
     for (std::size_t i = before; i < sim.Played().size(); ++i) at.push_back(sim.Played()[i].at - start);
@@ -108,17 +127,18 @@ TEST_F(PlayerTest, AtAnotherSpeedEveryEventIsDueAtTheStartPlusItsScaledTime) {
 }
 
 TEST(ScaledTime, IsRoundedAndNeverWrapsToSooner) {
-  EXPECT_EQ(ScaledTime(1234, 1), 1234u);
-  EXPECT_EQ(ScaledTime(3, 2), 2u) << "1.5 rounds up";
-  // Beyond what the tick count counts (49.7 days): the longest wait it
-  // can, never a time modulo 2^32 (4 s for 2^31 + 2000 ms at half speed).
-  EXPECT_EQ(ScaledTime(0x80000000u + 2000, 0.5), 0xFFFFFFFFu);
-  EXPECT_EQ(ScaledTime(0xFFFFFFFFu, 0.5), 0xFFFFFFFFu);
-  EXPECT_EQ(ScaledTime(0xFFFFFFFFu, 0.1), 0xFFFFFFFFu);
-  EXPECT_EQ(ScaledTime(0x7FFFFFFFu, 0.5), 0xFFFFFFFEu);
-  EXPECT_EQ(ScaledTime(0xFFFFFFFFu, 10), 429496730u);
+  EXPECT_EQ(ScaledTime(1234, 1), 1234);
+  EXPECT_EQ(ScaledTime(3, 2), 2) << "1.5 rounds up";
+  // Beyond what the tick count counts (49.7 days): exactly, never a time
+  // modulo 2^32 (4 s for 2^31 + 2000 ms at half speed).
+  EXPECT_EQ(ScaledTime(0x80000000u + 2000, 0.5), 0x100000FA0LL);
+  EXPECT_EQ(ScaledTime(0xFFFFFFFFu, 0.5), 0x1FFFFFFFELL);
+  EXPECT_EQ(ScaledTime(0xFFFFFFFFu, 0.1), 42949672950LL);
+  EXPECT_EQ(ScaledTime(0xFFFFFFFFu, 0.001), 4294967295000LL) << "the slowest speed";
+  EXPECT_EQ(ScaledTime(0x7FFFFFFFu, 0.5), 0xFFFFFFFELL);
+  EXPECT_EQ(ScaledTime(0xFFFFFFFFu, 10), 429496730);
   // The speed as given, not rounded to thousandths (0.123 would be 26 s later).
-  EXPECT_EQ(ScaledTime(1000000, 0.1234), 8103728u);
+  EXPECT_EQ(ScaledTime(1000000, 0.1234), 8103728);
 }
 
 TEST_F(PlayerTest, StoredTimesAreUnsignedAndALongWaitIsNotTakenForPast) {
@@ -131,13 +151,17 @@ TEST_F(PlayerTest, StoredTimesAreUnsignedAndALongWaitIsNotTakenForPast) {
   EXPECT_EQ(sim.Played()[2].at - start, 0xFFFFFFF0u);
 }
 
+// Beyond what the tick count counts: the system is told the longest wait
+// it takes, and then the rest, so the event comes exactly when it is due.
 TEST_F(PlayerTest, ASlowSpeedNeverBringsALateEventForward) {
   WriteEvents(Path("m.mcr"), EventsAt({0, 0x80000000u + 2000}));
-  const std::uint32_t start = sim.Now();
-  StartPlayback(Path("m"), nullptr, nullptr, 0.5);
+  PlayQuietly(AtSpeed(0.5));
   sim.RunPlayback();
   ASSERT_EQ(sim.Played().size(), 2u);
-  EXPECT_EQ(sim.Played()[1].at - start, 0xFFFFFFFFu);
+  std::uint64_t waited = 0;
+  for (const std::uint32_t wait : sim.GetNextResults()) waited += wait;
+  EXPECT_EQ(waited, 0x100000FA0u);
+  EXPECT_EQ(sim.GetNextResults()[1], 0xFFFFFFFFu) << "the longest wait first";
 }
 
 TEST_F(PlayerTest, RepeatedGetNextReturnsZeroAndHandsOutTheSameEvent) {
@@ -219,7 +243,7 @@ TEST_F(PlayerTest, KeyDownOfCtrlBreakDuringPlaybackChangesNothingAndIsNotPassedO
   sim.PostThreadMessage(wm::KeyDown, vk::Cancel);
   sim.PumpMessages();
   EXPECT_EQ(sim.PassedOnCount(), 0);
-  EXPECT_TRUE(JournalState().IsPlaying);
+  EXPECT_FALSE(playback->Over());
   EXPECT_EQ(sim.RunPlayback(), 2);
 }
 
@@ -233,8 +257,7 @@ TEST_F(PlayerTest, SystemCancellationBeepsAndReportsCancelled) {
   EXPECT_EQ(PlayedParams(), std::vector<std::uint32_t>{0x41});
   EXPECT_EQ(sim.Beeps(), std::vector<unsigned>{0});
   EXPECT_EQ(log, std::vector<std::string>{"cancelled"});
-  EXPECT_EQ(sim.InstalledCount(), 0u);
-  EXPECT_EQ(JournalState().EventBuffer, nullptr);
+  ExpectOver();
 }
 
 TEST_F(PlayerTest, SystemModalDialogCancelsThePlayback) {
@@ -242,13 +265,17 @@ TEST_F(PlayerTest, SystemModalDialogCancelsThePlayback) {
   Play();
   sim.RunPlayback(1);
   EXPECT_TRUE(sim.SysModal(true)) << "passed on";
-  EXPECT_FALSE(JournalState().IsPlaying);
+  // Suspended: nothing plays, and the playback lasts until the dialog closes.
   TEventMsg untouched{1, 2, 3, 4, 5};
-  EXPECT_EQ(JournalProcs().GetNext(untouched), 0u);
+  EXPECT_EQ(sim.port.JournalProcs().GetNext(untouched), 0u);
   EXPECT_EQ(untouched, (TEventMsg{1, 2, 3, 4, 5})) << "the system's record is left alone";
+  sim.port.JournalProcs().Skip();
+  EXPECT_EQ(sim.Played().size(), 1u);
+  EXPECT_FALSE(playback->Over());
+  EXPECT_TRUE(log.empty());
   EXPECT_TRUE(sim.SysModal(false)) << "passed on";
   EXPECT_EQ(log, std::vector<std::string>{"cancelled"});
-  EXPECT_EQ(sim.InstalledCount(), 0u);
+  ExpectOver();
 }
 
 TEST_F(PlayerTest, AnEndedNotificationMayStartTheNextPlaybackAtOnce) {
@@ -257,9 +284,9 @@ TEST_F(PlayerTest, AnEndedNotificationMayStartTheNextPlaybackAtOnce) {
   int passes = 0;
   std::function<void()> again = [&] {
     log.push_back("ended");
-    if (++passes < 3) StartPlayback(Path(passes == 1 ? "a" : "b"), again, nullptr);
+    if (++passes < 3) playback = StartPlayback(Path(passes == 1 ? "a" : "b"), again, nullptr);
   };
-  StartPlayback(Path("a"), again, nullptr);
+  playback = StartPlayback(Path("a"), again, nullptr);
   sim.RunPlayback();
   EXPECT_EQ(PlayedParams(), (std::vector<std::uint32_t>{0x41, 0x42, 0x41, 0x42, 0x41}));
   EXPECT_EQ(log.size(), 3u);
@@ -271,19 +298,24 @@ TEST_F(PlayerTest, RefusedHookUndoesTheStart) {
   WriteEvents(Path("m.mcr"), EventsAt({0}));
   sim.RefuseHook(sim::Hook::Playback);
   EXPECT_THROW(Play(), EHookFailed);
+  EXPECT_EQ(playback, nullptr);
   EXPECT_EQ(sim.InstalledCount(), 0u);
-  EXPECT_EQ(JournalState().EventBuffer, nullptr);
-  EXPECT_FALSE(JournalState().IsPlaying);
+  // ... and a later start works.
+  sim.RefuseHook(sim::Hook::Playback, false);
+  Play();
+  EXPECT_EQ(sim.RunPlayback(), 1);
+  EXPECT_EQ(log, std::vector<std::string>{"ended"});
 }
 
-TEST_F(PlayerTest, ReleaseMacroBuffersEndsARunningPlaybackSilently) {
-  ReleaseMacroBuffers();  // nothing to free
-  WriteEvents(Path("m.mcr"), EventsAt({0, 10}));
+TEST_F(PlayerTest, DestroyingARunningPlaybackEndsItSilently) {
+  const TEventMsg shift{wm::KeyDown, 0x2A10, 0, 0, 0}, a{wm::KeyDown, 0x1E41, 0, 10, 0};
+  WriteEvents(Path("m.mcr"), {shift, a, {wm::KeyUp, 0x1E41, 0, 20, 0}});
   Play();
-  ReleaseMacroBuffers();
-  ReleaseMacroBuffers();
+  ASSERT_EQ(sim.RunPlayback(1), 1);  // Shift held
+  playback.reset();
   EXPECT_EQ(sim.InstalledCount(), 0u);
-  EXPECT_EQ(JournalState().EventBuffer, nullptr);
+  EXPECT_EQ(sim.RunPlayback(), 0) << "nothing more plays";
+  EXPECT_EQ(sim.Played().size(), 1u);
   EXPECT_TRUE(log.empty());
 }
 
@@ -304,11 +336,10 @@ TEST_F(PlayerTest, APressIsHeldTheMinimumTimeAndLaterEventsKeepTheirDueTimes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.hold);
-    SetMinimumHold(c.hold);
     WriteEvents(Path("m.mcr"), {a, aUp, move, click, clickUp, late});
     const std::uint32_t start = sim.Now();
     const std::size_t before = sim.Played().size();
-    StartPlayback(Path("m"), nullptr, nullptr, 10);
+    PlayQuietly(AtSpeed(10, c.hold));
     sim.RunPlayback();
     std::vector<std::uint32_t> at, order, expected;
     for (std::size_t i = before; i < sim.Played().size(); ++i) {
@@ -350,7 +381,7 @@ TEST_F(PlayerTest, OnlyWhatAReleaseAffectsWaitsForItsHold) {
     WriteEvents(Path("m.mcr"), c.macro);
     const std::uint32_t start = sim.Now();
     const std::size_t before = sim.Played().size();
-    StartPlayback(Path("m"), nullptr, nullptr, 10);
+    PlayQuietly(AtSpeed(10));
     sim.RunPlayback();
     std::vector<std::uint32_t> at;
     for (std::size_t i = before; i < sim.Played().size(); ++i) at.push_back(sim.Played()[i].at - start);
@@ -377,15 +408,15 @@ TEST_F(PlayerTest, TheMinimumHoldDoesNotDriftTheSchedule) {
     SCOPED_TRACE(speed);
     const std::uint32_t start = sim.Now();
     const std::size_t before = sim.Played().size();
-    StartPlayback(Path("m"), nullptr, nullptr, speed);
+    PlayQuietly(AtSpeed(speed));
     sim.RunPlayback();
     ASSERT_EQ(sim.Played().size() - before, macro.size());
-    const std::uint32_t due = ScaledTime(macro.back().time, speed);
+    const auto due = static_cast<std::uint32_t>(ScaledTime(macro.back().time, speed));
     EXPECT_LE(sim.Played().back().at - start, due + kDefaultMinimumHold) << "due at " << due;
     // Every move keeps its own time.
     std::vector<std::uint32_t> movesDue, movesAt;
     for (const TEventMsg& e : macro)
-      if (e.message == wm::MouseMove) movesDue.push_back(ScaledTime(e.time, speed));
+      if (e.message == wm::MouseMove) movesDue.push_back(static_cast<std::uint32_t>(ScaledTime(e.time, speed)));
     for (std::size_t i = before; i < sim.Played().size(); ++i)
       if (sim.Played()[i].event.message == wm::MouseMove) movesAt.push_back(sim.Played()[i].at - start);
     EXPECT_EQ(movesAt, movesDue);
@@ -401,12 +432,12 @@ TEST_F(PlayerTest, PauseAndResumeMoveTheScheduleByThePauseAndPressHeldKeysAgain)
   Play();
   ASSERT_EQ(sim.RunPlayback(4), 4);  // up to the click: Shift and the button held
   sim.Advance(50);
-  PausePlayback();
-  EXPECT_TRUE(PlaybackPaused());
+  playback->Pause();
+  EXPECT_TRUE(playback->Paused());
   EXPECT_EQ(sim.RunPlayback(), 0) << "nothing plays while paused";
   sim.Advance(1000);
-  ResumePlayback();
-  EXPECT_FALSE(PlaybackPaused());
+  playback->Resume();
+  EXPECT_FALSE(playback->Paused());
   sim.RunPlayback();
   ASSERT_EQ(sim.Played().size(), 7u);
   EXPECT_EQ(sim.Played()[4].event.paramL, shift.paramL) << "Shift is pressed again first";
@@ -418,19 +449,22 @@ TEST_F(PlayerTest, PauseAndResumeMoveTheScheduleByThePauseAndPressHeldKeysAgain)
   EXPECT_EQ(log, std::vector<std::string>{"ended"});
 }
 
-TEST_F(PlayerTest, PauseAndResumeDoNothingOutsideAPlaybackAndACancelEndsAPausedOne) {
-  PausePlayback();
-  ResumePlayback();
-  EXPECT_FALSE(PlaybackPaused());
+TEST_F(PlayerTest, PauseAndResumeDoNothingOnceItIsOverAndACancelEndsAPausedOne) {
   WriteEvents(Path("m.mcr"), EventsAt({0, 100}));
   Play();
-  PausePlayback();
-  PausePlayback();
+  playback->Pause();
+  playback->Pause();
+  EXPECT_TRUE(playback->Paused());
   EXPECT_EQ(sim.InstalledCount(), 1u) << "the watcher stays";
-  CancelPlayback();
+  playback->Cancel();
   EXPECT_EQ(log, std::vector<std::string>{"cancelled"});
-  EXPECT_FALSE(PlaybackPaused());
-  EXPECT_EQ(sim.InstalledCount(), 0u);
+  ExpectOver();
+  playback->Resume();
+  playback->Pause();
+  playback->Cancel();
+  EXPECT_FALSE(playback->Paused());
+  EXPECT_EQ(log, std::vector<std::string>{"cancelled"}) << "told once";
+  ExpectOver();
 }
 
 }  // namespace

@@ -15,7 +15,18 @@ using testing::EngineTest;
 class RecorderTest : public EngineTest {
  protected:
   void Start(const std::string& name = "rec") {
-    StartRecording(Path(name), [this] { log.push_back("ended"); }, [this] { log.push_back("cancelled"); });
+    TRecordingOptions options;
+    options.warn = sim.WarningDialog();
+    recording = StartRecording(
+        Path(name), [this] { log.push_back("ended"); }, [this] { log.push_back("cancelled"); }, options);
+  }
+  void Stop() { StopRecording(*recording); }
+  // Over and written, with no hook left installed.
+  void ExpectWritten() {
+    ASSERT_NE(recording, nullptr);
+    EXPECT_TRUE(recording->Written());
+    EXPECT_FALSE(recording->Unsaved());
+    EXPECT_EQ(sim.InstalledCount(), 0u);
   }
   std::vector<TEventMsg> Saved(const std::string& name = "rec.mcr") { return ReadEvents(Path(name)); }
 
@@ -24,12 +35,14 @@ class RecorderTest : public EngineTest {
 
 TEST_F(RecorderTest, StoresEventsUnchangedWithTimesFromTheStartAcrossTickWrap) {
   sim.SetTickCount(0xFFFFFF00u);  // the tick count wraps during the recording
-  StartRecording(Path("rec"), nullptr, nullptr);
+  recording = StartRecording(Path("rec"), nullptr, nullptr);
+  EXPECT_EQ(recording->MacroFile(), Path("rec.mcr"));
   sim.Advance(20);
   sim.Input(wm::KeyDown, 0x1E41, 1, 0xABCD);
   sim.Advance(1480);
   sim.Input(wm::LButtonDown, 640, 480, 0x1234);
-  StopRecording();
+  EXPECT_EQ(recording->EventsRecorded(), 2);
+  Stop();
 
   const auto events = ReadEvents(Path("rec.mcr"));
   ASSERT_EQ(events.size(), 2u);
@@ -44,30 +57,44 @@ TEST_F(RecorderTest, StartTouchesNoFileAndStopWritesItWithoutNotification) {
   EXPECT_TRUE(sim.IsInstalled(sim::Hook::Watcher));
   sim.Input(wm::MouseMove, 1, 2);
   EXPECT_EQ(Saved().size(), 3u) << "the old file stays until the recording ends";
+  EXPECT_FALSE(recording->Written());
 
-  StopRecording();
+  Stop();
   EXPECT_EQ(Saved().size(), 1u);
-  EXPECT_EQ(sim.InstalledCount(), 0u);
-  EXPECT_EQ(JournalState().EventBuffer, nullptr);
+  ExpectWritten();
   EXPECT_TRUE(log.empty());
 
-  StopRecording();  // a second stop does nothing
-  EXPECT_EQ(Saved().size(), 1u);
+  std::filesystem::remove(Path("rec.mcr"));
+  Stop();  // a second stop does nothing
+  EXPECT_FALSE(std::filesystem::exists(Path("rec.mcr")));
+  sim.Input(wm::MouseMove, 3, 4);  // and the recording takes nothing more
+  EXPECT_EQ(recording->EventsRecorded(), 1);
 }
 
-TEST_F(RecorderTest, StopBeforeAnyEventWritesAnEmptyFile) {
+TEST_F(RecorderTest, StopBeforeAnyEventWritesAnEmptyFileOrKeepsTheOneThere) {
   Start();
-  StopRecording();
+  Stop();
   EXPECT_EQ(std::filesystem::file_size(Path("rec.mcr")), 0u);
+  EXPECT_FALSE(recording->EmptyKeptFile()) << "there was none to keep";
+  ExpectWritten();
   EXPECT_TRUE(log.empty());
+
+  WriteEvents(Path("kept.mcr"), EventsAt({7, 8}));
+  Start("kept");
+  Stop();
+  EXPECT_TRUE(recording->EmptyKeptFile());
+  EXPECT_EQ(Saved("kept.mcr").size(), 2u) << "a macro that plays is not made one that cannot";
+  ExpectWritten();
 }
 
 TEST_F(RecorderTest, HundredThousandEventsAreSavedWithoutStopping) {
   Start();
   for (int i = 0; i < kMaxRecordedEvents; ++i) sim.Input(wm::MouseMove, static_cast<std::uint32_t>(i), 0);
-  EXPECT_TRUE(JournalState().IsRecording);
+  EXPECT_EQ(recording->EventsRecorded(), kMaxRecordedEvents);
+  EXPECT_FALSE(recording->Written());
+  EXPECT_TRUE(sim.IsInstalled(sim::Hook::Record));
   EXPECT_TRUE(sim.Dialogs().empty());
-  StopRecording();
+  Stop();
   EXPECT_EQ(std::filesystem::file_size(Path("rec.mcr")), 2000000u);
 }
 
@@ -89,28 +116,29 @@ TEST_F(RecorderTest, TheEventAfterCapacityStopsWithBeepFileWarningThenEnded) {
   const auto events = Saved();
   ASSERT_EQ(events.size(), 100000u);
   EXPECT_EQ(events.back().paramL, 99999u) << "the 100,001st event is not saved";
-  EXPECT_EQ(JournalState().Session, JournalSession::None);
+  ExpectWritten();
+  EXPECT_EQ(recording->EventsRecorded(), kMaxRecordedEvents);
 }
 
 // The display went away: what was recorded is written at once, with the
 // events the backend had read and not handed over yet, as far as the buffer
 // holds them, and no hook, beep, dialog or notification is involved.
 TEST_F(RecorderTest, ALostMachineSavesTheRecordingWithTheEventsNotYetHandedOver) {
-  EXPECT_EQ(SaveRecordingOfLostMachine({}), -1) << "no recording";
   sim.SetTickCount(1000);
   Start();
   sim.Advance(10);
   sim.Input(wm::KeyDown, 0x1E41, 1);
-  EXPECT_EQ(SaveRecordingOfLostMachine({TEventMsg{wm::KeyUp, 0x1E41, 1, 1030, 0}}), 2);
+  EXPECT_EQ(recording->SaveOfLostMachine({TEventMsg{wm::KeyUp, 0x1E41, 1, 1030, 0}}), 2);
   auto events = Saved();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[1], (TEventMsg{wm::KeyUp, 0x1E41, 1, 30, 0})) << "its time counted from the start";
-  EXPECT_EQ(JournalState().Session, JournalSession::None);
+  EXPECT_TRUE(recording->Written());
+  EXPECT_EQ(recording->SaveOfLostMachine({}), -1) << "written already";
 
   Start();
   for (int i = 0; i < kMaxRecordedEvents - 1; ++i) sim.Input(wm::MouseMove, static_cast<std::uint32_t>(i), 0);
   const std::vector<TEventMsg> unread(3, TEventMsg{wm::MouseMove, 7, 7, sim.GetTickCount(), 0});
-  EXPECT_EQ(SaveRecordingOfLostMachine(unread), kMaxRecordedEvents) << "only as many as fit";
+  EXPECT_EQ(recording->SaveOfLostMachine(unread), kMaxRecordedEvents) << "only as many as fit";
   EXPECT_EQ(std::filesystem::file_size(Path("rec.mcr")), 2000000u);
   EXPECT_TRUE(sim.Dialogs().empty());
   EXPECT_TRUE(sim.Beeps().empty());
@@ -124,6 +152,7 @@ TEST_F(RecorderTest, ALostMachineWritesARecordingItsFileCannotTakeToARecoveryFil
   sim.userSettingsFolder = settings.string();
   Start("nodir/rec");
   sim.Input(wm::KeyDown, 0x1E41, 1);
+  SetRecordingToSave(recording.get());
   EXPECT_EXIT(EndWithLostMachine("the connection to the X display was lost", {TEventMsg{wm::KeyUp, 0x1E41, 1, 1030, 0}}),
               ::testing::ExitedWithCode(1), "display was lost.*nodir/rec.mcr.*the 2 events recorded so far were saved "
                                             "to the recovery file .*settings/rec-recovered-[0-9-]+\\.mcr");
@@ -138,7 +167,8 @@ TEST_F(RecorderTest, CtrlBreakOnTheProgramEndsTheRecording) {
   sim.Input(wm::KeyDown, 0x41, 1);
   sim.CtrlBreak(false);  // another program has the focus: nothing happens
   sim.PumpMessages();
-  EXPECT_TRUE(JournalState().IsRecording);
+  EXPECT_FALSE(recording->Written());
+  EXPECT_TRUE(log.empty());
 
   sim.Input(wm::KeyDown, 0x1D00 | vk::LControl, 1);
   sim.Input(wm::KeyDown, 0x4600 | vk::Cancel, 1);
@@ -146,7 +176,7 @@ TEST_F(RecorderTest, CtrlBreakOnTheProgramEndsTheRecording) {
   sim.PumpMessages();
   EXPECT_EQ(log, std::vector<std::string>{"ended"});
   EXPECT_EQ(Saved().size(), 1u) << "the chord is not saved";
-  EXPECT_EQ(sim.InstalledCount(), 0u);
+  ExpectWritten();
   EXPECT_EQ(sim.PassedOnCount(), 0) << "a key-down is never passed on";
 }
 
@@ -174,8 +204,8 @@ TEST_F(RecorderTest, TheKeysThatStopARecordingAreNotSaved) {
     sim.Input(wm::KeyDown, a, 1);
     sim.Input(wm::KeyUp, a, 1);
     for (const auto& [message, paramL] : c.tail) sim.Input(message, paramL, 1);
-    DropStopKeys(c.keys);
-    StopRecording();
+    recording->DropStopKeys(c.keys);
+    Stop();
     std::vector<std::uint32_t> kept;
     const auto saved = Saved();
     for (std::size_t i = 2; i < saved.size(); ++i) kept.push_back(saved[i].message);
@@ -195,7 +225,7 @@ TEST_F(RecorderTest, ARecordingHoldsNoReleaseWithoutItsPress) {
   sim.Input(wm::KeyUp, 0x41, 1);  // a second release of it
   sim.Input(wm::RButtonDown, 5, 5);
   sim.Input(wm::RButtonUp, 5, 5);
-  StopRecording();
+  Stop();
   std::vector<std::uint32_t> messages;
   for (const TEventMsg& e : Saved()) messages.push_back(e.message);
   EXPECT_EQ(messages, (std::vector<std::uint32_t>{wm::KeyDown, wm::KeyDown, wm::KeyUp, wm::RButtonDown, wm::RButtonUp}));
@@ -212,13 +242,14 @@ TEST_F(RecorderTest, SystemCancellationBeepsWritesAndReportsCancelled) {
   EXPECT_EQ(sim.Beeps(), std::vector<unsigned>{0});
   EXPECT_EQ(log, std::vector<std::string>{"cancelled"});
   EXPECT_EQ(Saved().size(), 2u);
-  EXPECT_EQ(sim.InstalledCount(), 0u);
+  ExpectWritten();
+  EXPECT_EQ(recording->EventsRecorded(), 2);
 }
 
 TEST_F(RecorderTest, EndsWithoutNotificationsWhenNoneAreAssigned) {
   for (int end = 0; end < 3; ++end) {
     SCOPED_TRACE(end);
-    StartRecording(Path("rec"), nullptr, nullptr);
+    recording = StartRecording(Path("rec"), nullptr, nullptr);
     sim.Input(wm::KeyDown, 0x41, 1);
     if (end == 0) sim.CtrlBreak(true);
     if (end == 1) sim.SystemCancel();
@@ -226,8 +257,7 @@ TEST_F(RecorderTest, EndsWithoutNotificationsWhenNoneAreAssigned) {
       for (int i = 0; i < kMaxRecordedEvents; ++i) sim.Input(wm::MouseMove, 0, 0);
     }
     sim.PumpMessages();
-    EXPECT_EQ(JournalState().Session, JournalSession::None);
-    EXPECT_EQ(sim.InstalledCount(), 0u);
+    ExpectWritten();
     EXPECT_TRUE(sim.ErrorBox().empty());
   }
 }
@@ -237,13 +267,15 @@ TEST_F(RecorderTest, SystemModalPauseLeavesAGapInTimesAndEvents) {
   sim.Input(wm::KeyDown, 0x41, 1);
   sim.Advance(100);
   EXPECT_TRUE(sim.SysModal(true)) << "passed on";
-  EXPECT_FALSE(JournalState().IsRecording);
   sim.Input(wm::KeyDown, 0x42, 1);  // during the pause: not stored
+  EXPECT_EQ(recording->EventsRecorded(), 1);
+  EXPECT_FALSE(recording->Written()) << "paused, not over";
   EXPECT_FALSE(sim.SysModal(true)) << "not passed on: no recording to pause";
   sim.Advance(900);
   EXPECT_FALSE(sim.SysModal(false)) << "the end of a pause is never passed on";
   sim.Input(wm::KeyDown, 0x43, 1);
-  StopRecording();
+  EXPECT_EQ(recording->EventsRecorded(), 2);
+  Stop();
 
   const auto events = Saved();
   ASSERT_EQ(events.size(), 2u);
@@ -256,9 +288,9 @@ TEST_F(RecorderTest, StopAndCtrlBreakDuringAPauseAreHonoured) {
   Start();
   sim.Input(wm::KeyDown, 0x41, 1);
   sim.SysModal(true);
-  StopRecording();
+  Stop();
   EXPECT_EQ(Saved().size(), 1u);
-  EXPECT_EQ(sim.InstalledCount(), 0u);
+  ExpectWritten();
 
   Start("rec2");
   sim.SysModal(true);
@@ -279,14 +311,13 @@ TEST_F(RecorderTest, RefusedHookUndoesTheStart) {
   for (sim::Hook refused : {sim::Hook::Record, sim::Hook::Watcher}) {
     sim.RefuseHook(refused);
     EXPECT_THROW(Start(), EHookFailed);
+    EXPECT_EQ(recording, nullptr);
     EXPECT_EQ(sim.InstalledCount(), 0u);
-    EXPECT_EQ(JournalState().EventBuffer, nullptr);
-    EXPECT_FALSE(JournalState().IsRecording);
-    EXPECT_EQ(JournalState().Session, JournalSession::None);
+    EXPECT_FALSE(std::filesystem::exists(Path("rec.mcr")));
     sim.RefuseHook(refused, false);
   }
   Start();  // and a later start works
-  StopRecording();
+  Stop();
   EXPECT_TRUE(std::filesystem::exists(Path("rec.mcr")));
 }
 
@@ -295,7 +326,7 @@ TEST_F(RecorderTest, FailedWriteKeepsTheRecordingForTheNextStop) {
   sim.Input(wm::KeyDown, 0x41, 1);
   sim.Input(wm::KeyUp, 0x41, 1);
   try {
-    StopRecording();
+    Stop();
     FAIL() << "no error";
   } catch (const EInOutError& e) {
     const std::string message = e.what();
@@ -303,14 +334,16 @@ TEST_F(RecorderTest, FailedWriteKeepsTheRecordingForTheNextStop) {
     EXPECT_NE(message.find("press Stop again"), std::string::npos) << message;
   }
   EXPECT_EQ(sim.InstalledCount(), 0u) << "the recording is over";
+  EXPECT_TRUE(recording->Unsaved());
+  EXPECT_FALSE(recording->Written());
   sim.Input(wm::KeyDown, 0x42, 1);
 
   std::filesystem::create_directory(Path("later"));
-  StopRecording();
+  Stop();
   const auto events = ReadEvents(Path("later/rec.mcr"));
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[1].message, wm::KeyUp);
-  EXPECT_EQ(JournalState().Session, JournalSession::None);
+  ExpectWritten();
 }
 
 TEST_F(RecorderTest, FailedWriteInsideTheHookReachesTheErrorBoxWithoutNotification) {
@@ -321,9 +354,10 @@ TEST_F(RecorderTest, FailedWriteInsideTheHookReachesTheErrorBoxWithoutNotificati
   ASSERT_EQ(sim.ErrorBox().size(), 1u);
   EXPECT_NE(sim.ErrorBox()[0].find("later"), std::string::npos);
   EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(recording->Unsaved());
 
   std::filesystem::create_directory(Path("later"));
-  StopRecording();
+  Stop();
   EXPECT_EQ(ReadEvents(Path("later/rec.mcr")).size(), 1u);
 }
 

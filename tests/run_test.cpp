@@ -1,7 +1,8 @@
 // Every state of a run against every input, through the window's handlers,
-// the engine and the emulated journal (the one every real backend uses) over
-// a fake desktop: the state each goes to, what is played, what is let go,
-// what is saved and whether the window shows.
+// the engine's sessions and an input port that plays through its timer (as
+// every backend but the journal hooks does) over a fake desktop: the state
+// each goes to, what is played, what is let go, what is saved and whether
+// the window shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +15,7 @@
 
 #include "base/keys.h"
 #include "base/window_record.h"
-#include "platform/emulated_journal.h"
+#include "platform/input_port.h"
 #include "test_support.h"
 #include "ui/main_form.h"
 
@@ -25,12 +26,18 @@ constexpr THotkey kRecordChord{true, true, true, false, 'R'};
 constexpr THotkey kPlayChord{true, true, true, false, 'P'};
 constexpr THotkey kPauseChord{true, true, true, false, vk::Space};
 
-// The desktop as the journal's backend sees it: what is sent, what is let
-// go, the playback's timer and the clock.
-class FakeDesk : public IInjector, public IClock {
+// The desktop as an input port: what is sent, what is let go, the
+// session's timer, the clock, and the sink that observes.
+class FakeDesk : public IInputPort {
  public:
-  bool SetCapture(Capture) override { return true; }
-  std::optional<unsigned> Inject(const TEventMsg& event) override {
+  bool Observe(IInputSink* observer, Watch what) override {
+    if (what != Watch::None)
+      sink = observer;
+    else if (observer == nullptr || observer == sink)
+      sink = nullptr;
+    return true;
+  }
+  std::optional<unsigned> Send(const TEventMsg& event) override {
     if (!IsKeyMessage(event.message)) return std::nullopt;
     sent.push_back(event);
     return VirtualKeyOfRecord(event.paramL);
@@ -40,11 +47,12 @@ class FakeDesk : public IInjector, public IClock {
     released.push_back(VirtualKeyOfRecord(pressed.paramL));
     return VirtualKeyOfRecord(pressed.paramL);
   }
-  void ArmTimerAt(std::int64_t due) override { armed = due; }
+  void ArmTimer(std::int64_t due) override { armed = due; }
   void DisarmTimer() override { armed.reset(); }
   void Beep(unsigned) override {}
-  std::int64_t Milliseconds() override { return now; }
+  std::int64_t Now() override { return now; }
 
+  IInputSink* sink = nullptr;
   std::int64_t now = 1000;
   std::optional<std::int64_t> armed;
   std::vector<TEventMsg> sent;
@@ -92,16 +100,14 @@ class RunTableTest : public testing::EngineTest {
   }
   void TearDown() override {
     form.reset();
-    journal.reset();
     EngineTest::TearDown();
   }
 
   void Begin(bool handsOff, bool followWindows = false) {
-    ResetJournalState();
+    form.reset();  // the sessions of the last go with its window
     desk = FakeDesk{};
-    journal = std::make_unique<EmulatedJournal>(desk, desk, nullptr, 0x100);
     platform::Services services = platform::Current();
-    services.hooks = journal.get();
+    services.input = &desk;
     sim.windows.windows.clear();
     services.windows = followWindows ? &sim.windows : nullptr;
     platform::Install(services);
@@ -135,13 +141,15 @@ class RunTableTest : public testing::EngineTest {
     while (desk.armed && *desk.armed <= end) {
       desk.now = std::max(desk.now, *desk.armed);
       desk.armed.reset();
-      journal->OnTimer();
+      if (desk.sink != nullptr) desk.sink->Timer();
     }
     desk.now = end;
   }
 
   // The person's key on the desktop, as the backend reports it.
-  void Person(std::uint8_t key, bool down) { journal->KeyObserved(key, key, down, false); }
+  void Person(std::uint8_t key, bool down) {
+    if (desk.sink != nullptr) desk.sink->Key(key, key, down, false);
+  }
   void PersonChord(const THotkey& chord) {
     for (std::uint8_t key : {vk::LControl, vk::LMenu, vk::LShift, chord.key}) Person(key, true);
     for (std::uint8_t key : {chord.key, vk::LShift, vk::LMenu, vk::LControl}) Person(key, false);
@@ -231,7 +239,6 @@ class RunTableTest : public testing::EngineTest {
   std::int64_t localNow = kDay + (14LL * 60 + 30) * 60 * 1000;
 
   FakeDesk desk;
-  std::unique_ptr<EmulatedJournal> journal;
   std::unique_ptr<TForm1> form;
   ManualTimer timer;
 };
@@ -373,11 +380,11 @@ TEST_F(RunTableTest, ARecordingKeepsNoneOfKestrowsOwnChords) {
       Begin(false);
       form->RecordButtonClick();
       auto record = [&](std::uint32_t message, std::uint8_t key) {
-        journal->Captured(TEventMsg{message, key, 1, static_cast<std::uint32_t>(desk.now), 0});
+        if (desk.sink != nullptr) desk.sink->Captured(TEventMsg{message, key, 1, static_cast<std::uint32_t>(desk.now), 0});
       };
       record(wm::KeyDown, 'H');
       record(wm::KeyUp, 'H');
-      // What the person presses reaches the recording as it reaches the journal's watch.
+      // What the person presses reaches the recording as it reaches the port's watch.
       std::vector<std::uint8_t> keys;
       if (input == Input::CtrlBreak) keys = {vk::LControl, vk::Cancel};
       else if (input == Input::CtrlEsc) keys = {vk::LControl, vk::Escape};

@@ -1,5 +1,5 @@
 // Shared fixture: the simulated system installed as the platform, with
-// dialogs answered from queues, a fresh journal engine, and a scratch
+// dialogs answered from queues, the sessions a test starts, and a scratch
 // directory for macro files.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,11 +32,12 @@ class SimDesk : public sim::SimSystem, public IDialogs {
   void InstallAsPlatform() {
     sim::SimSystem::InstallAsPlatform();
     ui::InstallDialogs(this);
-    SetWarningDialog([this](const std::string& text) { ShowMessageOk(text, TMsgDlgType::Warning); });
   }
-  ~SimDesk() override {
-    SetWarningDialog(nullptr);
-    ui::InstallDialogs(nullptr);
+  ~SimDesk() override { ui::InstallDialogs(nullptr); }
+
+  // A recording's capacity warning, as the window shows it: a warning box.
+  std::function<void(const std::string&)> WarningDialog() {
+    return [this](const std::string& text) { ShowMessageOk(text, TMsgDlgType::Warning); };
   }
 
   void ShowMessageOk(const std::string& text, TMsgDlgType type) override {
@@ -162,7 +164,6 @@ class SimDesk : public sim::SimSystem, public IDialogs {
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetJournalState();
     sim.InstallAsPlatform();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir = std::filesystem::temp_directory_path() / "kestrow-tests" /
@@ -171,12 +172,11 @@ class EngineTest : public ::testing::Test {
     std::filesystem::create_directories(dir);
   }
 
+  // The sessions end (a recording is written) before the scratch
+  // directory goes.
   void TearDown() override {
-    try {
-      ReleaseMacroBuffers();
-    } catch (...) {
-    }
-    ResetJournalState();
+    playback.reset();
+    recording.reset();
     std::filesystem::remove_all(dir);
   }
 
@@ -206,6 +206,10 @@ class EngineTest : public ::testing::Test {
 
   SimDesk sim;
   std::filesystem::path dir;
+  // The sessions a test started, kept as the program's run keeps its own;
+  // after the simulated system, so that they end before it goes.
+  std::unique_ptr<TPlayback> playback;
+  std::unique_ptr<TRecording> recording;
 };
 
 }  // namespace kestrow::testing

@@ -210,8 +210,8 @@ std::string ErrorLines(const std::string& message) {
   return lines;
 }
 
-void FollowWindowsAsAsked(bool on, std::uint32_t waitSeconds, const TWriteText& err) {
-  SetFollowWindows(on, waitSeconds * 1000);
+void FollowWindowsAsAsked(TGestrel& gestrel, bool on, std::uint32_t waitSeconds, const TWriteText& err) {
+  gestrel.SetFollowWindows(on, waitSeconds * 1000);
   if (on && platform::DesktopWindows() == nullptr && err) err(ErrorLine(kNoWindowsNote));
 }
 

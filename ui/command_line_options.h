@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/version.h"
+#include "component/gestrel.h"
 #include "platform/path_style.h"
 
 namespace kestrow {
@@ -99,7 +100,7 @@ std::string ErrorLines(const std::string& message);
 // For --play and --record: follows windows or not (`on`, as asked), waiting
 // for one `waitSeconds` at most; says kNoWindowsNote on `err` where it was
 // asked for and the input system sees no windows.
-void FollowWindowsAsAsked(bool on, std::uint32_t waitSeconds, const TWriteText& err);
+void FollowWindowsAsAsked(TGestrel& gestrel, bool on, std::uint32_t waitSeconds, const TWriteText& err);
 
 // Carries out what needs no window and no input (wrong arguments, --help,
 // --version, --unregister) and returns the exit code: 0 done, 1 an error

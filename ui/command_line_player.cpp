@@ -37,8 +37,8 @@ TCommandLinePlayer::~TCommandLinePlayer() {
 
 void TCommandLinePlayer::Start(const TSettings& settings) {
   run_.Hotkeys = settings.Hotkeys;
-  SetMinimumHold(settings.MinimumHold);
-  FollowWindowsAsAsked(followWindows_, settings.WindowWait, err_);
+  gestrel_.PlaybackOptions.minimumHold = settings.MinimumHold;
+  FollowWindowsAsAsked(gestrel_, followWindows_, settings.WindowWait, err_);
   if (followWindows_ && !settings.WindowWaitProblem.empty() && err_) err_(ErrorLine(settings.WindowWaitProblem));
   // The window open beside this run learns of it: its hotkeys start
   // nothing while the run lasts.
@@ -52,7 +52,7 @@ void TCommandLinePlayer::Start(const TSettings& settings) {
     if (!MacroFileExists(name)) return Finish(kError, MacroNotFoundText(file, name));
   }
   if (files_.empty()) return Finish(kFinished);
-  platform::Hooks().SetStopOnInput(stopOnInput_);
+  gestrel_.PlaybackOptions.stopOnInput = stopOnInput_;
   std::vector<TRunEntry> entries;
   for (const std::string& file : files_) entries.push_back({file, 1, std::nullopt});
   try {

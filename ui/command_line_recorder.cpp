@@ -22,13 +22,12 @@ TCommandLineRecorder::TCommandLineRecorder(const TCommandLine& line, TWriteText 
     if (end == TRunEnd::NothingRecorded) return Finish(kError, message);
     Finish(kWritten);
   };
-  SetWarningDialog([this](const std::string& text) {
+  gestrel_.RecordingOptions.warn = [this](const std::string& text) {
     if (err_) err_(ErrorLine(text));
-  });
+  };
 }
 
 TCommandLineRecorder::~TCommandLineRecorder() {
-  SetWarningDialog(nullptr);
   if (IGlobalHotkeys* host = platform::GlobalHotkeys()) {
     host->UnregisterAll();
     host->OnHotkey = nullptr;
@@ -37,7 +36,7 @@ TCommandLineRecorder::~TCommandLineRecorder() {
 
 void TCommandLineRecorder::Start(const TSettings& settings) {
   run_.Hotkeys = settings.Hotkeys;
-  FollowWindowsAsAsked(followWindows_, settings.WindowWait, err_);
+  FollowWindowsAsAsked(gestrel_, followWindows_, settings.WindowWait, err_);
   // The window open beside this run learns of it: its hotkeys start
   // nothing while the run lasts.
   MarkCommandLineRun();
@@ -57,7 +56,7 @@ void TCommandLineRecorder::Start(const TSettings& settings) {
   stopHotkey += ')';
   const bool hotkey = !stop.Off() && platform::GlobalHotkeys() != nullptr && said.find(stopHotkey) == std::string::npos;
   if (err_)
-    err_(ErrorLine("recording into \"" + ShownName(CurrentMacroFile()) + "\" until " +
+    err_(ErrorLine("recording into \"" + ShownName(gestrel_.Recording()->MacroFile()) + "\" until " +
                    (hotkey ? FormatHotkey(stop) + " (the Record/Stop hotkey), " : std::string()) +
                    "Ctrl+Break, Ctrl+Esc, or Ctrl+C " +
                    (kNativePathStyle == PathStyle::Windows ? "in this console" : "here (SIGINT or SIGTERM)")));
@@ -87,12 +86,13 @@ void TCommandLineRecorder::Stop() {
 void TCommandLineRecorder::Fail(const std::string& message) {
   if (done_) return;
   std::string said = FirstLine(message);
-  if (RecordingUnsaved()) {
+  if (gestrel_.Recording() != nullptr && gestrel_.Recording()->Unsaved()) {
     // Written there, it ends as recordings do, but the run has failed.
     const auto ended = std::exchange(run_.OnEnd, nullptr);
     try {
       said += "; the recording was saved to the recovery file " +
-              SaveToRecoveryFile([this](const std::string& name) { run_.SaveRecordingAs(name); });
+              SaveToRecoveryFile(gestrel_.Recording()->MacroFile(),
+                                 [this](const std::string& name) { run_.SaveRecordingAs(name); });
     } catch (const std::exception& e) {
       said += "; the recording could not be saved anywhere: " + FirstLine(e.what());
     }

@@ -38,6 +38,8 @@ class TCommandLineRecorder {
   void Fail(const std::string& message);
 
   bool Done() const { return done_; }
+  // The component it drives, and through it the session it started last.
+  const TGestrel& Gestrel() const { return gestrel_; }
   int ExitCode() const { return exitCode_; }
 
  private:

@@ -256,7 +256,6 @@ std::string DropDuplicateHotkeys(THotkeys& hotkeys) {
 std::string TakeHotkeys(THotkeys& hotkeys, std::function<void(THotkeyAction)> pressed, THotkeysFor who,
                         const std::string& settingsFile, std::vector<THeldHotkey>* held) {
   std::string said = DropDuplicateHotkeys(hotkeys);
-  platform::Hooks().SetHotkeyChords(HotkeyChords(hotkeys));
   if (held != nullptr) held->clear();
   IGlobalHotkeys* host = platform::GlobalHotkeys();
   if (host == nullptr) return said;

@@ -1,5 +1,6 @@
 #include "ui/lost_machine.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -17,6 +18,8 @@
 namespace kestrow {
 namespace {
 
+std::atomic<TRecording*> recordingToSave{nullptr};
+
 std::string LocalStamp() {
   const std::tm local = LocalTimeNow();
   char text[32];
@@ -25,6 +28,9 @@ std::string LocalStamp() {
 }
 
 }  // namespace
+
+void SetRecordingToSave(TRecording* recording) { recordingToSave = recording; }
+TRecording* RecordingToSave() { return recordingToSave; }
 
 std::string FirstLine(const std::string& message) { return message.substr(0, message.find_first_of("\r\n")); }
 
@@ -44,8 +50,7 @@ std::string RecoveryFileName(const std::string& folder, const std::string& macro
   return name;
 }
 
-std::string SaveToRecoveryFile(const std::function<void(const std::string&)>& saveAs) {
-  const std::string macroFile = CurrentMacroFile();
+std::string SaveToRecoveryFile(const std::string& macroFile, const std::function<void(const std::string&)>& saveAs) {
   std::vector<std::string> folders;
   const std::string userFolder = platform::Environment().UserSettingsFolder();
   if (!userFolder.empty() && platform::Files().CreateFolder(userFolder)) folders.push_back(userFolder);
@@ -64,19 +69,25 @@ std::string SaveToRecoveryFile(const std::function<void(const std::string&)>& sa
 
 void EndWithLostMachine(const char* why, const std::vector<TEventMsg>& unread) {
   std::string message = std::string("kestrow: ") + why;
-  const std::string file = CurrentMacroFile();
+  TRecording* recording = RecordingToSave();
+  if (recording == nullptr) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::_Exit(1);
+  }
+  const std::string file = recording->MacroFile();
   try {
-    const std::int32_t saved = SaveRecordingOfLostMachine(unread);
-    if (saved >= 0 && EmptyRecordingKeptFile())
+    const std::int32_t saved = recording->SaveOfLostMachine(unread);
+    if (saved >= 0 && recording->EmptyKeptFile())
       message += "; nothing was recorded, and " + ShownText(file) + " is kept as it was";
     else if (saved >= 0)
       message += "; the " + std::to_string(saved) + " events recorded so far were saved to " + ShownText(file);
   } catch (const std::exception& e) {
     // Kept: its own file cannot be written.
-    const std::int32_t count = EventsRecorded();
+    const std::int32_t count = recording->EventsRecorded();
     message += "; " + FirstLine(e.what());
     try {
-      const std::string recovery = SaveToRecoveryFile(SaveRecordingAs);
+      const std::string recovery =
+          SaveToRecoveryFile(file, [recording](const std::string& name) { recording->SaveAs(name); });
       message += "; the " + std::to_string(count) + " events recorded so far were saved to the recovery file " +
                  ShownText(recovery);
     } catch (const std::exception& failure) {
@@ -88,7 +99,8 @@ void EndWithLostMachine(const char* why, const std::vector<TEventMsg>& unread) {
 }
 
 void SaveRecordingAtExit() {
-  if (CurrentSession() != JournalSession::Recording) return;
+  TRecording* recording = RecordingToSave();
+  if (recording == nullptr || recording->Written()) return;
   EndWithLostMachine("the program is ending during a recording (the display or the session went away)", {});
 }
 

@@ -13,6 +13,15 @@
 
 namespace kestrow {
 
+class TRecording;
+
+// The recording the program's end saves: the run registers each one it
+// starts (ui/run.h), and takes it back before it goes; none, nothing is
+// saved. The program's end may come on any thread, while the run's owner
+// is no longer reachable: this is where it finds the recording.
+void SetRecordingToSave(TRecording* recording);
+TRecording* RecordingToSave();
+
 // Saves the recording with `unread` (the input the system had reported and
 // the recording not yet had), tells why and where on standard error, and
 // ends the program.
@@ -29,12 +38,12 @@ void SaveRecordingAtExit();
 // name cut short where the whole would be longer than a folder takes.
 std::string RecoveryFileName(const std::string& folder, const std::string& macroFile);
 
-// Writes the recording that is running or kept, whose own file could not
-// be written, to a recovery file through `saveAs` (which writes it under
-// the name it is given, or throws): in the person's settings folder (made
-// when needed), else in the current folder. Returns the file's name; throws
-// the last failure when neither can be written.
-std::string SaveToRecoveryFile(const std::function<void(const std::string&)>& saveAs);
+// Writes the recording meant for `macroFile` that is running or kept,
+// whose own file could not be written, to a recovery file through `saveAs`
+// (which writes it under the name it is given, or throws): in the person's
+// settings folder (made when needed), else in the current folder. Returns
+// the file's name; throws the last failure when neither can be written.
+std::string SaveToRecoveryFile(const std::string& macroFile, const std::function<void(const std::string&)>& saveAs);
 
 // The first line of an error's message (the rest tells a person at the
 // window what to do next).

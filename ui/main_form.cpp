@@ -61,7 +61,9 @@ TForm1::TForm1()
   };
   StringGrid1.OnSelectCell = [this](int col, int row, bool& canSelect) { StringGrid1SelectCell(col, row, canSelect); };
   StringGrid1.OnKeyDown = [this](std::uint16_t& key) { StringGrid1KeyDown(key); };
-  SetWarningDialog([](const std::string& text) { ui::Dialogs().ShowMessageOk(text, TMsgDlgType::Warning); });
+  FGestrel.RecordingOptions.warn = [](const std::string& text) {
+    ui::Dialogs().ShowMessageOk(text, TMsgDlgType::Warning);
+  };
 }
 
 TForm1::~TForm1() {
@@ -80,12 +82,14 @@ TForm1::~TForm1() {
       SaveForRecovery("the window closed during a recording", e.what());
     }
   }
-  try {
-    ReleaseMacroBuffers();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "kestrow: %s\n", FirstLine(e.what()).c_str());
+  // One kept because its file could not be written is tried once more.
+  if (TRecording* recording = FGestrel.Recording(); recording != nullptr && !recording->Written()) {
+    try {
+      recording->Stop();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "kestrow: %s\n", FirstLine(e.what()).c_str());
+    }
   }
-  SetWarningDialog(nullptr);
 }
 
 void TForm1::Changed() {
@@ -186,7 +190,7 @@ void TForm1::FormCloseQuery(bool& CanClose) {
 
 bool TForm1::SaveRecordingElsewhere(const std::string& failure, TOnCancel onCancel) {
   ui::Dialogs().ShowMessageOk(failure + "\rThe recording is not lost: choose where to save it.", TMsgDlgType::Warning);
-  std::string file = CurrentMacroFile();
+  std::string file = RecordingFile();
   for (;;) {
     // The session may have ended while a box was open, the recording saved.
     if (!Run.Recording()) return true;
@@ -204,7 +208,8 @@ bool TForm1::SaveRecordingElsewhere(const std::string& failure, TOnCancel onCanc
   if (onCancel == TOnCancel::KeepWindow) return false;  // the window stays, and so does the recording
   const std::int32_t count = EventsRecorded();
   try {
-    const std::string recovery = SaveToRecoveryFile([this](const std::string& name) { Run.SaveRecordingAs(name); });
+    const std::string recovery =
+        SaveToRecoveryFile(RecordingFile(), [this](const std::string& name) { Run.SaveRecordingAs(name); });
     SetButtons(-1, 0, 1);
     Changed();
     // Whole, however long: the person is to find it.
@@ -225,7 +230,8 @@ void TForm1::SaveForRecovery(const std::string& why, const std::string& failure)
   std::string message = "kestrow: " + why + ": " + FirstLine(failure);
   const std::int32_t count = EventsRecorded();
   try {
-    const std::string file = SaveToRecoveryFile([this](const std::string& name) { Run.SaveRecordingAs(name); });
+    const std::string file =
+        SaveToRecoveryFile(RecordingFile(), [this](const std::string& name) { Run.SaveRecordingAs(name); });
     message += "; the " + std::to_string(count) + " events recorded were saved to the recovery file " + ShownText(file);
   } catch (const std::exception& e) {
     message += "; the recording could not be saved anywhere: " + FirstLine(e.what());
@@ -244,9 +250,9 @@ void TForm1::SetSpeed(double speed) {
 void TForm1::ReadSpeed() {
   Settings.Read();
   SetSpeed(Settings.Speed);
-  SetMinimumHold(Settings.MinimumHold);
-  platform::Hooks().SetStopOnInput(StopOnInput);
-  SetFollowWindows(FollowWindows, Settings.WindowWait * 1000);
+  FGestrel.PlaybackOptions.minimumHold = Settings.MinimumHold;
+  FGestrel.PlaybackOptions.stopOnInput = StopOnInput;
+  FGestrel.SetFollowWindows(FollowWindows, Settings.WindowWait * 1000);
   if (FollowWindows) SayWindowWaitProblem();
 }
 
@@ -257,7 +263,7 @@ void TForm1::SayWindowWaitProblem() {
 void TForm1::StopOnInput1Click() {
   const bool on = !StopOnInput;
   StopOnInput = on;
-  platform::Hooks().SetStopOnInput(on);
+  FGestrel.PlaybackOptions.stopOnInput = on;
   Changed();
   Settings.WriteStopOnInput(on);
 }
@@ -265,7 +271,7 @@ void TForm1::StopOnInput1Click() {
 void TForm1::FollowWindows1Click() {
   const bool on = !FollowWindows;
   FollowWindows = on;
-  SetFollowWindows(on, Settings.WindowWait * 1000);
+  FGestrel.SetFollowWindows(on, Settings.WindowWait * 1000);
   Changed();
   Settings.WriteFollowWindows(on);
   if (on) SayWindowWaitProblem();
@@ -308,27 +314,29 @@ void TForm1::HotkeyPressed(THotkeyAction action) {
   // hotkeys start nothing into it (Ctrl+Break and Ctrl+Esc end it).
   if (Run.State() == TRunState::Idle && CommandLineRunBesideWindow()) return;
   const bool recording = Run.Recording();
-  bool took = false;
+  THotkeyVerdict verdict = THotkeyVerdict::None;
   try {
-    took = Run.Hotkey(action);
+    verdict = Run.Hotkey(action);
   } catch (const Exception& e) {
     if (!recording || !Run.Recording()) throw;
     // The recording's file cannot be written: as at the Stop button.
     SaveRecordingElsewhere(FirstLine(e.what()), TOnCancel::Recover);
     return;
   }
-  if (took) {
-    if (action == THotkeyAction::RecordStop && !Run.Recording()) SetButtons(-1, 0, 1);
-    Changed();
-    return;
-  }
-  // Nothing runs: a hotkey does what its button could do now.
-  if (action == THotkeyAction::RecordStop && RecordButton.Enabled) {
-    RecordButtonClick();
-    // The chord that started it is let go just after the start.
-    DropStartKeys(HotkeyKeys(Hotkeys[static_cast<std::size_t>(THotkeyAction::RecordStop)]));
-  } else if (action == THotkeyAction::PlayStop && PlayButton.Enabled) {
-    PlayButtonClick();
+  switch (verdict) {
+    case THotkeyVerdict::Taken:
+      if (action == THotkeyAction::RecordStop && !Run.Recording()) SetButtons(-1, 0, 1);
+      Changed();
+      return;
+    // Nothing runs: the hotkey does what its button could do now.
+    case THotkeyVerdict::Record:
+      if (RecordButton.Enabled) RecordButtonClick(TRecordingStart::Hotkey);
+      return;
+    case THotkeyVerdict::Play:
+      if (PlayButton.Enabled) PlayButtonClick();
+      return;
+    case THotkeyVerdict::None:
+      return;
   }
 }
 
@@ -496,7 +504,7 @@ void TForm1::StopRecordingFor(const std::string& command) {
   if (!Run.Recording()) return;
   StopButtonClick();
   if (Run.Recording()) throw Exception("The recording could not be saved: " + command + " waits for it.");
-  ui::Dialogs().ShowMessageOk("The recording was stopped and saved to " + ShownName(CurrentMacroFile()) + " before " +
+  ui::Dialogs().ShowMessageOk("The recording was stopped and saved to " + ShownName(RecordingFile()) + " before " +
                                   command + ".",
                               TMsgDlgType::Information);
 }
@@ -520,7 +528,15 @@ void TForm1::StartListWith(const std::string& FileName) {
   Changed();
 }
 
-void TForm1::RecordButtonClick() {
+std::string TForm1::RecordingFile() const {
+  return FGestrel.Recording() != nullptr ? FGestrel.Recording()->MacroFile() : std::string();
+}
+
+std::int32_t TForm1::EventsRecorded() const {
+  return FGestrel.Recording() != nullptr ? FGestrel.Recording()->EventsRecorded() : 0;
+}
+
+void TForm1::RecordButtonClick(TRecordingStart how) {
   const TControlState before[] = {RecordButton, StopButton, PlayButton};
   SetButtons(0, 1, 0);
   Changed();
@@ -528,7 +544,7 @@ void TForm1::RecordButtonClick() {
   startFailure_.clear();
   recordStarting_ = true;
   try {
-    Run.Record(StringGrid1.Cells(TPlaylist::kColFile, StringGrid1.Row()));
+    Run.Record(StringGrid1.Cells(TPlaylist::kColFile, StringGrid1.Row()), how);
   } catch (const std::exception& e) {
     recordStarting_ = false;
     RecordButton = before[0];

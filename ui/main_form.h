@@ -121,7 +121,8 @@ class TForm1 {
   // why in one message: the input system's own word on it where it gave
   // one (InputSystemError), with its fix, else the engine's, and where no
   // fix is given, how `kestrow --doctor` tells one.
-  void RecordButtonClick();
+  // The Record button, or the Record/Stop hotkey with nothing running.
+  void RecordButtonClick(TRecordingStart how = TRecordingStart::Button);
   void StopButtonClick();
   // What the input system reports going wrong, as the view hears it. While
   // a Record starts, it is the cause that start's message names: taken
@@ -269,6 +270,9 @@ class TForm1 {
   bool recordingShown_ = false;  // the run is a recording, as the buttons show it
   bool sessionEnded_ = false;
   bool recordStarting_ = false;  // inside RecordButtonClick's start
+  // The file of the recording started last, and the events it holds.
+  std::string RecordingFile() const;
+  std::int32_t EventsRecorded() const;
   std::string startFailure_;     // what the input system said meanwhile
   // Another start's files, waiting for the end of the run or recording, or
   // of the window's creation.

@@ -10,7 +10,9 @@
 #include "base/shown_text.h"
 #include "engine/journal.h"
 #include "engine/macro_file.h"
+#include "engine/person_input.h"
 #include "platform/platform.h"
+#include "ui/lost_machine.h"
 
 namespace kestrow {
 namespace {
@@ -47,6 +49,7 @@ TRun::TRun(TGestrel& gestrel) : gestrel_(gestrel) {
 }
 
 TRun::~TRun() {
+  if (gestrel_.Recording() != nullptr && RecordingToSave() == gestrel_.Recording()) SetRecordingToSave(nullptr);
   if (Timer != nullptr && (state_ == TRunState::Waiting || state_ == TRunState::WaitPaused)) Timer->Stop();
   gestrel_.OnPlayEnded = gestrel_.OnPlayCancelled = gestrel_.OnRecordEnded = gestrel_.OnRecordCancelled = nullptr;
   gestrel_.OnPlay = nullptr;
@@ -69,6 +72,7 @@ void TRun::Play(std::vector<TRunEntry> entries, std::int32_t loops) {
   if (state_ != TRunState::Idle) return;
   entries_ = std::move(entries);
   loops_ = std::max<std::int32_t>(1, loops);
+  sent_ = std::make_shared<TSentInput>();  // one for the run's playbacks and waits
   pass_ = 1;
   index_ = 0;
   repeat_ = 0;
@@ -116,31 +120,20 @@ void TRun::Advance() {
 
 void TRun::PlayNow() {
   state_ = TRunState::Playing;
-  bool started = false;
-  gestrel_.OnPlay = [&started] { started = true; };
+  cancelWatch_.reset();  // the playback watches for the cancel itself
   gestrel_.SetMacroName(entries_[index_].file);
-  try {
-    gestrel_.Play();
-  } catch (...) {
-    gestrel_.OnPlay = nullptr;
-    throw;
-  }
-  gestrel_.OnPlay = nullptr;
-  if (!started) return Finish(TRunEnd::Stopped);  // the component did not take the request
+  // With hands off, the hotkeys' chords are no input of the person's.
+  gestrel_.PlaybackOptions.hotkeys = HotkeyChords(Hotkeys);
+  gestrel_.PlaybackOptions.sent = sent_;
+  if (!gestrel_.Play()) return Finish(TRunEnd::Stopped);  // the component did not take the request
   Changed();
 }
 
 void TRun::LeavePlayback() {
-  if (CurrentSession() != JournalSession::Playback) return;
-  ++abandoned_;
-  CancelPlayback();  // its cancelled-notification is passed over
+  gestrel_.Leave();  // its notifications are told no more
 }
 
 void TRun::GestrelPlayEnded() {
-  if (abandoned_ > 0) {
-    --abandoned_;
-    return;
-  }
   if (state_ == TRunState::Playing || state_ == TRunState::Paused) AdvanceOrFail();
 }
 
@@ -153,12 +146,8 @@ void TRun::AdvanceOrFail() {
 }
 
 void TRun::PlayCancelled() {
-  if (abandoned_ > 0) {
-    --abandoned_;
-    return;
-  }
   if (state_ != TRunState::Playing && state_ != TRunState::Paused) return;
-  const std::string missing = WindowNotFound();
+  const std::string missing = gestrel_.Playback() != nullptr ? gestrel_.Playback()->WindowMissing() : std::string();
   if (!missing.empty()) return Finish(TRunEnd::WindowMissing, missing);
   Finish(TRunEnd::Cancelled);
 }
@@ -166,7 +155,7 @@ void TRun::PlayCancelled() {
 void TRun::Finish(TRunEnd end, const std::string& message) {
   if (Timer != nullptr && (state_ == TRunState::Waiting || state_ == TRunState::WaitPaused)) Timer->Stop();
   // Also after a wait whose entry could not start.
-  StopWatchingForCancel();
+  cancelWatch_.reset();
   hold_.reset();  // the recording's file is written (or saved elsewhere)
   state_ = TRunState::Idle;
   Changed();
@@ -185,9 +174,11 @@ void TRun::StartWait(std::int32_t secondOfDay) {
   due_ = false;
   state_ = TRunState::Waiting;
   // The person's Ctrl+Break or Ctrl+Esc ends the wait as it ends a playback.
-  WatchForCancel([this] {
-    if (state_ == TRunState::Waiting || state_ == TRunState::WaitPaused) Finish(TRunEnd::Cancelled);
-  });
+  cancelWatch_ = WatchForCancel(
+      [this] {
+        if (state_ == TRunState::Waiting || state_ == TRunState::WaitPaused) Finish(TRunEnd::Cancelled);
+      },
+      sent_);
   ArmWait();
   Changed();
 }
@@ -224,7 +215,7 @@ std::string TRun::WaitUntilText() const {
 
 // ---- Recording
 
-void TRun::Record(const std::string& file) {
+void TRun::Record(const std::string& file, TRecordingStart how) {
   if (state_ != TRunState::Idle) return;
   // Two recordings into one file would each write it, the later one
   // replacing the other without a word.
@@ -241,16 +232,23 @@ void TRun::Record(const std::string& file) {
     throw Exception("Another recording into \"" + ShownName(macroFile) +
                     "\" is running, in another Kestrow: end it first, or record into another file.");
   gestrel_.SetMacroName(file);
-  gestrel_.Record();
-  if (CurrentSession() != JournalSession::Recording) return;
+  // The recording before goes as the new one comes: the program's end
+  // saves none meanwhile.
+  if (RecordingToSave() == gestrel_.Recording()) SetRecordingToSave(nullptr);
+  if (!gestrel_.Record()) return;
+  SetRecordingToSave(gestrel_.Recording());
   hold_ = std::move(hold);
+  // The chord that started it is let go just after the start.
+  if (how == TRecordingStart::Hotkey)
+    gestrel_.Recording()->DropStartKeys(HotkeyKeys(Hotkeys[static_cast<std::size_t>(THotkeyAction::RecordStop)]));
   SetState(TRunState::Recording);
 }
 
 void TRun::RecordEnded() {
   if (state_ != TRunState::Recording) return;
-  if (EmptyRecordingKeptFile())
-    return Finish(TRunEnd::NothingRecorded, "Nothing was recorded: \"" + ShownName(CurrentMacroFile()) +
+  const TRecording* recording = gestrel_.Recording();
+  if (recording != nullptr && recording->EmptyKeptFile())
+    return Finish(TRunEnd::NothingRecorded, "Nothing was recorded: \"" + ShownName(recording->MacroFile()) +
                                                 "\" is kept as it was.");
   Finish(TRunEnd::Finished);
 }
@@ -262,7 +260,8 @@ void TRun::SaveRecordingAs(const std::string& file) {
 }
 
 void TRun::DropChord(THotkeyAction action) {
-  DropStopKeys(HotkeyKeys(Hotkeys[static_cast<std::size_t>(action)]));
+  if (TRecording* recording = gestrel_.Recording())
+    recording->DropStopKeys(HotkeyKeys(Hotkeys[static_cast<std::size_t>(action)]));
 }
 
 // ---- The person's inputs
@@ -274,10 +273,13 @@ void TRun::Stop(TRecordingStop why) {
     case TRunState::Recording:
       // What worked the control is not part of the macro: replayed with the
       // window hidden, that click would land on whatever lies beneath.
-      if (why == TRecordingStop::StopButton && !DropStopClick()) DropStopKeys({vk::Space, vk::Return});
-      if (why == TRecordingStop::CloseBox) DropStopClick();
+      if (TRecording* recording = gestrel_.Recording()) {
+        if (why == TRecordingStop::StopButton && !recording->DropStopClick())
+          recording->DropStopKeys({vk::Space, vk::Return});
+        if (why == TRecordingStop::CloseBox) recording->DropStopClick();
+      }
       gestrel_.Stop();  // throws when the file cannot be written: the recording is kept
-      if (CurrentSession() != JournalSession::Recording) RecordEnded();
+      RecordEnded();    // where the recording had ended already
       return;
     case TRunState::Waiting:
     case TRunState::WaitPaused:
@@ -302,27 +304,35 @@ void TRun::PauseResume() {
       ArmWait();
       return Changed();
     case TRunState::Playing:
-      PausePlayback();
-      if (PlaybackPaused()) SetState(TRunState::Paused);
+      if (TPlayback* playback = gestrel_.Playback()) {
+        playback->Pause();
+        if (playback->Paused()) SetState(TRunState::Paused);
+      }
       return;
     case TRunState::Paused:
       state_ = TRunState::Playing;  // a resume the system refuses ends the playback as cancelled
-      ResumePlayback();
+      if (TPlayback* playback = gestrel_.Playback()) playback->Resume();
       return Changed();
   }
 }
 
-bool TRun::Hotkey(THotkeyAction action) {
-  if (state_ == TRunState::Idle) return false;
+THotkeyVerdict TRun::Hotkey(THotkeyAction action) {
+  if (state_ == TRunState::Idle) {
+    // Nothing runs: a hotkey does what its button does, where the owner
+    // allows it.
+    if (action == THotkeyAction::RecordStop) return THotkeyVerdict::Record;
+    if (action == THotkeyAction::PlayStop) return THotkeyVerdict::Play;
+    return THotkeyVerdict::None;
+  }
   if (state_ == TRunState::Recording) {
     // Played back, the chord would do again what it does now.
     DropChord(action);
     if (action == THotkeyAction::RecordStop) Stop(TRecordingStop::Hotkey);
-    return true;
+    return THotkeyVerdict::Taken;
   }
   if (action == THotkeyAction::PlayStop) Stop();
   if (action == THotkeyAction::PauseResume) PauseResume();
-  return true;
+  return THotkeyVerdict::Taken;
 }
 
 void TRun::End() {
@@ -346,7 +356,7 @@ std::string TRun::StatusText() const {
       const std::string repeat =
           "repeat " + std::to_string(repeat_) + " of " + std::to_string(entries_[index_].plays);
       if (state_ == TRunState::Paused) return "Paused at " + entry + ", " + repeat + ", " + loop;
-      const std::string awaited = WindowAwaited();
+      const std::string awaited = gestrel_.Playback() != nullptr ? gestrel_.Playback()->WindowAwaited() : std::string();
       if (!awaited.empty())
         return "Waiting for the window of " + awaited + " to play " + entry + ", " + repeat + ", " + loop;
       return "Playing " + entry + ", " + repeat + ", " + loop;

@@ -27,15 +27,20 @@
 //   entry ended  -       -                -           -           next      -
 //
 // (*) a hotkey's chord is taken out of the recording, whatever it does: a
-// recording holds none of Kestrow's own chords. "Play" and "Record" in Idle
-// are the owner's to allow (a button that is enabled). A notification that
-// belongs to a playback the run has already left (stopped, cancelled) is
-// passed over. A playback that follows windows and waits for one acts on
+// recording holds none of Kestrow's own chords, neither the chord that
+// started it (TRecordingStart::Hotkey) nor the one that ends it. "Play" and
+// "Record" in Idle are the owner's to allow (a button that is enabled); the
+// Play/Stop and Record/Stop hotkeys in Idle say which of them to start
+// (THotkeyVerdict). A playback the run leaves (stopped, cancelled) is
+// destroyed at once: its notifications are told no more. A playback that follows windows and waits for one acts on
 // these inputs as while playing; when the window never comes the run ends
 // (WindowMissing, with the engine's message).
 //
 // The run holds the entries of the pass (given to Play, read anew at each
-// further pass), the plays of the entry playing and the passes left.
+// further pass), the plays of the entry playing and the passes left; the
+// session running (engine/playback.h, engine/recording.h) is the one its
+// component started last (TGestrel::Playback, TGestrel::Recording), and the
+// watch for the person's cancel during a wait is its own.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +51,7 @@
 #include <vector>
 
 #include "component/gestrel.h"
+#include "engine/journal.h"
 #include "platform/file_system.h"
 #include "ui/hotkeys.h"
 
@@ -83,6 +89,14 @@ class IRunTimer {
 // close box (its click), a hotkey (its chord), or nothing of the person's
 // (the session ending, a command that needs the recording stopped).
 enum class TRecordingStop { StopButton, CloseBox, Hotkey, Plain };
+// What started a recording: the Record button (or a menu, the command line),
+// or the Record/Stop hotkey, whose chord's keys are let go just after the
+// start and are no part of it.
+enum class TRecordingStart { Button, Hotkey };
+
+// What a hotkey does: the run took it (it acted on what runs), or, with
+// nothing running, what the owner is to start where its button allows it.
+enum class THotkeyVerdict { Taken, Play, Record, None };
 
 class TRun {
  public:
@@ -125,7 +139,7 @@ class TRun {
   // Record: a recording into `file`. Idle only; throws when it cannot start,
   // also when another recording (this program's or another copy's) is
   // recording into that very file.
-  void Record(const std::string& file);
+  void Record(const std::string& file, TRecordingStart how = TRecordingStart::Button);
   // Stop (the window's button, the tray's Stop and click, the Play/Stop
   // hotkey while running): a run ends; a recording is stopped and written
   // (throws when its file cannot be written: the recording is kept).
@@ -134,9 +148,10 @@ class TRun {
   void SaveRecordingAs(const std::string& file);
   // Pause/Resume (the tray's Pause, the hotkey).
   void PauseResume();
-  // A global hotkey. False when it does not apply to the run (Idle: the owner
-  // may start something); true when the run took it.
-  bool Hotkey(THotkeyAction action);
+  // A global hotkey: what it does (THotkeyVerdict). Idle, it starts nothing
+  // itself: the owner starts what the verdict says where its button allows
+  // it (Record with TRecordingStart::Hotkey).
+  THotkeyVerdict Hotkey(THotkeyAction action);
   // The session or the program is ending: a playback ends as cancelled, a
   // recording is stopped and written (throws as Stop does).
   void End();
@@ -194,7 +209,8 @@ class TRun {
   bool due_ = false;               // WaitPaused: the time came
   std::int64_t waitUntil_ = 0;     // local milliseconds
   std::int32_t waitSecond_ = 0;
-  int abandoned_ = 0;              // playbacks left whose end is still to be told
+  std::unique_ptr<TCancelWatch> cancelWatch_;  // a wait watches for the person's cancel
+  std::shared_ptr<TSentInput> sent_;            // what the run's playbacks sent (engine/person_input.h)
   bool ending_ = false;
   std::unique_ptr<INameHold> hold_;  // the name of the file a recording is for
 };

@@ -34,7 +34,6 @@
 namespace kestrow::evdev {
 namespace {
 
-constexpr HookHandle kJournalBase = 0x300;
 
 bool TestBit(const unsigned long* bits, unsigned bit) {
   constexpr unsigned kBits = sizeof(unsigned long) * 8;
@@ -283,13 +282,14 @@ std::string RecordAccessProblem() {
   return PlayAccessProblem();  // it moves the pointer itself while it records
 }
 
-EvdevInput::EvdevInput(TPoint extent) : extent_(extent), journal_(*this, *this, this, kJournalBase) {
+EvdevInput::EvdevInput(TPoint extent) : extent_(extent) {
   epoll_ = epoll_create1(EPOLL_CLOEXEC);
   timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   repeatTimerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-  if (epoll_ < 0 || timerFd_ < 0 || repeatTimerFd_ < 0)
+  lingerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (epoll_ < 0 || timerFd_ < 0 || repeatTimerFd_ < 0 || lingerFd_ < 0)
     throw Exception(std::string("Kestrow cannot set up its timer: ") + std::strerror(errno));
-  for (const int fd : {timerFd_, repeatTimerFd_}) {
+  for (const int fd : {timerFd_, repeatTimerFd_, lingerFd_}) {
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.fd = fd;
@@ -300,11 +300,16 @@ EvdevInput::EvdevInput(TPoint extent) : extent_(extent), journal_(*this, *this, 
 
 EvdevInput::~EvdevInput() {
   hotkeys_.onChange = nullptr;
-  journal_.ReleasePressed();
+  // The program goes away: nothing it pressed stays down.
+  try {
+    ReleaseSent();
+  } catch (const std::exception&) {
+  }
   CloseContext();
   DestroyDevices();
   if (timerFd_ >= 0) close(timerFd_);
   if (repeatTimerFd_ >= 0) close(repeatTimerFd_);
+  if (lingerFd_ >= 0) close(lingerFd_);
   if (epoll_ >= 0) close(epoll_);
 }
 
@@ -340,7 +345,7 @@ std::string EvdevInput::CannotRecord() {
   return {};
 }
 
-std::int64_t EvdevInput::Milliseconds() { return RawMilliseconds() - paused_; }
+std::int64_t EvdevInput::Now() { return RawMilliseconds() - paused_; }
 
 // An event of the last pause (the person typing while the devices were
 // being made) counts at the pause's end, as if it had waited for it.
@@ -619,6 +624,26 @@ void EvdevInput::PointerButtons(const std::vector<InputEvent>& events) {
   }
 }
 
+void EvdevInput::ReleaseSent() {
+  if (keyboard_ != nullptr) {
+    std::vector<InputEvent> up;
+    for (const unsigned key : playedDown_) up.push_back({EV_KEY, static_cast<std::uint16_t>(key), 0});
+    if (!up.empty()) {
+      up.push_back({EV_SYN, SYN_REPORT, 0});
+      Write(keyboard_, up);
+    }
+  }
+  playedDown_.clear();
+  for (PointerDevice& p : pointers_) {
+    std::vector<InputEvent> up;
+    for (const unsigned button : p.buttons) up.push_back({EV_KEY, static_cast<std::uint16_t>(button), 0});
+    p.buttons.clear();
+    if (up.empty()) continue;
+    up.push_back({EV_SYN, SYN_REPORT, 0});
+    Write(p.device, up);
+  }
+}
+
 void EvdevInput::DestroyDevices() {
   // A device's events still unread when it goes are lost to its readers:
   // the last ones (the releases at a playback's end) get a moment.
@@ -669,7 +694,28 @@ void EvdevInput::PlacePointer(TPoint at) {
 
 void EvdevInput::SetCursorPos(TPoint position) { PlacePointer(position); }
 
-// ---- IInjector
+// ---- IInputPort
+
+bool EvdevInput::Observe(IInputSink* sink, Watch what) {
+  if (what == Watch::None) {
+    if (sink != sink_) return true;  // another's watch goes on
+    sink_ = nullptr;
+    // A recording's grab of the person's devices goes at once.
+    if (capture_ == Capture::All) return SetCapture(Capture::None);
+    // The rest is kept until the loop's next turn (Process).
+    lingering_ = true;
+    itimerspec at{};
+    at.it_value.tv_nsec = 1;
+    timerfd_settime(lingerFd_, 0, &at, nullptr);
+    return true;
+  }
+  lingering_ = false;
+  // The same watch for the next sink of a run (or a pause's): the devices
+  // stay as they are, and so does the clock.
+  if (what != capture_ && !SetCapture(what)) return false;
+  sink_ = sink;
+  return true;
+}
 
 // The time spent here, making the devices, waiting for the desktop to take
 // them and opening the person's, is not counted by the program's clock: a
@@ -739,7 +785,7 @@ bool EvdevInput::ChangeCapture(Capture what) {
   return true;
 }
 
-std::optional<unsigned> EvdevInput::Inject(const TEventMsg& event) {
+std::optional<unsigned> EvdevInput::Send(const TEventMsg& event) {
   if (firstEventDue_) {
     // The playback's first event goes now. What ran since its devices were
     // made (the loop's first turn, the first run of the playback's code,
@@ -795,7 +841,7 @@ std::optional<unsigned> EvdevInput::Release(const TEventMsg& pressed) {
   return playing.key;
 }
 
-void EvdevInput::ArmTimerAt(std::int64_t due) {
+void EvdevInput::ArmTimer(std::int64_t due) {
   itimerspec at{};
   if (due > 0) {
     due += paused_;
@@ -825,6 +871,14 @@ bool EvdevInput::ControlHeld() {
   return false;
 }
 
+void EvdevInput::CtrlBreakOnOwnWindow() {
+  try {
+    if (sink_ != nullptr && capture_ == Capture::All) sink_->PersonsCancel();
+  } catch (const std::exception& e) {
+    Report(e);
+  }
+}
+
 // ---- The person's input
 
 void EvdevInput::Process() {
@@ -833,25 +887,22 @@ void EvdevInput::Process() {
     // comes before the events it cancels), then the playback's timer.
     epoll_event ready[8];
     const int count = epoll_wait(epoll_, ready, 8, 0);
-    bool input = false, timer = false, repeat = false;
+    bool input = false, timer = false, repeat = false, linger = false;
     for (int i = 0; i < count; ++i) {
       const int fd = ready[i].data.fd;
-      input = input || (fd != timerFd_ && fd != repeatTimerFd_);
+      input = input || (fd != timerFd_ && fd != repeatTimerFd_ && fd != lingerFd_);
       timer = timer || fd == timerFd_;
       repeat = repeat || fd == repeatTimerFd_;
+      linger = linger || fd == lingerFd_;
     }
     if (input) ReadInput();
     std::uint64_t n = 0;
     if (repeat && read(repeatTimerFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) RepeatTimer();
-    if (timer && read(timerFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) journal_.OnTimer();
-  } catch (const std::exception& e) {
-    Report(e);
-  }
-}
-
-void EvdevInput::Retrieved(const TMsg& msg) {
-  try {
-    journal_.Retrieved(msg);
+    if (timer && read(timerFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n) && sink_ != nullptr) sink_->Timer();
+    if (linger && read(lingerFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n) && lingering_) {
+      lingering_ = false;  // no sink came: what it observed goes
+      SetCapture(Capture::None);
+    }
   } catch (const std::exception& e) {
     Report(e);
   }
@@ -1042,21 +1093,19 @@ void EvdevInput::Key(const Input& in) {
   const Modifiers mods{held_.count(KEY_LEFTCTRL) + held_.count(KEY_RIGHTCTRL) != 0,
                        held_.count(KEY_LEFTALT) + held_.count(KEY_RIGHTALT) != 0, keypad && NumLockOn()};
   if (in.repeat) {  // a repeat is no new press of a chord nor of Ctrl+Break
-    if (capture_ != Capture::All || !journal_.Recording()) return;
-    if (const std::optional<TEventMsg> record = KeyRecordOf(in.code, true, mods, in.time)) journal_.Captured(*record);
+    if (capture_ != Capture::All || sink_ == nullptr) return;
+    if (const std::optional<TEventMsg> record = KeyRecordOf(in.code, true, mods, in.time)) sink_->Captured(*record);
     return;
   }
   hotkeys_.Key(in.code, in.down, held_);
   if (capture_ == Capture::None) return;
-  // The record first: the journal may end the recording on this very key
-  // (Ctrl+Break), and the key that ends it is left out.
   const std::optional<TEventMsg> record = KeyRecordOf(in.code, in.down, mods, in.time);
-  journal_.KeyObserved(in.code, scan ? posix::UsVirtualKeyOf(*scan) : 0, in.down, false);
-  if (capture_ == Capture::All && journal_.Recording() && record) journal_.Captured(*record);
+  if (sink_ != nullptr) sink_->Key(in.code, scan ? posix::UsVirtualKeyOf(*scan) : 0, in.down, false);
+  if (capture_ == Capture::All && sink_ != nullptr && record) sink_->Captured(*record);
 }
 
 void EvdevInput::Pointer(const Input& in) {
-  const bool recording = capture_ == Capture::All && journal_.Recording();
+  const bool recording = capture_ == Capture::All && sink_ != nullptr;
   const TPoint before{static_cast<int>(std::lround(x_)), static_cast<int>(std::lround(y_))};
   switch (in.type) {
     case LIBINPUT_EVENT_POINTER_MOTION:
@@ -1071,7 +1120,8 @@ void EvdevInput::Pointer(const Input& in) {
           lastX_ = in.dx;
           lastY_ = in.dy;
         }
-        if (dx != 0 || dy != 0) journal_.PointerMoved(static_cast<int>(std::lround(dx)), static_cast<int>(std::lround(dy)));
+        if ((dx != 0 || dy != 0) && sink_ != nullptr)
+          sink_->PointerMoved(static_cast<int>(std::lround(dx)), static_cast<int>(std::lround(dy)));
         return;
       }
       if (!recording || !in.grabbed) return;  // a pointer the desktop moves itself
@@ -1085,18 +1135,18 @@ void EvdevInput::Pointer(const Input& in) {
       const TPoint at{static_cast<int>(std::lround(x_)), static_cast<int>(std::lround(y_))};
       if (at == before) return;
       PointerFrame(at, {});
-      journal_.Captured(MoveRecord(at, in.time));
+      sink_->Captured(MoveRecord(at, in.time));
       return;
     }
     case LIBINPUT_EVENT_POINTER_BUTTON: {
       if (!SeatChange(in.down, in.seatCount)) return;  // held on another device as well
       if (capture_ == Capture::KeysAndPointer) {
-        if (const int button = ButtonOfCode(in.code)) journal_.ButtonObserved(button, in.down, false);
+        if (const int button = ButtonOfCode(in.code); button != 0 && sink_ != nullptr) sink_->Button(button, in.down, false);
         return;
       }
       if (!recording) return;
       if (in.grabbed) PointerButtons({{EV_KEY, static_cast<std::uint16_t>(in.code), in.down ? 1 : 0}});
-      if (const std::optional<TEventMsg> record = ButtonRecord(in.code, in.down, before, in.time)) journal_.Captured(*record);
+      if (const std::optional<TEventMsg> record = ButtonRecord(in.code, in.down, before, in.time)) sink_->Captured(*record);
       return;
     }
     default: {  // the wheels
@@ -1111,8 +1161,8 @@ void EvdevInput::Pointer(const Input& in) {
           if (!pointers_.empty()) Write(pointers_[pointerAt_].device, playing.pointer);
         }
       }
-      if (in.vertical) journal_.Captured(WheelRecord(false, in.vDistance, before, in.time));
-      if (in.horizontal && journal_.Recording()) journal_.Captured(WheelRecord(true, in.hDistance, before, in.time));
+      if (in.vertical) sink_->Captured(WheelRecord(false, in.vDistance, before, in.time));
+      if (in.horizontal && sink_ != nullptr) sink_->Captured(WheelRecord(true, in.hDistance, before, in.time));
       return;
     }
   }

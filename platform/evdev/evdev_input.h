@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "base/macro_event.h"
-#include "platform/emulated_journal.h"
+#include "platform/input_port.h"
 #include "platform/evdev/device_access.h"
 #include "platform/evdev/evdev_hotkeys.h"
 #include "platform/evdev/input_translation.h"
@@ -76,7 +76,7 @@ std::vector<NodeAccess> InputDeviceNodes();
 std::string PlayAccessProblem();
 std::string RecordAccessProblem();
 
-class EvdevInput : public posix::IInputSystem, private IInjector, private IClock, private IEventSource {
+class EvdevInput : public posix::IInputSystem, private IInputPort {
  public:
   // `extent`: the desktop's size in pixels, {0, 0} when unknown (then
   // nothing that uses the pointer plays or records).
@@ -90,10 +90,10 @@ class EvdevInput : public posix::IInputSystem, private IInjector, private IClock
   void SetDesktop(TPoint extent, TPoint primaryCentre, const std::vector<TScreenArea>& outputs) override;
 
   // IInputSystem
-  IInputHooks& Hooks() override { return journal_; }
+  IInputPort& Port() override { return *this; }
   std::vector<int> FileDescriptors() const override { return {epoll_}; }
   void Process() override;
-  void Retrieved(const TMsg& msg) override;
+  void CtrlBreakOnOwnWindow() override;
   TPoint VirtualScreenSize() override { return extent_; }
   void SetCursorPos(TPoint position) override;
   bool ThroughX() const override { return false; }
@@ -107,21 +107,26 @@ class EvdevInput : public posix::IInputSystem, private IInjector, private IClock
   void CloseDevice(int fd);
 
  private:
-  // IInjector
-  bool SetCapture(Capture what) override;
-  std::optional<unsigned> Inject(const TEventMsg& event) override;
+  using Capture = IInputPort::Watch;
+  // IInputPort. Observe: the time spent making the devices, waiting for the
+  // desktop to take them and opening the person's, is not counted by the
+  // program's clock. What a sink stops observing is kept until the loop's
+  // next turn: the next playback of a run, which its predecessor's end
+  // starts at once, finds Kestrow's devices made.
+  bool Observe(IInputSink* sink, Watch what) override;
+  std::optional<unsigned> Send(const TEventMsg& event) override;
   std::optional<unsigned> Release(const TEventMsg& pressed) override;
-  void ArmTimerAt(std::int64_t due) override;
+  void ArmTimer(std::int64_t due) override;
   void DisarmTimer() override;
   void Beep(unsigned type) override;
   bool ControlHeld() override;
   // The kernel takes a press of a key that is down as nothing.
   bool ReleaseBeforePressingAgain() const override { return true; }
-  // IClock: CLOCK_MONOTONIC in milliseconds, the clock of the kernel's
-  // event times, less the time spent making Kestrow's devices.
-  std::int64_t Milliseconds() override;
-  // IEventSource
+  // CLOCK_MONOTONIC in milliseconds, the clock of the kernel's event times,
+  // less the time spent making Kestrow's devices.
+  std::int64_t Now() override;
   void Flush() override { ReadInput(); }
+  bool SetCapture(Capture what);
 
   // One input event of the person, taken out of libinput.
   struct Input {
@@ -170,6 +175,8 @@ class EvdevInput : public posix::IInputSystem, private IInjector, private IClock
   // A kernel time (microseconds) on the program's clock.
   std::uint32_t Ticks(std::uint64_t usec) const;
   void DestroyDevices();
+  // Lets go of every key and button Kestrow's devices hold down.
+  void ReleaseSent();
   void Write(libevdev_uinput* device, const std::vector<InputEvent>& events);
   void PlacePointer(TPoint at);
   void UpdateContext();
@@ -221,7 +228,9 @@ class EvdevInput : public posix::IInputSystem, private IInjector, private IClock
   double lastX_ = 0, lastY_ = 0;
   LostHandler lost_ = nullptr;
   EvdevHotkeys hotkeys_;
-  EmulatedJournal journal_;
+  IInputSink* sink_ = nullptr;  // the recording or playback observing
+  int lingerFd_ = -1;           // the loop's next turn, for what no sink observes any more
+  bool lingering_ = false;
 };
 
 }  // namespace kestrow::evdev

@@ -1,6 +1,6 @@
 // The input systems the Linux program can work with, and the one choice of
-// them at start. Each is the injector, clock and event source of the
-// emulated journal; the program's loop watches its file descriptors.
+// them at start. Each is an input port (platform/input_port.h); the
+// program's loop watches its file descriptors.
 //
 // A new input system joins by adding a case to ChooseInputSystem().
 #pragma once
@@ -14,8 +14,7 @@
 #include "platform/desktop.h"
 #include "platform/desktop_windows.h"
 #include "platform/hotkeys.h"
-#include "platform/input_hooks.h"
-#include "platform/journal_procs.h"
+#include "platform/input_port.h"
 
 namespace kestrow::posix {
 
@@ -23,16 +22,19 @@ class IInputSystem {
  public:
   virtual ~IInputSystem() = default;
 
-  // The journal engine's hooks.
-  virtual IInputHooks& Hooks() = 0;
+  // The desktop's input, for the engine.
+  virtual IInputPort& Port() = 0;
 
   // For the event loop: watch these for reading and call Process() when any
   // is readable.
   virtual std::vector<int> FileDescriptors() const = 0;
   virtual void Process() = 0;
-  // A message the toolkit's loop retrieved for the program's windows; the
-  // message hook sees it now.
-  virtual void Retrieved(const TMsg& msg) = 0;
+  // Ctrl+Break reached one of the program's own windows (the toolkit saw
+  // it): a recording ends on it as on the person's Ctrl+Break, also where
+  // the input system does not report that key itself (a window of the
+  // program's own on Wayland, the input through XWayland). Nothing else
+  // does: a playback's own Ctrl+Break may land there.
+  virtual void CtrlBreakOnOwnWindow() = 0;
 
   // The screen as the input system addresses it, and the pointer on it.
   virtual TPoint VirtualScreenSize() = 0;
@@ -50,7 +52,7 @@ class IInputSystem {
   virtual bool ThroughX() const = 0;
 
   // Called when the system goes away under the program, with what happened
-  // and the input events it had reported and the journal had not been
+  // and the input events it had reported and the recording had not been
   // handed yet; it must not return.
   using LostHandler = void (*)(const char* why, const std::vector<TEventMsg>& unread);
   virtual void OnLost(LostHandler handler) = 0;
@@ -71,7 +73,8 @@ class IInputSystem {
   }
   virtual std::string CannotRecord() { return {}; }
 
-  // Errors raised inside the engine's procedures and notifications go here.
+  // Errors raised inside the engine's sessions and their notifications go
+  // here.
   std::function<void(const std::string&)> onError;
 };
 

@@ -67,7 +67,7 @@ LinuxApp::LinuxApp(Mode mode, const InputOptions& options) {
       if (mode != Mode::Doctor) return;
     } else {
       input_ = std::move(choice.system);
-      services_.hooks = &input_->Hooks();
+      services_.input = &input_->Port();
       services_.hotkeys = input_->GlobalHotkeys();
       services_.windows = input_->DesktopWindows();
     }

@@ -9,12 +9,16 @@ namespace kestrow::sim {
 SimSystem::SimSystem(std::uint32_t startTicks) : clock_(startTicks) {}
 
 SimSystem::~SimSystem() {
+  // What the port still has installed goes before the hooks' list does (a
+  // machine lost under a recording leaves it there).
+  port.PlayItself(nullptr);
+  port.Observe(nullptr, IInputPort::Watch::None);
   if (installed_) platform::Install({});
 }
 
 void SimSystem::InstallAsPlatform() {
   platform::Services services;
-  services.hooks = this;
+  services.input = &port;
   services.desktop = this;
   services.environment = this;
   services.files = &files;

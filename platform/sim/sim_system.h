@@ -1,8 +1,9 @@
 // A deterministic simulated system for unit tests.
 //
-// It plays the part of the machine for the journal engine: a virtual tick
-// count, input events delivered to an installed recording, an installed
-// playback driven with the system's protocol (several GetNext calls for one
+// It plays the part of the machine for the engine, as Windows does where it
+// grants journal hooks, under the journal port (platform/win32/journal_port.h):
+// a virtual tick count, input events delivered to an installed recording,
+// an installed playback driven with the system's protocol (several GetNext calls for one
 // event, waits, Skip), the "pressed since the last query" key state bit, a
 // message queue retrieved through the program's message hook, the system's
 // own cancellation of a journal, beeps logged.
@@ -34,11 +35,12 @@
 #include "base/macro_event.h"
 #include "platform/ini_text.h"
 #include "platform/linux/posix_files.h"
-#include "platform/input_hooks.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_files.h"
 #include "platform/sim/sim_registry.h"
 #include "platform/sim/sim_volume.h"
+#include "platform/win32/journal_hooks.h"
+#include "platform/win32/journal_port.h"
 
 namespace kestrow::sim {
 
@@ -192,7 +194,7 @@ class SimSessionWindow : public ISessionWindow {
 // What can be installed.
 enum class Hook { Record, Playback, Watcher };
 
-class SimSystem : public IInputHooks, public IDesktop, public IEnvironment {
+class SimSystem : public IJournalHooks, public IDesktop, public IEnvironment {
  public:
   explicit SimSystem(std::uint32_t startTicks = 1000);
   ~SimSystem() override;
@@ -201,17 +203,16 @@ class SimSystem : public IInputHooks, public IDesktop, public IEnvironment {
   // again on destruction.
   void InstallAsPlatform();
 
-  // --- IInputHooks
+  // --- IJournalHooks
   HookHandle InstallJournal(JournalKind kind, IJournalProcs& procs) override;
   HookHandle InstallWatcher(IJournalProcs& procs) override;
   bool Remove(HookHandle hook) override;
   std::uint32_t GetTickCount() override { return clock_; }
   std::int16_t CancelKeyState() override;
   void MessageBeep(unsigned type) override { beeps_.push_back(type); }
-  void FlushInput() override {}
-  // What the program asked of hands off (the simulator has no person).
-  void SetStopOnInput(bool on) override { stopOnInput = on; }
-  bool stopOnInput = false;
+  // The engine's input port: the journal port over these hooks, as where
+  // Windows grants journal hooks.
+  TJournalPort port{*this};
 
   // --- IDesktop
   TPoint VirtualScreenSize() override { return screenSize; }

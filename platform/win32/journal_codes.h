@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/journal_procs.h"
+#include "platform/win32/journal_hooks.h"
 
 namespace kestrow::win32 {
 

@@ -14,7 +14,7 @@ Win32App::Win32App(Mode mode, Options options) : environment_(std::move(options.
     inputThread_.emplace(options.inputPath);
     files_.emplace();
     profile_.emplace();
-    services_.hooks = &inputThread_->Hooks();
+    services_.input = &inputThread_->Port();
     services_.inputThread = &*inputThread_;
     services_.files = &*files_;
     services_.hotkeys = &inputThread_->Hotkeys();

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_input.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/keys.h"
 #include "platform/win32/journal_codes.h"
@@ -37,10 +38,9 @@ struct PowerThrottlingState {
   ULONG Version, ControlMask, StateMask;
 };
 
-// Handles of the emulated journal: a tag bit and a running number.
-constexpr HookHandle kEmulatedTag = HookHandle(1) << 62;
-
-Win32InputHooks* instance = nullptr;
+// The hook procedures' way back to their object: one of each form runs.
+Win32Input* lowLevel = nullptr;
+Win32JournalHooks* journal = nullptr;
 
 // Hidden windows must still get precise timers while a playlist plays.
 void OptOutOfTimerThrottling() {
@@ -74,10 +74,33 @@ INPUT ToSystem(const InputRecord& r) {
   return input;
 }
 
-// The key code the low-level hook reports for an injected key record.
-std::optional<unsigned> KeyOf(const InputRecord& r) {
-  if (r.type != InputRecord::Keyboard) return std::nullopt;
-  return ReportedKey(r);
+HHOOK SetJournalHook(int type, HOOKPROC proc) {
+  HHOOK hook = ::SetWindowsHookExA(type, proc, nullptr, 0);
+  // Some systems want a module handle even for journal hooks.
+  if (hook == nullptr) hook = ::SetWindowsHookExA(type, proc, GetModuleHandleA(nullptr), 0);
+  return hook;
+}
+
+LRESULT CALLBACK PassOn(int code, WPARAM wParam, LPARAM lParam) { return ::CallNextHookEx(nullptr, code, wParam, lParam); }
+
+// The buttons a mouse record presses, and the flag that lets go of each.
+constexpr struct {
+  std::uint32_t down, up;
+} kButtonFlags[] = {{mouseeventf::LeftDown, mouseeventf::LeftUp},
+                    {mouseeventf::RightDown, mouseeventf::RightUp},
+                    {mouseeventf::MiddleDown, mouseeventf::MiddleUp},
+                    {mouseeventf::XDown, mouseeventf::XUp}};
+
+// Sent and never reported back (a key the hooks missed) is forgotten
+// beyond this many.
+constexpr std::size_t kMaxSent = 4096;
+
+// A button among the sent keys: apart from every key code.
+constexpr unsigned kButtonTag = 0x8000'0000u;
+
+bool SameKey(const InputRecord& a, const InputRecord& b) {
+  return a.type == InputRecord::Keyboard && b.type == InputRecord::Keyboard && a.ki.wVk == b.ki.wVk &&
+         a.ki.wScan == b.ki.wScan && (a.ki.dwFlags & keyeventf::ExtendedKey) == (b.ki.dwFlags & keyeventf::ExtendedKey);
 }
 
 }  // namespace
@@ -87,104 +110,92 @@ bool RunningOnWine() {
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-Win32InputHooks::Win32InputHooks(InputPath path) : path_(path), journal_(*this, *this, nullptr, kEmulatedTag) {
-  QueryPerformanceFrequency(&frequency_);
-  timer_ = CreateWaitableTimerExW(nullptr, nullptr, kCreateWaitableTimerHighResolution, TIMER_ALL_ACCESS);
-  if (timer_ == nullptr) timer_ = CreateWaitableTimerW(nullptr, FALSE, nullptr);
-  OptOutOfTimerThrottling();
-  ownerThread_ = ::GetCurrentThreadId();
-  instance = this;
+// Wine calls a journal record hook only for its own process's input, and
+// accepts a playback hook but never calls it.
+bool ChooseJournalHooks(InputPath path) {
+  if (path != InputPath::Auto) return path == InputPath::Journal;
+  if (RunningOnWine()) return false;
+  HHOOK probe = SetJournalHook(WH_JOURNALRECORD, PassOn);
+  if (probe == nullptr) return false;
+  ::UnhookWindowsHookEx(probe);
+  return true;
 }
 
-Win32InputHooks::~Win32InputHooks() {
-  for (HHOOK h : {journalRecord_, journalPlayback_, getMessage_, programGetMessage_})
-    if (h != nullptr) ::UnhookWindowsHookEx(h);
-  journal_.ReleasePressed();
-  SetCapture(Capture::None);
-  if (timer_ != nullptr) CloseHandle(timer_);
-  if (instance == this) instance = nullptr;
-}
+PreciseClock::PreciseClock() { QueryPerformanceFrequency(&frequency_); }
 
-VirtualScreen Win32InputHooks::CurrentVirtualScreen() {
-  return VirtualScreen{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                       GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-}
-
-// The performance counter in the given units per second, without overflow.
-std::int64_t Win32InputHooks::Counter(std::int64_t perSecond) const {
+std::int64_t PreciseClock::Counter(std::int64_t perSecond) const {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
   const std::int64_t f = frequency_.QuadPart;
   return now.QuadPart / f * perSecond + now.QuadPart % f * perSecond / f;
 }
 
-std::uint32_t Win32InputHooks::GetTickCount() { return static_cast<std::uint32_t>(Counter(1000)); }
+// ---- The system's journal hooks
+
+Win32JournalHooks::Win32JournalHooks() {
+  ownerThread_ = ::GetCurrentThreadId();
+  journal = this;
+}
+
+Win32JournalHooks::~Win32JournalHooks() {
+  for (HHOOK h : {journalRecord_, journalPlayback_, getMessage_, programGetMessage_})
+    if (h != nullptr) ::UnhookWindowsHookEx(h);
+  if (journal == this) journal = nullptr;
+}
 
 // The system stamps journal events with its own tick count.
-std::uint32_t Win32InputHooks::FromSystemTicks(std::uint32_t system) {
+std::uint32_t Win32JournalHooks::FromSystemTicks(std::uint32_t system) {
   return GetTickCount() - (::GetTickCount() - system);
 }
-std::uint32_t Win32InputHooks::ToSystemTicks(std::uint32_t precise) {
+std::uint32_t Win32JournalHooks::ToSystemTicks(std::uint32_t precise) {
   return ::GetTickCount() + (precise - GetTickCount());
 }
 
-// Wine calls a journal record hook only for its own process's input, and
-// accepts a playback hook but never calls it.
-bool Win32InputHooks::UseJournalHooks() const {
-  return path_ == InputPath::Journal || (path_ == InputPath::Auto && !RunningOnWine());
-}
-
-HHOOK Win32InputHooks::SetJournalHook(int type, HOOKPROC proc) {
-  HHOOK hook = ::SetWindowsHookExA(type, proc, nullptr, 0);
-  // Some systems want a module handle even for journal hooks.
-  if (hook == nullptr) hook = ::SetWindowsHookExA(type, proc, GetModuleHandleA(nullptr), 0);
-  return hook;
-}
-
-HookHandle Win32InputHooks::InstallJournal(JournalKind kind, IJournalProcs& procs) {
-  if (UseJournalHooks() && !(stopOnInput_ && kind == JournalKind::Playback && path_ != InputPath::Journal)) {
-    journalProcs_ = &procs;
-    HHOOK& hook = kind == JournalKind::Record ? journalRecord_ : journalPlayback_;
-    hook = SetJournalHook(kind == JournalKind::Record ? WH_JOURNALRECORD : WH_JOURNALPLAYBACK,
-                          kind == JournalKind::Record ? JournalRecordTrampoline : JournalPlaybackTrampoline);
+HookHandle Win32JournalHooks::InstallJournal(JournalKind kind, IJournalProcs& procs) {
+  const bool record = kind == JournalKind::Record;
+  HHOOK& hook = record ? journalRecord_ : journalPlayback_;
+  if (hook != nullptr) ::UnhookWindowsHookEx(hook);
+  (record ? recordProcs_ : playbackProcs_) = &procs;
+  hook = SetJournalHook(record ? WH_JOURNALRECORD : WH_JOURNALPLAYBACK,
+                        record ? JournalRecordTrampoline : JournalPlaybackTrampoline);
+  if (record) {
+    recording_ = hook != nullptr;
+  } else {
     playedCancelDown_ = playedCancelPressed_ = false;
-    if (kind == JournalKind::Record) nativeRecording_ = hook != nullptr;
-    if (hook != nullptr) return reinterpret_cast<HookHandle>(hook);
-    if (path_ == InputPath::Journal) return 0;
   }
-  return journal_.InstallJournal(kind, procs);
+  return reinterpret_cast<HookHandle>(hook);
 }
 
-HookHandle Win32InputHooks::InstallWatcher(IJournalProcs& procs) {
+HookHandle Win32JournalHooks::InstallWatcher(IJournalProcs& procs) {
   watcherProcs_ = &procs;
-  getMessage_ = ::SetWindowsHookExA(WH_GETMESSAGE, GetMessageTrampoline, nullptr, ::GetCurrentThreadId());
+  if (getMessage_ == nullptr)
+    getMessage_ = ::SetWindowsHookExA(WH_GETMESSAGE, GetMessageTrampoline, nullptr, ::GetCurrentThreadId());
   if (getMessage_ != nullptr && programGetMessage_ == nullptr && programThread_ != 0 &&
       programThread_ != ::GetCurrentThreadId())
     programGetMessage_ = ::SetWindowsHookExA(WH_GETMESSAGE, ProgramMessageTrampoline, nullptr, programThread_);
   return reinterpret_cast<HookHandle>(getMessage_);
 }
 
-bool Win32InputHooks::Remove(HookHandle hook) {
+bool Win32JournalHooks::Remove(HookHandle hook) {
   if (hook == 0) return false;
-  if ((hook & kEmulatedTag) != 0) return journal_.Remove(hook);
   HHOOK h = reinterpret_cast<HHOOK>(hook);
   if (h == journalRecord_) {
     journalRecord_ = nullptr;
-    nativeRecording_ = false;
-  }
-  if (h == journalPlayback_) journalPlayback_ = nullptr;
-  if (h == getMessage_) {
+    recording_ = false;
+  } else if (h == journalPlayback_) {
+    journalPlayback_ = nullptr;
+  } else if (h == getMessage_) {
     getMessage_ = nullptr;
     if (programGetMessage_ != nullptr) ::UnhookWindowsHookEx(programGetMessage_);
     programGetMessage_ = nullptr;
+  } else {
+    return false;  // not (or no longer) ours: a journal the system cancelled
   }
   return ::UnhookWindowsHookEx(h) != FALSE;
 }
 
-std::int16_t Win32InputHooks::CancelKeyState() {
-  if (journal_.Playing() || journal_.Recording()) return journal_.CancelKeyState();
-  // The system's own state; a Ctrl+Break the native playback sent is not
-  // the person's.
+std::int16_t Win32JournalHooks::CancelKeyState() {
+  // A Ctrl+Break the playback sent is not the person's.
   auto state = static_cast<std::uint16_t>(::GetAsyncKeyState(VK_CANCEL));
   if (playedCancelDown_) state &= ~0x8000u;
   if (playedCancelPressed_) state &= ~1u;
@@ -192,165 +203,25 @@ std::int16_t Win32InputHooks::CancelKeyState() {
   return static_cast<std::int16_t>(state);
 }
 
-bool Win32InputHooks::SetCapture(Capture what) {
-  HINSTANCE module = GetModuleHandleA(nullptr);
-  if (what != Capture::None && keyboardLL_ == nullptr) {
-    // Watching starts afresh from the keyboard's state: what the hooks saw
-    // of an earlier run and the loop has not handed on yet is out of date.
-    observed_.clear();
-    keyboardLL_ = ::SetWindowsHookExA(WH_KEYBOARD_LL, LowLevelKeyboardProc, module, 0);
-  }
-  // No mouse hook while playing unless hands off: it would only slow the
-  // playback down.
-  const bool mouse = what == Capture::All || what == Capture::KeysAndPointer;
-  if (mouse && mouseLL_ == nullptr) mouseLL_ = ::SetWindowsHookExA(WH_MOUSE_LL, LowLevelMouseProc, module, 0);
-  if (!mouse && mouseLL_ != nullptr) {
-    ::UnhookWindowsHookEx(mouseLL_);
-    mouseLL_ = nullptr;
-  }
-  if (what == Capture::None && keyboardLL_ != nullptr) {
-    ::UnhookWindowsHookEx(keyboardLL_);
-    keyboardLL_ = nullptr;
-    if (onSentKey) Guarded([&] { return onSentKey(0, false, false), 0; }, 0);
-  }
-  return what == Capture::None || (keyboardLL_ != nullptr && (!mouse || mouseLL_ != nullptr));
-}
-
-std::optional<TPoint> Win32InputHooks::PointerPlace() {
-  POINT at{};
-  if (!::GetCursorPos(&at)) return std::nullopt;
-  return TPoint{at.x, at.y};
-}
-
-void Win32InputHooks::DisarmTimer() { CancelWaitableTimer(timer_); }
-
-// The timer runs until the instant the counter reaches the due tick, not
-// for a delay from now, which would be late by however far into the tick
-// it is armed.
-void Win32InputHooks::ArmTimerAt(std::int64_t due) {
-  const std::int64_t wait = std::max<std::int64_t>(1, due * 10000 - Counter(10000000));  // 100 ns units
-  LARGE_INTEGER relative;
-  relative.QuadPart = -wait;  // negative: relative
-  SetWaitableTimer(timer_, &relative, 0, nullptr, nullptr, FALSE);
-}
-
-std::optional<unsigned> Win32InputHooks::Inject(const TEventMsg& event) {
-  InputRecord record;
-  if (!ToInput(event, CurrentVirtualScreen(), record)) return std::nullopt;  // not input: passed over
-  INPUT input = ToSystem(record);
-  SendInput(1, &input, sizeof input);
-  return KeyOf(record);
-}
-
-std::optional<unsigned> Win32InputHooks::Release(const TEventMsg& pressed) {
-  InputRecord record;
-  if (!ReleaseInput(pressed, record)) return std::nullopt;
-  INPUT input = ToSystem(record);
-  SendInput(1, &input, sizeof input);
-  return KeyOf(record);
-}
-
-// What the system does on Ctrl+Esc: the thread that installed the journal
-// is told; so is the program's message hook of the person's Ctrl+Break
-// during a recording, wherever the focus is.
-bool Win32InputHooks::PostToThread(const TMsg& msg) {
-  return PostThreadMessageA(ownerThread_, msg.message, static_cast<WPARAM>(msg.wParam), static_cast<LPARAM>(msg.lParam)) !=
-         FALSE;
-}
-
-void Win32InputHooks::DrainObserved() {
-  // The journal's own input may be seen while it is sent, and so join the
-  // queue behind what is being handed on.
-  while (!observed_.empty()) {
-    const Observed o = observed_.front();
-    observed_.pop_front();
-    switch (o.kind) {
-      case Observed::Kind::Key:
-        journal_.KeyObserved(o.key, static_cast<std::uint8_t>(o.key), o.down, o.injected);
-        break;
-      case Observed::Kind::Button:
-        journal_.ButtonObserved(static_cast<int>(o.key), o.down, o.injected);
-        break;
-      case Observed::Kind::Move:
-        journal_.PointerAt(o.to, o.from);
-        break;
-    }
-  }
-}
-
-LRESULT CALLBACK Win32InputHooks::LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM lParam) {
-  Win32InputHooks* self = instance;
-  if (code == HC_ACTION && self != nullptr) {
-    const auto& k = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
-    const LowLevelKey key{k.vkCode, k.scanCode, k.flags};
-    const auto message = static_cast<std::uint32_t>(wParam);
-    const bool injected = (k.flags & LLKHF_INJECTED) != 0;
-    Guarded(
-        [&] {
-          self->journal_.Captured(KeyboardEvent(message, key, self->GetTickCount(), Low32(GetForegroundWindow())));
-          // Named as the journal names what it sends, whichever way the
-          // system reports Shift, Ctrl and Alt.
-          self->observed_.push_back({Observed::Kind::Key, SidedKey(key), IsKeyDownMessage(message), injected, {}, {}});
-          if (injected && self->onSentKey) self->onSentKey(k.vkCode, IsKeyDownMessage(message), self->journal_.Playing());
-          return 0;
-        },
-        0);
-  }
-  return ::CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-LRESULT CALLBACK Win32InputHooks::LowLevelMouseProc(int code, WPARAM wParam, LPARAM lParam) {
-  Win32InputHooks* self = instance;
-  if (code == HC_ACTION && self != nullptr && self->journal_.Playing()) {
-    // Hands off: the person's buttons and moves; SendInput's carry the
-    // injected flag, whoever sent them.
-    const auto& m = *reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
-    const bool injected = (m.flags & LLMHF_INJECTED) != 0;
-    const TEventMsg event = MouseEvent(static_cast<std::uint32_t>(wParam), LowLevelMouse{m.pt.x, m.pt.y, m.mouseData}, 0, 0);
-    bool down = false;
-    const int button = MouseButtonOf(event.message, event.hwnd, down);
-    POINT before{};
-    Guarded(
-        [&] {
-          if (button != 0) {
-            self->observed_.push_back({Observed::Kind::Button, static_cast<unsigned>(button), down, injected, {}, {}});
-          } else if (event.message == wm::MouseMove && !injected && ::GetCursorPos(&before)) {
-            // The hook runs before the pointer moves: the move is from where it is.
-            self->observed_.push_back(
-                {Observed::Kind::Move, 0, false, false, TPoint{m.pt.x, m.pt.y}, TPoint{before.x, before.y}});
-          }
-          return 0;
-        },
-        0);
-  } else if (code == HC_ACTION && self != nullptr && self->journal_.Recording()) {
-    const auto& m = *reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
-    const LowLevelMouse mouse{m.pt.x, m.pt.y, m.mouseData};
-    const TEventMsg event =
-        MouseEvent(static_cast<std::uint32_t>(wParam), mouse, self->GetTickCount(), Low32(WindowFromPoint(m.pt)));
-    Guarded([&] { return self->journal_.Captured(event), 0; }, 0);
-  }
-  return ::CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-LRESULT CALLBACK Win32InputHooks::JournalRecordTrampoline(int code, WPARAM wParam, LPARAM lParam) {
-  Win32InputHooks* self = instance;
+LRESULT CALLBACK Win32JournalHooks::JournalRecordTrampoline(int code, WPARAM wParam, LPARAM lParam) {
+  Win32JournalHooks* self = journal;
   auto next = [&] { return ::CallNextHookEx(nullptr, code, wParam, lParam); };
-  if (self == nullptr || self->journalProcs_ == nullptr) return next();
+  if (self == nullptr || self->recordProcs_ == nullptr) return next();
   TEventMsg event{};
   const bool hasEvent = code == HC_ACTION && lParam != 0;
   if (hasEvent) {
     event = FromSystem(*reinterpret_cast<const EVENTMSG*>(lParam));
     event.time = self->FromSystemTicks(event.time);
   }
-  IJournalProcs& procs = *self->journalProcs_;
+  IJournalProcs& procs = *self->recordProcs_;
   return Guarded([&] { return JournalRecordHook(procs, code, hasEvent ? &event : nullptr, next); }, LRESULT(0));
 }
 
-LRESULT CALLBACK Win32InputHooks::JournalPlaybackTrampoline(int code, WPARAM wParam, LPARAM lParam) {
-  Win32InputHooks* self = instance;
+LRESULT CALLBACK Win32JournalHooks::JournalPlaybackTrampoline(int code, WPARAM wParam, LPARAM lParam) {
+  Win32JournalHooks* self = journal;
   auto next = [&] { return ::CallNextHookEx(nullptr, code, wParam, lParam); };
-  if (self == nullptr || self->journalProcs_ == nullptr) return next();
-  IJournalProcs& procs = *self->journalProcs_;
+  if (self == nullptr || self->playbackProcs_ == nullptr) return next();
+  IJournalProcs& procs = *self->playbackProcs_;
   if (code == HC_SKIP) {
     // The event just processed: a Ctrl+Break of the macro's own is not the
     // person's.
@@ -366,7 +237,7 @@ LRESULT CALLBACK Win32InputHooks::JournalPlaybackTrampoline(int code, WPARAM wPa
   const TEventMsg before = event;
   const auto result =
       Guarded([&] { return JournalPlaybackHook(procs, code, getNext ? &event : nullptr, next); }, LRESULT(0));
-  // A record the engine did not fill stays as the system gave it.
+  // A record the port did not fill stays as the system gave it.
   if (getNext && !(event == before)) {
     self->lastHandedOut_ = event;
     auto& out = *reinterpret_cast<EVENTMSG*>(lParam);
@@ -379,8 +250,8 @@ LRESULT CALLBACK Win32InputHooks::JournalPlaybackTrampoline(int code, WPARAM wPa
   return result;
 }
 
-LRESULT CALLBACK Win32InputHooks::GetMessageTrampoline(int code, WPARAM wParam, LPARAM lParam) {
-  Win32InputHooks* self = instance;
+LRESULT CALLBACK Win32JournalHooks::GetMessageTrampoline(int code, WPARAM wParam, LPARAM lParam) {
+  Win32JournalHooks* self = journal;
   auto next = [&] { return ::CallNextHookEx(nullptr, code, wParam, lParam); };
   if (self == nullptr || self->watcherProcs_ == nullptr || lParam == 0) return next();
   const auto& m = *reinterpret_cast<const MSG*>(lParam);
@@ -390,13 +261,300 @@ LRESULT CALLBACK Win32InputHooks::GetMessageTrampoline(int code, WPARAM wParam, 
 }
 
 // On the program's thread: the person's Ctrl+Break on one of its windows
-// goes on to the message hook on the input thread, as the message the
-// emulated journal posts there.
-LRESULT CALLBACK Win32InputHooks::ProgramMessageTrampoline(int code, WPARAM wParam, LPARAM lParam) {
-  Win32InputHooks* self = instance;
-  if (code == HC_ACTION && wParam == PM_REMOVE && lParam != 0 && self != nullptr && self->nativeRecording_) {
+// goes on to the message hook on the input thread.
+LRESULT CALLBACK Win32JournalHooks::ProgramMessageTrampoline(int code, WPARAM wParam, LPARAM lParam) {
+  Win32JournalHooks* self = journal;
+  if (code == HC_ACTION && wParam == PM_REMOVE && lParam != 0 && self != nullptr && self->recording_) {
     const auto& m = *reinterpret_cast<const MSG*>(lParam);
     if (m.message == WM_KEYDOWN && m.wParam == VK_CANCEL) PostThreadMessageA(self->ownerThread_, WM_KEYDOWN, VK_CANCEL, m.lParam);
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// ---- The low-level hooks and SendInput
+
+Win32Input::Win32Input() {
+  timer_ = CreateWaitableTimerExW(nullptr, nullptr, kCreateWaitableTimerHighResolution, TIMER_ALL_ACCESS);
+  if (timer_ == nullptr) timer_ = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+  OptOutOfTimerThrottling();
+  lowLevel = this;
+}
+
+Win32Input::~Win32Input() {
+  ReleaseAll();
+  sink_ = nullptr;
+  watch_ = Watch::None;
+  SetHooks(Watch::None);
+  if (timer_ != nullptr) CloseHandle(timer_);
+  if (lowLevel == this) lowLevel = nullptr;
+}
+
+VirtualScreen Win32Input::CurrentVirtualScreen() {
+  return VirtualScreen{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                       GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+bool Win32Input::Observe(IInputSink* sink, Watch what) {
+  if (what == Watch::None) {
+    if (sink != nullptr && sink != sink_) return true;  // another sink's watch goes on
+    const bool keysWatched = watch_ == Watch::Keys || watch_ == Watch::KeysAndPointer;
+    if (sink_ != nullptr) ++session_;
+    sink_ = nullptr;
+    watch_ = Watch::None;
+    playing_ = false;
+    if (keysWatched && keyboardLL_ != nullptr) {
+      // The keys stay watched until the loop's next turn, for the run's
+      // next playback; the pointer does not.
+      SetHooks(Watch::Keys);
+      lingering_ = true;
+      ArmTimer(0);  // the clock's start: always past
+      return true;
+    }
+    EndLinger();
+    return true;
+  }
+  if (sink_ != nullptr && sink != sink_) ++session_;  // another takes its place
+  if (sink != sink_ || what == Watch::All) playing_ = false;
+  if (std::exchange(lingering_, false)) DisarmTimer();  // the linger's end is not the new sink's
+  if (!SetHooks(what)) {
+    // Refused: nothing stays watched for it.
+    sink_ = nullptr;
+    watch_ = Watch::None;
+    SetHooks(Watch::None);
+    return false;
+  }
+  sink_ = sink;
+  watch_ = what;
+  return true;
+}
+
+void Win32Input::EndLinger() {
+  lingering_ = false;
+  if (sink_ == nullptr) SetHooks(Watch::None);
+}
+
+bool Win32Input::SetHooks(Watch what) {
+  HINSTANCE module = GetModuleHandleA(nullptr);
+  if (what != Watch::None && keyboardLL_ == nullptr) {
+    // Watching starts afresh from the keyboard's state: what the hooks saw
+    // of an earlier run and the loop has not handed on yet is out of date.
+    observed_.clear();
+    keyboardLL_ = ::SetWindowsHookExA(WH_KEYBOARD_LL, LowLevelKeyboardProc, module, 0);
+  }
+  const bool mouse = what == Watch::All || what == Watch::KeysAndPointer;
+  if (mouse && mouseLL_ == nullptr) mouseLL_ = ::SetWindowsHookExA(WH_MOUSE_LL, LowLevelMouseProc, module, 0);
+  if (!mouse && mouseLL_ != nullptr) {
+    ::UnhookWindowsHookEx(mouseLL_);
+    mouseLL_ = nullptr;
+  }
+  if (what == Watch::None && keyboardLL_ != nullptr) {
+    ::UnhookWindowsHookEx(keyboardLL_);
+    keyboardLL_ = nullptr;
+    observed_.clear();
+    if (onSentKey) Guarded([&] { return onSentKey(0, false, false), 0; }, 0);
+  }
+  return what == Watch::None || (keyboardLL_ != nullptr && (!mouse || mouseLL_ != nullptr));
+}
+
+std::optional<TPoint> Win32Input::PointerPlace() {
+  POINT at{};
+  if (!::GetCursorPos(&at)) return std::nullopt;
+  return TPoint{at.x, at.y};
+}
+
+void Win32Input::DisarmTimer() { CancelWaitableTimer(timer_); }
+
+// The timer runs until the instant the counter reaches the due millisecond,
+// not for a delay from now, which would be late by however far into the
+// millisecond it is armed.
+void Win32Input::ArmTimer(std::int64_t due) {
+  const std::int64_t wait = std::max<std::int64_t>(1, due * 10000 - clock_.Counter(10000000));  // 100 ns units
+  LARGE_INTEGER relative;
+  relative.QuadPart = -wait;  // negative: relative
+  SetWaitableTimer(timer_, &relative, 0, nullptr, nullptr, FALSE);
+}
+
+void Win32Input::OnWaitHandleSignalled() {
+  if (IInputSink* sink = sink_) {
+    sink->Timer();
+    return;
+  }
+  if (lingering_) EndLinger();  // no next playback came: the run is over
+}
+
+std::optional<unsigned> Win32Input::SendRecord(const InputRecord& record) {
+  INPUT input = ToSystem(record);
+  ::SendInput(1, &input, sizeof input);
+  if (watch_ == Watch::Keys || watch_ == Watch::KeysAndPointer) playing_ = true;
+  if (record.type == InputRecord::Keyboard) {
+    const auto held = std::find_if(pressed_.begin(), pressed_.end(), [&](const InputRecord& p) { return SameKey(p, record); });
+    if ((record.ki.dwFlags & keyeventf::KeyUp) != 0) {
+      if (held != pressed_.end()) pressed_.erase(held);
+    } else if (held == pressed_.end()) {
+      InputRecord release = record;
+      release.ki.dwFlags |= keyeventf::KeyUp;
+      pressed_.push_back(release);
+    }
+    // The key code the low-level hook reports for it.
+    const unsigned key = ReportedKey(record);
+    NoteSent(key, (record.ki.dwFlags & keyeventf::KeyUp) == 0);
+    return key;
+  }
+  for (const auto& button : kButtonFlags) {
+    const bool x = button.down == mouseeventf::XDown;
+    const auto same = [&](const InputRecord& p) {
+      return p.type == InputRecord::Mouse && (p.mi.dwFlags & button.up) != 0 && (!x || p.mi.mouseData == record.mi.mouseData);
+    };
+    const auto held = std::find_if(pressed_.begin(), pressed_.end(), same);
+    if ((record.mi.dwFlags & button.up) != 0 && held != pressed_.end()) pressed_.erase(held);
+    if ((record.mi.dwFlags & button.down) != 0 && held == pressed_.end()) {
+      InputRecord release;
+      release.type = InputRecord::Mouse;
+      release.mi.dwFlags = button.up;
+      if (x) release.mi.mouseData = record.mi.mouseData;
+      pressed_.push_back(release);
+    }
+    // Buttons come back only where the mouse hook watches them.
+    if (mouseLL_ != nullptr && (record.mi.dwFlags & (button.down | button.up)) != 0) {
+      const unsigned number = button.down == mouseeventf::LeftDown    ? 1
+                              : button.down == mouseeventf::MiddleDown ? 2
+                              : button.down == mouseeventf::RightDown  ? 3
+                              : record.mi.mouseData == kXButton2       ? 5
+                                                                       : 4;
+      NoteSent(kButtonTag | number, (record.mi.dwFlags & button.down) != 0);
+    }
+  }
+  return std::nullopt;
+}
+
+void Win32Input::NoteSent(unsigned id, bool down) {
+  if (sent_.size() >= kMaxSent) sent_.pop_front();
+  sent_.push_back({id, down, session_});
+}
+
+bool Win32Input::SentByEndedSession(unsigned id, bool down) {
+  // It comes back in the order it was sent; what never came back is
+  // skipped over.
+  const auto own = std::find_if(sent_.begin(), sent_.end(), [&](const Sent& s) { return s.id == id && s.down == down; });
+  if (own == sent_.end()) return false;  // someone else's: the person's, as far as the port knows
+  const bool ended = own->session != session_;
+  sent_.erase(sent_.begin(), own + 1);
+  return ended;
+}
+
+std::optional<unsigned> Win32Input::Send(const TEventMsg& event) {
+  InputRecord record;
+  if (!ToInput(event, CurrentVirtualScreen(), record)) return std::nullopt;  // not input: passed over
+  return SendRecord(record);
+}
+
+std::optional<unsigned> Win32Input::Release(const TEventMsg& pressed) {
+  InputRecord record;
+  if (!ReleaseInput(pressed, record)) return std::nullopt;
+  return SendRecord(record);
+}
+
+void Win32Input::ReleaseAll() {
+  std::vector<InputRecord> pressed;
+  pressed.swap(pressed_);
+  for (const InputRecord& release : pressed) {
+    INPUT input = ToSystem(release);
+    ::SendInput(1, &input, sizeof input);
+  }
+}
+
+void Win32Input::Halt() {
+  DisarmTimer();
+  ReleaseAll();
+}
+
+void Win32Input::DrainObserved() {
+  if (draining_) return;  // asked from inside a sink's call: the loop goes on with it
+  draining_ = true;
+  // The sink's own input may be seen while it is sent, and so join the
+  // queue behind what is being handed on.
+  try {
+    while (!observed_.empty()) {
+      const Observed o = observed_.front();
+      observed_.pop_front();
+      IInputSink* sink = sink_;
+      if (sink == nullptr) continue;  // no one watches: a key between two runs
+      switch (o.kind) {
+        case Observed::Kind::Key:
+          sink->Key(o.key, static_cast<std::uint8_t>(o.key), o.down, o.injected);
+          break;
+        case Observed::Kind::Button:
+          sink->Button(static_cast<int>(o.key), o.down, o.injected);
+          break;
+        case Observed::Kind::Move:
+          sink->PointerAt(o.to, o.from);
+          break;
+      }
+    }
+  } catch (...) {
+    draining_ = false;
+    throw;
+  }
+  draining_ = false;
+}
+
+LRESULT CALLBACK Win32Input::LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM lParam) {
+  Win32Input* self = lowLevel;
+  if (code == HC_ACTION && self != nullptr) {
+    const auto& k = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+    const LowLevelKey key{k.vkCode, k.scanCode, k.flags};
+    const auto message = static_cast<std::uint32_t>(wParam);
+    const bool injected = (k.flags & LLKHF_INJECTED) != 0;
+    Guarded(
+        [&] {
+          if (IInputSink* sink = self->sink_; sink != nullptr && self->watch_ == Watch::All)
+            sink->Captured(KeyboardEvent(message, key, static_cast<std::uint32_t>(self->Now()),
+                                         Low32(GetForegroundWindow())));
+          // Named as the port names what it sends, whichever way the
+          // system reports Shift, Ctrl and Alt.
+          const unsigned sided = SidedKey(key);
+          const bool down = IsKeyDownMessage(message);
+          if (!injected || !self->SentByEndedSession(sided, down))
+            self->observed_.push_back({Observed::Kind::Key, sided, down, injected, {}, {}});
+          if (injected && self->onSentKey) self->onSentKey(k.vkCode, IsKeyDownMessage(message), self->playing_);
+          return 0;
+        },
+        0);
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK Win32Input::LowLevelMouseProc(int code, WPARAM wParam, LPARAM lParam) {
+  Win32Input* self = lowLevel;
+  if (code == HC_ACTION && self != nullptr && self->sink_ != nullptr && self->watch_ == Watch::KeysAndPointer) {
+    // Hands off: the person's buttons and moves; SendInput's carry the
+    // injected flag, whoever sent them.
+    const auto& m = *reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
+    const bool injected = (m.flags & LLMHF_INJECTED) != 0;
+    const TEventMsg event = MouseEvent(static_cast<std::uint32_t>(wParam), LowLevelMouse{m.pt.x, m.pt.y, m.mouseData}, 0, 0);
+    bool down = false;
+    const int button = MouseButtonOf(event.message, event.hwnd, down);
+    POINT before{};
+    Guarded(
+        [&] {
+          if (button != 0) {
+            if (!injected || !self->SentByEndedSession(kButtonTag | static_cast<unsigned>(button), down))
+              self->observed_.push_back({Observed::Kind::Button, static_cast<unsigned>(button), down, injected, {}, {}});
+          } else if (event.message == wm::MouseMove && !injected && ::GetCursorPos(&before)) {
+            // The hook runs before the pointer moves: the move is from where it is.
+            self->observed_.push_back(
+                {Observed::Kind::Move, 0, false, false, TPoint{m.pt.x, m.pt.y}, TPoint{before.x, before.y}});
+          }
+          return 0;
+        },
+        0);
+  } else if (code == HC_ACTION && self != nullptr && self->sink_ != nullptr && self->watch_ == Watch::All) {
+    const auto& m = *reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
+    const LowLevelMouse mouse{m.pt.x, m.pt.y, m.mouseData};
+    const TEventMsg event = MouseEvent(static_cast<std::uint32_t>(wParam), mouse, static_cast<std::uint32_t>(self->Now()),
+                                       Low32(WindowFromPoint(m.pt)));
+    IInputSink* sink = self->sink_;
+    Guarded([&] { return sink->Captured(event), 0; }, 0);
   }
   return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }

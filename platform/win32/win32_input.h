@@ -1,19 +1,23 @@
-// The journal engine's hooks on Windows.
+// The desktop's input on Windows, as the engine's input port
+// (platform/input_port.h), in one of two forms chosen when the program
+// starts (ChooseJournalHooks):
 //
-// Where the system grants journal hooks they are used as they are, through
-// thin trampolines that convert the system's 24-byte EVENTMSG (pointer-sized
-// hwnd) to and from the 20-byte macro record and its hook codes to the
-// engine's procedures. Where it refuses them (current Windows versions refuse
-// them to ordinary programs), and on Wine (which never calls a playback hook,
-// and calls a record hook only for the program's own input), the emulated
-// journal provides the same protocol over low-level keyboard and mouse hooks
-// and SendInput, driven by a high-resolution waitable timer that the message
-// loop waits on. The engine does not know which path runs.
+//   - Where the system grants journal hooks, its own record and playback
+//     journals, through thin trampolines (Win32JournalHooks) that convert
+//     the system's 24-byte EVENTMSG (pointer-sized hwnd) to and from the
+//     20-byte macro record and its hook codes to the journal's procedures;
+//     the port over them is the journal port (journal_port.h), with the
+//     low-level port beside it for what a journal cannot do
+//     (win32_input_thread.h).
+//   - Elsewhere (current Windows versions refuse journal hooks to ordinary
+//     programs; Wine never calls a playback hook, and calls a record hook
+//     only for the program's own input), low-level keyboard and mouse hooks
+//     and SendInput, timed by a high-resolution waitable timer that the
+//     input thread's loop waits on (Win32Input).
 //
 // All of it runs on the thread that makes it (the program's input thread,
-// win32_input_thread.h), whose loop waits on WaitHandle() and calls
-// DrainObserved(). No exception crosses a callback of the system: it is
-// handed to the message loop to show.
+// win32_input_thread.h). No exception crosses a callback of the system: it
+// is handed to the message loop to show.
 #pragma once
 
 #include <windows.h>
@@ -23,10 +27,11 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <vector>
 
-#include "platform/emulated_journal.h"
-#include "platform/input_hooks.h"
+#include "platform/input_port.h"
 #include "platform/win32/input_translation.h"
+#include "platform/win32/journal_hooks.h"
 
 namespace kestrow::win32 {
 
@@ -39,65 +44,42 @@ enum class InputPath {
 // Whether the program runs under Wine, whose journal hooks are not the system's.
 bool RunningOnWine();
 
-class Win32InputHooks : public IInputHooks, private IInjector, private IClock {
+// Whether the port of `path` is the journal port: always for Journal; for
+// Auto, where the system grants a journal (asked once, by installing a
+// record journal that passes everything on and removing it at once), and
+// never under Wine.
+bool ChooseJournalHooks(InputPath path);
+
+// The clock both forms share: the performance counter in milliseconds,
+// finer than the system's tick count.
+class PreciseClock {
  public:
-  explicit Win32InputHooks(InputPath path = InputPath::Auto);
-  ~Win32InputHooks() override;
-  Win32InputHooks(const Win32InputHooks&) = delete;
-  Win32InputHooks& operator=(const Win32InputHooks&) = delete;
+  PreciseClock();
+  std::int64_t Milliseconds() const { return Counter(1000); }
+  // The counter in the given units per second, without overflow.
+  std::int64_t Counter(std::int64_t perSecond) const;
+
+ private:
+  LARGE_INTEGER frequency_{};
+};
+
+// The system's journal hooks, for the journal port: the trampolines call
+// the port's procedures; the tick count is the precise clock's, and the
+// journal's event times are converted to and from the system's own.
+class Win32JournalHooks final : public IJournalHooks {
+ public:
+  Win32JournalHooks();
+  ~Win32JournalHooks() override;
+  Win32JournalHooks(const Win32JournalHooks&) = delete;
+  Win32JournalHooks& operator=(const Win32JournalHooks&) = delete;
 
   HookHandle InstallJournal(JournalKind kind, IJournalProcs& procs) override;
   HookHandle InstallWatcher(IJournalProcs& procs) override;
   bool Remove(HookHandle hook) override;
-  // A millisecond clock finer than the system tick count; journal event
-  // times are converted to and from it.
-  std::uint32_t GetTickCount() override;
+  std::uint32_t GetTickCount() override { return static_cast<std::uint32_t>(clock_.Milliseconds()); }
+  // The system's own state of Ctrl+Break, less one the playback itself sent.
   std::int16_t CancelKeyState() override;
   void MessageBeep(unsigned type) override { ::MessageBeep(type); }
-  // The hooks see input before any window gets it: nothing is pending.
-  void FlushInput() override {}
-  // With hands off a playback takes the low-level path, whose mouse hook
-  // tells the person's input from injected input.
-  void SetStopOnInput(bool on) override {
-    stopOnInput_ = on;
-    journal_.SetStopOnInput(on);
-  }
-  void WatchCancelWhilePaused(bool on) override { journal_.WatchCancelWhilePaused(on); }
-  void SetHotkeyChords(const std::vector<THotkey>& chords) override { journal_.SetHotkeyChords(chords); }
-
-  // For the message loop: signalled when the emulated playback has work.
-  HANDLE WaitHandle() const { return timer_; }
-  // Runs the emulated playback's due events; called when WaitHandle() is
-  // signalled. May raise what a notification raises.
-  void OnWaitHandleSignalled() { journal_.OnTimer(); }
-
-  // The program is going away (the session ends): whatever a playback
-  // holds pressed is let go.
-  void ReleasePressed() { journal_.ReleasePressed(); }
-  // Whether the emulated journal records or plays.
-  bool Running() const { return journal_.Playing() || journal_.Recording(); }
-  // The program is going away: the emulated playback sends nothing more,
-  // and lets go of what it holds pressed.
-  void Halt() {
-    DisarmTimer();
-    journal_.ReleasePressed();
-  }
-
-  // Hands the journal what the low-level hooks saw of the keys, buttons and
-  // pointer since the last call. The hook procedures only note it: the
-  // journal may answer with input of its own (the release at a cancel),
-  // and input sent from inside a low-level hook procedure is held up behind
-  // the hook, reaching the desktop late or not at all. The message loop
-  // calls this after each wait and after the messages it took.
-  void DrainObserved();
-
-  static VirtualScreen CurrentVirtualScreen();
-
-  // Called from the low-level keyboard hook, before the system takes the
-  // key, for every key the program sent (SendInput's): its virtual key,
-  // down or up, and whether a playback runs; key 0 up when the keys are no
-  // longer watched.
-  std::function<void(unsigned key, bool down, bool playing)> onSentKey;
 
   // The thread of the program's windows, where it is not this one: the
   // person's Ctrl+Break on one of them reaches the message hook here while
@@ -109,50 +91,109 @@ class Win32InputHooks : public IInputHooks, private IInjector, private IClock {
   static LRESULT CALLBACK JournalPlaybackTrampoline(int code, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK GetMessageTrampoline(int code, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK ProgramMessageTrampoline(int code, WPARAM wParam, LPARAM lParam);
-  static LRESULT CALLBACK LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM lParam);
-  static LRESULT CALLBACK LowLevelMouseProc(int code, WPARAM wParam, LPARAM lParam);
 
-  // IInjector
-  bool SetCapture(Capture what) override;
-  std::optional<unsigned> Inject(const TEventMsg& event) override;
-  std::optional<unsigned> Release(const TEventMsg& pressed) override;
-  void ArmTimerAt(std::int64_t due) override;
-  void DisarmTimer() override;
-  void Beep(unsigned type) override { ::MessageBeep(type); }
-  bool ControlHeld() override { return (::GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0; }
-  std::optional<TPoint> PointerPlace() override;
-  bool PostToThread(const TMsg& msg) override;
-  // IClock: the performance counter in milliseconds.
-  std::int64_t Milliseconds() override { return Counter(1000); }
-
-  bool UseJournalHooks() const;
-  HHOOK SetJournalHook(int type, HOOKPROC proc);
-  std::int64_t Counter(std::int64_t perSecond) const;
   std::uint32_t ToSystemTicks(std::uint32_t precise);
   std::uint32_t FromSystemTicks(std::uint32_t system);
 
-  InputPath path_;
-  HANDLE timer_ = nullptr;
-  LARGE_INTEGER frequency_{};
+  PreciseClock clock_;
   DWORD ownerThread_ = 0;
   DWORD programThread_ = 0;
-  HHOOK programGetMessage_ = nullptr;
-  std::atomic<bool> nativeRecording_{false};
-
-  // Native hooks and the engine procedures they drive.
-  HHOOK journalRecord_ = nullptr, journalPlayback_ = nullptr, getMessage_ = nullptr;
-  IJournalProcs* journalProcs_ = nullptr;
+  HHOOK journalRecord_ = nullptr, journalPlayback_ = nullptr, getMessage_ = nullptr, programGetMessage_ = nullptr;
+  std::atomic<bool> recording_{false};  // read on the program's thread
+  IJournalProcs* recordProcs_ = nullptr;
+  IJournalProcs* playbackProcs_ = nullptr;
   IJournalProcs* watcherProcs_ = nullptr;
-  // A Ctrl+Break the native playback itself sent: down now, and pressed
-  // since the last query.
+  // A Ctrl+Break the playback itself sent: down now, and pressed since the
+  // last query.
   bool playedCancelDown_ = false, playedCancelPressed_ = false;
   TEventMsg lastHandedOut_{};
+};
 
-  // The emulated path: the journal is its whole hook; the native message
-  // hook sees what it posts to the thread.
-  EmulatedJournal journal_;
+// The low-level hooks, SendInput and the waitable timer, as the port.
+//
+// The keyboard hook reports every key of the desktop (Key), with whether it
+// was injected; the mouse hook, installed only for what needs it (a
+// recording, a playback with hands off: it would only slow a playback
+// down), reports the buttons and the person's pointer by its place
+// (PointerAt). What a recording takes (Captured) goes to it from the hook
+// itself, at once; the keys, buttons and moves are only noted there and
+// handed on by the loop (DrainObserved): the sink may answer them with
+// input of its own (the release at a cancel), and input sent from inside a
+// low-level hook procedure is held up behind the hook, reaching the desktop
+// late or not at all.
+//
+// The keys stay watched until the loop's next turn after a playback lets
+// go of them, so that the next playback of a run, which the end's
+// notification starts on the program's thread, goes on from what the
+// person pressed meanwhile (the input thread holds its loop back until that
+// notification has run, win32_input_thread.h).
+//
+// The system reports the port's own input back some time after it was
+// sent, so one session's own keys and buttons may come back when the next
+// session (the run's next playback) observes: the port tells which session
+// sent what comes back, and what an ended session sent goes to no one.
+//
+// What it pressed and has not let go of yet, it lets go of when the program
+// goes away (Halt, and its own end).
+class Win32Input final : public IInputPort {
+ public:
+  Win32Input();
+  ~Win32Input() override;
+  Win32Input(const Win32Input&) = delete;
+  Win32Input& operator=(const Win32Input&) = delete;
+
+  // IInputPort
+  bool Observe(IInputSink* sink, Watch what) override;
+  std::optional<unsigned> Send(const TEventMsg& event) override;
+  std::optional<unsigned> Release(const TEventMsg& pressed) override;
+  std::int64_t Now() override { return clock_.Milliseconds(); }
+  void ArmTimer(std::int64_t due) override;
+  void DisarmTimer() override;
+  void Beep(unsigned type) override { ::MessageBeep(type); }
+  // What the hooks saw and the loop has not handed on yet.
+  void Flush() override { DrainObserved(); }
+  bool ControlHeld() override { return (::GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0; }
+  std::optional<TPoint> PointerPlace() override;
+
+  // For the loop: signalled when the timer is due.
+  HANDLE WaitHandle() const { return timer_; }
+  // The timer is due: the sink's Timer(), or the end of the keys' watch
+  // after a playback. May raise what the sink raises.
+  void OnWaitHandleSignalled();
+  // Hands the sink what the hooks saw of the keys, buttons and pointer
+  // since the last call. The loop calls it after each wait and after the
+  // messages it took.
+  void DrainObserved();
+  // Whether a sink observes the desktop now.
+  bool Observing() const { return sink_ != nullptr; }
+  // The program is going away: nothing more is timed, and what the port
+  // pressed is let go of.
+  void Halt();
+
+  static VirtualScreen CurrentVirtualScreen();
+
+  // Called from the low-level keyboard hook, before the system takes the
+  // key, for every injected key: its virtual key, down or up, and whether
+  // this port sends a playback's input (it sent since the keys are
+  // watched); key 0 up when the keys are no longer watched.
+  std::function<void(unsigned key, bool down, bool playing)> onSentKey;
+
+ private:
+  static LRESULT CALLBACK LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK LowLevelMouseProc(int code, WPARAM wParam, LPARAM lParam);
+
+  bool SetHooks(Watch what);
+  void EndLinger();
+  std::optional<unsigned> SendRecord(const InputRecord& record);
+  void ReleaseAll();
+
+  PreciseClock clock_;
+  HANDLE timer_ = nullptr;
+  IInputSink* sink_ = nullptr;
+  Watch watch_ = Watch::None;
+  bool lingering_ = false;  // the keys watched still, after a playback
+  bool playing_ = false;    // sent since the keys are watched
   HHOOK keyboardLL_ = nullptr, mouseLL_ = nullptr;
-  bool stopOnInput_ = false;
   struct Observed {
     enum class Kind { Key, Button, Move } kind;
     unsigned key = 0;  // Key: the virtual key; Button: 1 to 5
@@ -161,6 +202,23 @@ class Win32InputHooks : public IInputHooks, private IInjector, private IClock {
     TPoint to, from;  // Move: where the pointer went, and where the system had it
   };
   std::deque<Observed> observed_;
+  // What the port sent and the hooks have not reported back yet: the key's
+  // code (a button's number tagged), and the session that sent it. A
+  // session ends when its sink stops observing or another takes its place.
+  struct Sent {
+    unsigned id;
+    bool down;
+    std::uint64_t session;
+  };
+  std::deque<Sent> sent_;
+  std::uint64_t session_ = 0;
+  void NoteSent(unsigned id, bool down);
+  // Whether an injected key or button the hooks saw was sent by a session
+  // that has ended since.
+  bool SentByEndedSession(unsigned id, bool down);
+  bool draining_ = false;
+  // What the port pressed: the record that lets go of it.
+  std::vector<InputRecord> pressed_;
 };
 
 }  // namespace kestrow::win32

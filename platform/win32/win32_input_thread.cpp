@@ -2,6 +2,7 @@
 
 #include "platform/win32/message_loop.h"
 
+#include <type_traits>
 #include <utility>
 
 namespace kestrow::win32 {
@@ -40,8 +41,8 @@ Win32InputThread::Win32InputThread(InputPath path) : programThread_(GetCurrentTh
 }
 
 Win32InputThread::~Win32InputThread() {
-  // Whatever the engine holds is gone by now; what a playback holds
-  // pressed is let go on the way out (Win32InputHooks' own end).
+  // Whatever the engine holds is gone by now; what the port pressed is let
+  // go of on the way out (Win32Input's own end).
   stop_ = true;
   SetEvent(callEvent_);
   if (thread_.joinable()) thread_.join();
@@ -58,8 +59,15 @@ void Win32InputThread::Run(InputPath path, HANDLE started) {
   threadId_ = GetCurrentThreadId();
   MSG msg;
   PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // the thread's queue, before any post
-  input_ = std::make_unique<Win32InputHooks>(path);
-  input_->ForwardCancelFrom(programThread_);
+  lowLevel_ = std::make_unique<Win32Input>();
+  input_ = lowLevel_.get();
+  if (ChooseJournalHooks(path)) {
+    journalHooks_ = std::make_unique<Win32JournalHooks>();
+    journalHooks_->ForwardCancelFrom(programThread_);
+    journal_ = std::make_unique<TJournalPort>(*journalHooks_);
+    both_ = std::make_unique<JournalWithLowLevel>(*journal_, *lowLevel_, path == InputPath::Auto);
+    input_ = both_.get();
+  }
   realHotkeys_ = std::make_unique<Win32Hotkeys>();
   // The chord is called on the program's thread, as the person's action.
   realHotkeys_->OnHotkey = [this](THotkeyAction action) {
@@ -67,11 +75,11 @@ void Win32InputThread::Run(InputPath path, HANDLE started) {
       if (hotkeys_.OnHotkey) hotkeys_.OnHotkey(action);
     });
   };
-  input_->onSentKey = [this](unsigned key, bool down, bool playing) { realHotkeys_->SentKey(key, down, playing); };
+  lowLevel_->onSentKey = [this](unsigned key, bool down, bool playing) { realHotkeys_->SentKey(key, down, playing); };
   SetEvent(started);
 
   while (!stop_) {
-    HANDLE handles[2] = {input_->WaitHandle(), callEvent_};
+    HANDLE handles[2] = {lowLevel_->WaitHandle(), callEvent_};
     const DWORD count = handles[0] != nullptr ? 2 : 1;
     const DWORD r = MsgWaitForMultipleObjectsEx(count, count == 2 ? handles : handles + 1, INFINITE, QS_ALLINPUT,
                                                 MWMO_INPUTAVAILABLE);
@@ -87,20 +95,31 @@ void Win32InputThread::Run(InputPath path, HANDLE started) {
     Serve();
   }
   RunCalls();  // a caller never waits for ever
+  // The keys may still be watched (after a playback, until the loop's next
+  // turn): their watch ends below, when the hotkeys are gone.
+  lowLevel_->onSentKey = nullptr;
   realHotkeys_.reset();
-  input_.reset();  // lets go of what a playback holds, and of the hooks
+  // Lets go of what the port pressed, and of the hooks.
+  input_ = nullptr;
+  both_.reset();
+  journal_.reset();
+  journalHooks_.reset();
+  lowLevel_.reset();
 }
+
+bool Win32InputThread::Observing() const { return lowLevel_->Observing(); }
 
 void Win32InputThread::Serve() {
   // Between two playbacks of a run (or after a recording) the program's
   // thread has the end's notification still to run, which may start the
   // next one: what the person does meanwhile (a Ctrl+Esc, a Ctrl+Break)
-  // waits for it, and so does the journal's own turn, which would stop
-  // watching the keys. A running playback or recording never waits.
-  if (!input_->Running() && forWindowPending_ > 0) return;
+  // waits for it, and so does the timer's turn, which would end the keys'
+  // watch (Win32Input). A running playback or recording never waits. The
+  // system's journal hooks have nothing here: the system calls them.
+  if (!Observing() && forWindowPending_ > 0) return;
   // What the hooks saw goes first: a cancel wins over an event falling due.
-  Guarded([&] { return input_->DrainObserved(), 0; }, 0);
-  if (std::exchange(timerFired_, false) && !halted_) Guarded([&] { return input_->OnWaitHandleSignalled(), 0; }, 0);
+  Guarded([&] { return lowLevel_->DrainObserved(), 0; }, 0);
+  if (std::exchange(timerFired_, false) && !halted_) Guarded([&] { return lowLevel_->OnWaitHandleSignalled(), 0; }, 0);
 }
 
 void Win32InputThread::RunCalls() {
@@ -180,15 +199,17 @@ LRESULT CALLBACK Win32InputThread::WindowProc(HWND hwnd, UINT msg, WPARAM wParam
 void Win32InputThread::Halt() {
   Call([this] {
     halted_ = true;
-    input_->Halt();
+    lowLevel_->Halt();
+    // The system's journal stops where it is.
+    if (journal_) journal_->PlayItself(nullptr);
   });
 }
 
-// The services' hooks: every call on the input thread.
+// The services' port: every call on the input thread.
 
 template <typename F>
-auto Win32InputThread::ThreadHooks::On(F&& f) -> decltype(f(std::declval<Win32InputHooks&>())) {
-  using Result = decltype(f(std::declval<Win32InputHooks&>()));
+auto Win32InputThread::ThreadPort::On(F&& f) const -> decltype(f(std::declval<IInputPort&>())) {
+  using Result = decltype(f(std::declval<IInputPort&>()));
   if constexpr (std::is_void_v<Result>) {
     owner_.Call([&] { f(*owner_.input_); });
   } else {
@@ -198,32 +219,101 @@ auto Win32InputThread::ThreadHooks::On(F&& f) -> decltype(f(std::declval<Win32In
   }
 }
 
-HookHandle Win32InputThread::ThreadHooks::InstallJournal(JournalKind kind, IJournalProcs& procs) {
-  return On([&](Win32InputHooks& h) { return h.InstallJournal(kind, procs); });
+bool Win32InputThread::ThreadPort::Observe(IInputSink* sink, Watch what) {
+  return On([&](IInputPort& p) { return p.Observe(sink, what); });
 }
-HookHandle Win32InputThread::ThreadHooks::InstallWatcher(IJournalProcs& procs) {
-  return On([&](Win32InputHooks& h) { return h.InstallWatcher(procs); });
+std::optional<unsigned> Win32InputThread::ThreadPort::Send(const TEventMsg& event) {
+  return On([&](IInputPort& p) { return p.Send(event); });
 }
-bool Win32InputThread::ThreadHooks::Remove(HookHandle hook) {
-  return On([&](Win32InputHooks& h) { return h.Remove(hook); });
+std::optional<unsigned> Win32InputThread::ThreadPort::Release(const TEventMsg& pressed) {
+  return On([&](IInputPort& p) { return p.Release(pressed); });
 }
-std::uint32_t Win32InputThread::ThreadHooks::GetTickCount() {
-  return On([](Win32InputHooks& h) { return h.GetTickCount(); });
+std::int64_t Win32InputThread::ThreadPort::Now() {
+  return On([](IInputPort& p) { return p.Now(); });
 }
-std::int16_t Win32InputThread::ThreadHooks::CancelKeyState() {
-  return On([](Win32InputHooks& h) { return h.CancelKeyState(); });
+void Win32InputThread::ThreadPort::ArmTimer(std::int64_t due) {
+  On([&](IInputPort& p) { p.ArmTimer(due); });
 }
-void Win32InputThread::ThreadHooks::FlushInput() {
-  On([](Win32InputHooks& h) { h.FlushInput(); });
+void Win32InputThread::ThreadPort::DisarmTimer() {
+  On([](IInputPort& p) { p.DisarmTimer(); });
 }
-void Win32InputThread::ThreadHooks::SetStopOnInput(bool on) {
-  On([&](Win32InputHooks& h) { h.SetStopOnInput(on); });
+void Win32InputThread::ThreadPort::Flush() {
+  On([](IInputPort& p) { p.Flush(); });
 }
-void Win32InputThread::ThreadHooks::SetHotkeyChords(const std::vector<THotkey>& chords) {
-  On([&](Win32InputHooks& h) { h.SetHotkeyChords(chords); });
+bool Win32InputThread::ThreadPort::ReleaseBeforePressingAgain() const {
+  return On([](IInputPort& p) { return p.ReleaseBeforePressingAgain(); });
 }
-void Win32InputThread::ThreadHooks::WatchCancelWhilePaused(bool on) {
-  On([&](Win32InputHooks& h) { h.WatchCancelWhilePaused(on); });
+bool Win32InputThread::ThreadPort::ControlHeld() {
+  return On([](IInputPort& p) { return p.ControlHeld(); });
+}
+std::optional<TPoint> Win32InputThread::ThreadPort::PointerPlace() {
+  return On([](IInputPort& p) { return p.PointerPlace(); });
+}
+bool Win32InputThread::ThreadPort::PlaysItself(Watch watch) const {
+  return On([&](IInputPort& p) { return p.PlaysItself(watch); });
+}
+bool Win32InputThread::ThreadPort::PlayItself(IPlaybackSource* source) {
+  return On([&](IInputPort& p) { return p.PlayItself(source); });
+}
+void Win32InputThread::ThreadPort::StopPlaying(IPlaybackSource* source) {
+  On([&](IInputPort& p) { p.StopPlaying(source); });
+}
+
+// ---- The journal hooks with the low-level port beside them
+
+bool Win32InputThread::JournalWithLowLevel::Observe(IInputSink* sink, Watch what) {
+  if (what == Watch::None) {
+    if (sink == nullptr || sink == keysSink_) keysSink_ = nullptr, keysWatch_ = Watch::None;
+    if (sink == nullptr || sink == played_) played_ = nullptr;
+    // Each lets go of it when it is the one it watches for.
+    const bool journal = journal_.Observe(sink, Watch::None);
+    return lowLevel_.Observe(sink, Watch::None) && journal;
+  }
+  if (what == Watch::All) {
+    // A recording: the system's record journal.
+    lowLevel_.Observe(nullptr, Watch::None);
+    keysSink_ = nullptr;
+    return journal_.Observe(sink, what);
+  }
+  keysSink_ = sink;
+  keysWatch_ = what;
+  if (sink == played_) return journal_.Observe(sink, what);
+  journal_.Observe(nullptr, Watch::None);
+  return lowLevel_.Observe(sink, what);
+}
+
+bool Win32InputThread::JournalWithLowLevel::PlayItself(IPlaybackSource* source) {
+  if (source == nullptr) {
+    played_ = nullptr;
+    playedSource_ = nullptr;
+    return journal_.PlayItself(nullptr);
+  }
+  // The playback asked to watch its keys just before: the journal's message
+  // hook watches them while the journal plays it.
+  IInputSink* sink = keysSink_;
+  if (sink != nullptr && sink != played_) {
+    lowLevel_.Observe(sink, Watch::None);
+    if (!journal_.Observe(sink, keysWatch_)) return false;
+  }
+  played_ = sink;
+  playedSource_ = source;
+  return journal_.PlayItself(source);
+}
+
+void Win32InputThread::JournalWithLowLevel::StopPlaying(IPlaybackSource* source) {
+  journal_.StopPlaying(source);
+  if (source == nullptr || source != playedSource_) return;  // ended late: not the one playing
+  // Its keys go back to the low-level port at its next watch (a pause).
+  played_ = nullptr;
+  playedSource_ = nullptr;
+}
+
+void Win32InputThread::JournalWithLowLevel::ArmTimer(std::int64_t due) {
+  // The journal's clock is the precise clock's low 32 bits carried on: the
+  // two differ by a whole number of 2^32 ms.
+  constexpr std::int64_t kWrap = std::int64_t{1} << 32;
+  const std::int64_t apart = lowLevel_.Now() - journal_.Now();
+  lowLevel_.ArmTimer(due + (apart + kWrap / 2) / kWrap * kWrap);
 }
 
 // The services' hotkeys: the window that holds them is the input thread's.

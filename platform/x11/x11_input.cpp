@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "base/errors.h"
 #include "base/keys.h"
@@ -26,19 +28,18 @@
 namespace kestrow::x11 {
 namespace {
 
-constexpr HookHandle kJournalBase = 0x100;
 constexpr const char* kDisplayLost = "the connection to the X display was lost";
 
 posix::IInputSystem::LostHandler displayLost = nullptr;
-std::vector<X11Input*> liveHooks;  // those whose connections are open
+std::vector<X11Input*> liveInputs;  // those whose connections are open
 
 int OnIoError(Display* display) {
   // The RECORD connection, read on a thread of its own: that thread stops
   // there and the loop's thread ends the program (Process()).
   if (RecordReader* reader = RecordReader::OnThisThread()) reader->Lose();
   std::vector<TEventMsg> unread;
-  for (X11Input* hooks : liveHooks)
-    if (hooks->Owns(display)) unread = hooks->TakeUnread();
+  for (X11Input* input : liveInputs)
+    if (input->Owns(display)) unread = input->TakeUnread();
   if (displayLost != nullptr) displayLost(kDisplayLost, unread);
   std::_Exit(1);
 }
@@ -52,7 +53,7 @@ void X11Input::OnLost(LostHandler handler) {
   XSetIOErrorHandler(handler != nullptr ? OnIoError : nullptr);
 }
 
-X11Input::X11Input(const char* displayName) : journal_(*this, *this, this, kJournalBase) {
+X11Input::X11Input(const char* displayName) {
   // The RECORD connection is read on a thread of its own (the toolkit has
   // switched the locking on already; the command line has not).
   XInitThreads();
@@ -104,6 +105,9 @@ X11Input::X11Input(const char* displayName) : journal_(*this, *this, this, kJour
   XFlush(control_);
   timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   recordedFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  lingerFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (timerFd_ < 0 || recordedFd_ < 0 || lingerFd_ < 0)
+    throw Exception(std::string("Kestrow cannot set up its timer: ") + std::strerror(errno));
   hotkeys_.emplace(control_);
   // The same display as the input's; without that connection nothing
   // follows windows, and the input works as before.
@@ -111,13 +115,14 @@ X11Input::X11Input(const char* displayName) : journal_(*this, *this, this, kJour
     windows_.emplace(DisplayString(control_));
   } catch (const Exception&) {
   }
-  liveHooks.push_back(this);
+  liveInputs.push_back(this);
 }
 
 X11Input::~X11Input() {
-  std::erase(liveHooks, this);
+  std::erase(liveInputs, this);
   if (control_ != nullptr) {
-    journal_.ReleasePressed();
+    // The program goes away: nothing it pressed stays down.
+    ReleaseSent();
     RestoreAutoRepeat();
   }
   hotkeys_.reset();
@@ -125,11 +130,12 @@ X11Input::~X11Input() {
   StopRecordContext();
   if (timerFd_ >= 0) close(timerFd_);
   if (recordedFd_ >= 0) close(recordedFd_);
+  if (lingerFd_ >= 0) close(lingerFd_);
   if (data_ != nullptr && !dataLost_) XCloseDisplay(data_);  // a lost one stays held by the reader that lost it
   if (control_ != nullptr) XCloseDisplay(control_);
 }
 
-std::int64_t X11Input::Milliseconds() {
+std::int64_t X11Input::Now() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
@@ -145,7 +151,7 @@ std::uint32_t X11Input::ServerTime() {
 }
 
 std::vector<int> X11Input::FileDescriptors() const {
-  return {ConnectionNumber(control_), recordedFd_, timerFd_};
+  return {ConnectionNumber(control_), recordedFd_, timerFd_, lingerFd_};
 }
 
 bool X11Input::StartRecordContext() {
@@ -203,20 +209,50 @@ void X11Input::SelectRawEvents(bool pointer) {
 }
 
 // The keys are always watched; only a recording needs RECORD.
-bool X11Input::SetCapture(Capture what) {
-  // Nothing watched: the run is over, and no wheel step carries on. (X's
-  // None is a macro, so the name is not written here.)
-  if (what != Capture::Keys && what != Capture::KeysAndPointer && what != Capture::All) wheel_ = {};
-  // No playback (nor the next one of a run) any more: the keys repeat again.
-  if (what != Capture::Keys && what != Capture::KeysAndPointer) RestoreAutoRepeat();
-  if ((what == Capture::KeysAndPointer) != watchingPointer_) SelectRawEvents(what == Capture::KeysAndPointer);
-  if (what != Capture::All) {
-    StopRecordContext();
+bool X11Input::Observe(IInputSink* sink, Watch what) {
+  if (what == kNothing) {
+    if (sink != sink_) return true;  // another's watch goes on
+    sink_ = nullptr;
+    if (watch_ == Watch::All) {
+      StopWatching();
+      return true;
+    }
+    lingering_ = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto told = write(lingerFd_, &one, sizeof one);
     return true;
   }
-  if (recordContext_ != 0) return true;
-  serverOffset_ = static_cast<std::int64_t>(journal_.GetTickCount()) - static_cast<std::int64_t>(ServerTime());
-  return StartRecordContext();
+  lingering_ = false;
+  // No playback any more: the keys repeat again.
+  if (what == Watch::All) RestoreAutoRepeat();
+  if ((what == Watch::KeysAndPointer) != watchingPointer_) SelectRawEvents(what == Watch::KeysAndPointer);
+  if (what != Watch::All) {
+    StopRecordContext();
+    sink_ = sink;
+    watch_ = what;
+    return true;
+  }
+  if (recordContext_ == 0) {
+    serverOffset_ = Now() - static_cast<std::int64_t>(ServerTime());
+    if (!StartRecordContext()) {
+      StopWatching();
+      return false;
+    }
+  }
+  sink_ = sink;
+  watch_ = what;
+  return true;
+}
+
+void X11Input::StopWatching() {
+  lingering_ = false;
+  sink_ = nullptr;
+  watch_ = kNothing;
+  // Nothing watched: the run is over, and no wheel step carries on.
+  wheel_ = {};
+  RestoreAutoRepeat();
+  if (watchingPointer_) SelectRawEvents(false);
+  StopRecordContext();
 }
 
 void X11Input::Beep(unsigned) {
@@ -224,9 +260,9 @@ void X11Input::Beep(unsigned) {
   XFlush(control_);
 }
 
-// What the reader has read goes to the journal here, on the loop's thread:
-// the engine may end the recording on any of it (the capacity stop), which
-// stops the reader and shows a dialog.
+// What the reader has read goes to the recording here, on the loop's
+// thread: it may end on any of it (the capacity stop), which stops the
+// reader and shows a dialog.
 void X11Input::TakeRecorded(bool drain) {
   if (!reader_) return;
   if (reader_->Lost()) {
@@ -237,9 +273,9 @@ void X11Input::TakeRecorded(bool drain) {
   }
   if (drain) reader_->Drain();
   for (const TEventMsg& event : RecordsOf(reader_->Take())) {
-    if (!journal_.Recording()) break;  // ended on the way: the rest is not its
+    if (sink_ == nullptr || watch_ != Watch::All) break;  // ended on the way: the rest is not its
     try {
-      journal_.Captured(event);
+      sink_->Captured(event);
     } catch (const std::exception& e) {
       Report(e);
     }
@@ -270,15 +306,17 @@ void X11Input::Process() {
     std::uint64_t n = 0;
     [[maybe_unused]] auto told = read(recordedFd_, &n, sizeof n);
     TakeRecorded(false);
-    if (read(timerFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) journal_.OnTimer();
+    if (read(timerFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n) && sink_ != nullptr) sink_->Timer();
+    if (read(lingerFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n) && lingering_)
+      StopWatching();  // no sink came: the run is over
   } catch (const std::exception& e) {
     Report(e);
   }
 }
 
-void X11Input::Retrieved(const TMsg& msg) {
+void X11Input::CtrlBreakOnOwnWindow() {
   try {
-    journal_.Retrieved(msg);
+    if (sink_ != nullptr && watch_ == Watch::All) sink_->PersonsCancel();
   } catch (const std::exception& e) {
     Report(e);
   }
@@ -301,8 +339,9 @@ void X11Input::ProcessControlEvents() {
       if (raw->deviceid != raw->sourceid) {
       } else if (type == XI_RawKeyPress || type == XI_RawKeyRelease) {
         const auto keycode = static_cast<unsigned>(raw->detail);
-        journal_.KeyObserved(keycode, VirtualKeyOf(KeysymOf(keycode), ScanCodeOfKeycode(keycode)), type == XI_RawKeyPress,
-                             xtestDevices_.count(raw->sourceid) != 0);
+        if (sink_ != nullptr)
+          sink_->Key(keycode, VirtualKeyOf(KeysymOf(keycode), ScanCodeOfKeycode(keycode)), type == XI_RawKeyPress,
+                     xtestDevices_.count(raw->sourceid) != 0);
       } else if (watchingPointer_) {
         PointerEvent(type, raw);
       }
@@ -322,7 +361,7 @@ void X11Input::PointerEvent(int type, const void* data) {
   const bool injected = xtestDevices_.count(raw->sourceid) != 0;
   if (type == XI_RawButtonPress || type == XI_RawButtonRelease) {
     const int button = raw->detail <= 3 ? raw->detail : raw->detail == 8 ? 4 : raw->detail == 9 ? 5 : 0;
-    if (button != 0) journal_.ButtonObserved(button, type == XI_RawButtonPress, injected);
+    if (button != 0 && sink_ != nullptr) sink_->Button(button, type == XI_RawButtonPress, injected);
     return;
   }
   if (type != XI_RawMotion || injected) return;
@@ -339,7 +378,7 @@ void X11Input::PointerEvent(int type, const void* data) {
   }
   const auto absolute = absoluteDevices_.find(raw->sourceid);
   if (absolute == absoluteDevices_.end()) {
-    journal_.PointerMoved(static_cast<int>(value[0]), static_cast<int>(value[1]));
+    if (sink_ != nullptr) sink_->PointerMoved(static_cast<int>(value[0]), static_cast<int>(value[1]));
     return;
   }
   // A position on the device: the move from the last one, in pixels.
@@ -355,7 +394,7 @@ void X11Input::PointerEvent(int type, const void* data) {
   }
   const bool first = !axes.seen;
   axes.seen = true;
-  if (!first) journal_.PointerMoved(moved[0], moved[1]);
+  if (!first && sink_ != nullptr) sink_->PointerMoved(moved[0], moved[1]);
 }
 
 unsigned long X11Input::KeysymOf(unsigned keycode) const {
@@ -368,7 +407,7 @@ unsigned X11Input::KeycodeOf(unsigned long keysym) const { return XKeysymToKeyco
 // CLOCK_MONOTONIC deadline, the clock the tick count reads). A relative
 // timer would fire late by however far into the current tick it was armed,
 // and more if the thread was preempted in between.
-void X11Input::ArmTimerAt(std::int64_t due) {
+void X11Input::ArmTimer(std::int64_t due) {
   itimerspec at{};
   if (due > 0) {
     at.it_value.tv_sec = static_cast<time_t>(due / 1000);
@@ -404,7 +443,7 @@ void X11Input::SetCursorPos(TPoint position) {
   XFlush(control_);
 }
 
-void X11Input::Send(const Injection& injection) {
+void X11Input::SendActions(const Injection& injection) {
   for (const XTestAction& a : injection.actions) {
     switch (a.kind) {
       case XTestAction::Kind::Key:
@@ -419,7 +458,19 @@ void X11Input::Send(const Injection& injection) {
       case XTestAction::Kind::Button: XTestFakeButtonEvent(control_, a.code, a.press ? True : False, CurrentTime); break;
       case XTestAction::Kind::Motion: XTestFakeMotionEvent(control_, -1, a.x, a.y, CurrentTime); break;
     }
+    if (a.kind == XTestAction::Kind::Motion) continue;
+    std::set<unsigned>& down = a.kind == XTestAction::Kind::Key ? keysDown_ : buttonsDown_;
+    if (a.press)
+      down.insert(a.code);
+    else
+      down.erase(a.code);
   }
+  XFlush(control_);
+}
+
+void X11Input::ReleaseSent() {
+  for (const unsigned keycode : std::exchange(keysDown_, {})) XTestFakeKeyEvent(control_, keycode, False, CurrentTime);
+  for (const unsigned button : std::exchange(buttonsDown_, {})) XTestFakeButtonEvent(control_, button, False, CurrentTime);
   XFlush(control_);
 }
 
@@ -447,19 +498,19 @@ void X11Input::RestoreAutoRepeat() {
   XFlush(control_);
 }
 
-std::optional<unsigned> X11Input::Inject(const TEventMsg& event) {
+std::optional<unsigned> X11Input::Send(const TEventMsg& event) {
   Injection injection;
   if (!InjectionOf(event, [&](unsigned long keysym) { return KeycodeOf(keysym); }, injection, wheel_)) return std::nullopt;
   // Before the press: the request is carried out first.
   if (injection.keycode && IsKeyDownMessage(event.message)) TurnOffAutoRepeat(*injection.keycode);
-  Send(injection);
+  SendActions(injection);
   return injection.keycode;
 }
 
 std::optional<unsigned> X11Input::Release(const TEventMsg& pressed) {
   Injection injection;
   ReleaseOf(pressed, [&](unsigned long keysym) { return KeycodeOf(keysym); }, injection);
-  Send(injection);
+  SendActions(injection);
   return injection.keycode;
 }
 

@@ -1,5 +1,5 @@
-// The X11 input system: the injector, clock and event source of the
-// emulated journal, which is its whole hook.
+// The X11 input system: the input port (platform/input_port.h) of an X
+// display.
 //
 // Recording: the X RECORD extension reports the device events of all
 // clients on a separate data connection, read on a thread of its own
@@ -9,7 +9,7 @@
 // UI thread, from inside the loop.
 //
 // The person's keys are watched with XInput 2 raw events; those that came
-// from an XTEST device may be the playback's own, which the journal tells.
+// from an XTEST device may be the playback's own, which the playback tells.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,7 @@
 #include <vector>
 
 #include "base/macro_event.h"
-#include "platform/emulated_journal.h"
-#include "platform/input_hooks.h"
+#include "platform/input_port.h"
 #include "platform/linux/input_system.h"
 #include "platform/x11/input_translation.h"
 #include "platform/x11/record_reader.h"
@@ -33,7 +32,7 @@ typedef struct _XDisplay Display;
 
 namespace kestrow::x11 {
 
-class X11Input : public posix::IInputSystem, private IInjector, private IClock, private IEventSource {
+class X11Input : public posix::IInputSystem, private IInputPort {
  public:
   // Opens the display (nullptr: $DISPLAY). Throws kestrow::Exception with a
   // message a person understands when there is no X display or it lacks
@@ -44,10 +43,10 @@ class X11Input : public posix::IInputSystem, private IInjector, private IClock, 
   X11Input& operator=(const X11Input&) = delete;
 
   // IInputSystem
-  IInputHooks& Hooks() override { return journal_; }
+  IInputPort& Port() override { return *this; }
   std::vector<int> FileDescriptors() const override;
   void Process() override;
-  void Retrieved(const TMsg& msg) override;
+  void CtrlBreakOnOwnWindow() override;
   TPoint VirtualScreenSize() override;
   void SetCursorPos(TPoint position) override;
   bool ThroughX() const override { return true; }
@@ -57,35 +56,42 @@ class X11Input : public posix::IInputSystem, private IInjector, private IClock, 
 
   Display* ControlDisplay() const { return control_; }
   bool Owns(const Display* display) const { return display == control_ || display == data_; }
-  // The events read from the server and not handed to the journal yet.
+  // The events read from the server and not handed to the recording yet.
   std::vector<TEventMsg> TakeUnread();
 
  private:
-  // IInjector
-  bool SetCapture(Capture what) override;
-  std::optional<unsigned> Inject(const TEventMsg& event) override;
+  // IInputPort. What a playback stops observing stays watched until the
+  // loop's next turn (its keys' auto-repeat off, its wheel steps short of a
+  // notch): the next playback of a run, which its predecessor's end starts
+  // at once, goes on from there. A recording's RECORD context goes at once.
+  bool Observe(IInputSink* sink, Watch what) override;
+  std::optional<unsigned> Send(const TEventMsg& event) override;
   std::optional<unsigned> Release(const TEventMsg& pressed) override;
-  void ArmTimerAt(std::int64_t due) override;
+  // CLOCK_MONOTONIC in milliseconds.
+  std::int64_t Now() override;
+  void ArmTimer(std::int64_t due) override;
   void DisarmTimer() override;
   void Beep(unsigned type) override;
+  // What the server has reported on the RECORD connection until now.
+  void Flush() override { TakeRecorded(true); }
   bool ControlHeld() override;
   bool ReleaseBeforePressingAgain() const override { return true; }
-  // IClock: CLOCK_MONOTONIC in milliseconds.
-  std::int64_t Milliseconds() override;
-  // IEventSource: what the server has reported on the RECORD connection
-  // until now.
-  void Flush() override { TakeRecorded(true); }
 
   unsigned long KeysymOf(unsigned keycode) const;
   unsigned KeycodeOf(unsigned long keysym) const;
-  void Send(const Injection& injection);
+  void SendActions(const Injection& injection);
+  // Lets go of every key and button this port holds down through XTEST (the
+  // server keeps them down after the connection closes).
+  void ReleaseSent();
+  // What is watched for nobody: as at the start.
+  void StopWatching();
   // The server's auto-repeat stays out of a playback: the macro holds the
   // repeats the recording saw. Each key the playback presses has it turned
   // off until the playback is over, then on again.
   void TurnOffAutoRepeat(unsigned keycode);
   void RestoreAutoRepeat();
   void ProcessControlEvents();
-  // Hands the journal what the RECORD connection's reader has read; with
+  // Hands the recording what the RECORD connection's reader has read; with
   // `drain`, once it has read all the server has written until now.
   void TakeRecorded(bool drain);
   std::vector<TEventMsg> RecordsOf(const std::vector<DeviceEvent>& wire) const;
@@ -122,7 +128,14 @@ class X11Input : public posix::IInputSystem, private IInjector, private IClock, 
 
   std::optional<X11Hotkeys> hotkeys_;  // on the control connection
   std::optional<X11DesktopWindows> windows_;  // on a connection of their own
-  EmulatedJournal journal_;
+  // X's None is a macro where the X headers are included.
+  static constexpr Watch kNothing = Watch::None;
+  IInputSink* sink_ = nullptr;  // the recording or playback observing
+  Watch watch_ = kNothing;
+  int lingerFd_ = -1;      // the loop's next turn, for what no sink observes any more
+  bool lingering_ = false;
+  // The keycodes and buttons pressed through XTEST and not let go of yet.
+  std::set<unsigned> keysDown_, buttonsDown_;
 };
 
 }  // namespace kestrow::x11

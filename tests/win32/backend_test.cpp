@@ -50,16 +50,10 @@ class Win32Test : public ::testing::Test {
     options.inputPath = path;
     app = std::make_unique<Win32App>(Win32App::Mode::Window, options);
   }
-  void SetUp() override {
-    ResetJournalState();
-    Install();
-  }
+  void SetUp() override { Install(); }
+  // The sessions end (a recording is written) before the system goes.
   void TearDown() override {
-    try {
-      ReleaseMacroBuffers();
-    } catch (...) {
-    }
-    ResetJournalState();
+    recording.reset();
     app.reset();
   }
   // Lets the thread retrieve messages (and the hooks run) for a while.
@@ -69,6 +63,7 @@ class Win32Test : public ::testing::Test {
   }
 
   std::unique_ptr<Win32App> app;
+  std::unique_ptr<TRecording> recording;
 };
 
 std::optional<std::string> RegString(const std::string& key, const std::string& value = "") {
@@ -397,10 +392,11 @@ TEST_F(Win32Test, JournalHooksRecordKeysAndPointerWithTimesFromTheStart) {
   Pump(100);
   const std::string file = TempDir("kestrow-rec") + "\\rec";
   try {
-    StartRecording(file, nullptr, nullptr);
+    recording = StartRecording(file, nullptr, nullptr);
   } catch (const EHookFailed&) {
     GTEST_SKIP() << "this system refuses journal hooks";
   }
+  ASSERT_TRUE(app->InputThread().Journal()) << "the journal port, as asked";
   Pump(50);
   SendKey('K', false);
   SendKey('K', true);
@@ -410,8 +406,8 @@ TEST_F(Win32Test, JournalHooksRecordKeysAndPointerWithTimesFromTheStart) {
   move.mi.dwFlags = MOUSEEVENTF_MOVE;
   move.mi.dx = 1;
   SendInput(1, &move, sizeof move);
-  Pump(500, [] { return EventsRecorded() >= 3; });
-  StopRecording();
+  Pump(500, [&] { return recording->EventsRecorded() >= 3; });
+  StopRecording(*recording);
 
   const auto events = ReadMacro(file + ".mcr");
   bool keyDown = false, keyUp = false, mouse = false;
@@ -500,12 +496,13 @@ TEventMsg KeyRecord(bool down, unsigned vk, unsigned scan, std::uint32_t time, b
   return TEventMsg{message, vk | scan << 8, 1u | (extended ? 0x8000u : 0u), time, 0};
 }
 
-// A playback's end: which notification, on which thread.
+// A playback and its end: which notification, on which thread.
 struct Ending {
   bool ended = false, cancelled = false;
   DWORD thread = 0;
-  void Play(const std::string& file) {
-    StartPlayback(
+  std::unique_ptr<TPlayback> playback;
+  void Play(const std::string& file, const TPlaybackOptions& options = {}) {
+    playback = StartPlayback(
         file,
         [this] {
           ended = true;
@@ -514,7 +511,8 @@ struct Ending {
         [this] {
           cancelled = true;
           thread = GetCurrentThreadId();
-        });
+        },
+        options);
   }
   bool Over() const { return ended || cancelled; }
 };
@@ -535,7 +533,7 @@ TEST_F(Win32Test, AModalLoopOfTheProgramsThreadHoldsUpNoPlaybackAndGetsItsEnd) {
   HWND owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   bool inMenu = false, endedInMenu = false;
   Ending ending;
-  StartPlayback(
+  ending.playback = StartPlayback(
       file,
       [&] {
         ending.ended = true;
@@ -584,21 +582,74 @@ TEST_F(Win32Test, HandsOffTakesThePlaybacksModifiersAsItsOwnByEveryCode) {
       {"Ctrl", VK_CONTROL, 0x1D, false},  {"right Ctrl", VK_CONTROL, 0x1D, true}, {"Alt", VK_MENU, 0x38, false},
       {"right Alt", VK_MENU, 0x38, true}, {"left Shift", VK_LSHIFT, 0x2A, false},
   };
-  platform::Hooks().SetStopOnInput(true);
+  TPlaybackOptions handsOff;
+  handsOff.stopOnInput = true;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = WriteMacro("handsoff", {KeyRecord(true, c.vk, c.scan, 0, c.extended),
                                                      KeyRecord(true, 'Q', 0x10, 60), KeyRecord(false, 'Q', 0x10, 90),
                                                      KeyRecord(false, c.vk, c.scan, 120, c.extended)});
     Ending ending;
-    ending.Play(file);
+    ending.Play(file, handsOff);
     Pump(2000, [&] { return ending.Over(); });
     EXPECT_TRUE(ending.ended && !ending.cancelled);
     Pump(50);
   }
-  platform::Hooks().SetStopOnInput(false);
   const auto keys = target.Keys();
   EXPECT_EQ(std::count_if(keys.begin(), keys.end(), [](const auto& k) { return k.vk == 'Q'; }), std::size(cases));
+}
+
+// The program going away mid-playback (its console closed, the session
+// ending) lets go at once of the key and the button the playback holds, and
+// nothing more is played.
+TEST_F(Win32Test, HaltLetsGoOfWhatThePlaybackHoldsAndPlaysNothingMore) {
+  TargetOnItsThread target;
+  Pump(200);
+  const unsigned q = MapVirtualKeyA('Q', MAPVK_VK_TO_VSC), w = MapVirtualKeyA('W', MAPVK_VK_TO_VSC);
+  Ending ending;
+  ending.Play(WriteMacro("halt", {KeyRecord(true, 'Q', q, 0), TEventMsg{wm::RButtonDown, 80, 80, 10, 0},
+                                  KeyRecord(true, 'W', w, 1500), KeyRecord(false, 'W', w, 1530),
+                                  KeyRecord(false, 'Q', q, 1560), TEventMsg{wm::RButtonUp, 80, 80, 1590, 0}}));
+  const auto down = [](int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; };
+  Pump(1000, [&] { return down('Q') && down(VK_RBUTTON); });
+  ASSERT_TRUE(down('Q') && down(VK_RBUTTON)) << "the playback holds them";
+  app->InputThread().Halt();
+  EXPECT_FALSE(down('Q')) << "let go of at once";
+  EXPECT_FALSE(down(VK_RBUTTON));
+  Pump(2000);
+  const auto keys = target.Keys();
+  EXPECT_FALSE(std::any_of(keys.begin(), keys.end(), [](const auto& k) { return k.vk == 'W'; })) << "played on";
+  EXPECT_FALSE(ending.Over()) << "no word of an end: the program is going away";
+}
+
+// The person's Ctrl+Break between two playbacks of a run, before the first
+// one's end has started the next, is not lost: the next one is cancelled by
+// it.
+TEST_F(Win32Test, ACtrlBreakBetweenTwoPlaybacksCancelsTheNextOne) {
+  TargetOnItsThread target;
+  Pump(200);
+  const unsigned a = MapVirtualKeyA('A', MAPVK_VK_TO_VSC);
+  const std::string first = WriteMacro("first", {KeyRecord(true, 'A', a, 0), KeyRecord(false, 'A', a, 30)});
+  const std::string second = TempDir("kestrow-second") + "\\second.mcr";
+  {
+    const std::vector<TEventMsg> events{KeyRecord(true, 'A', a, 0), KeyRecord(false, 'A', a, 30),
+                                        KeyRecord(true, 'A', a, 3000), KeyRecord(false, 'A', a, 3030)};
+    std::ofstream(second, std::ios::binary)
+        .write(reinterpret_cast<const char*>(events.data()), static_cast<std::streamsize>(events.size() * sizeof(TEventMsg)));
+  }
+  Ending next;
+  std::unique_ptr<TPlayback> playback = StartPlayback(
+      first,
+      [&] {
+        // The person, just as the first one ends.
+        SendKey(VK_CANCEL, false);
+        SendKey(VK_CANCEL, true);
+        next.Play(second);
+      },
+      nullptr);
+  Pump(5000, [&] { return next.Over(); });
+  EXPECT_TRUE(next.cancelled) << (next.ended ? "played to its end" : "still playing");
+  playback.reset();
 }
 
 // A macro that holds a hotkey's chord plays it into the target; the chord
@@ -1213,9 +1264,10 @@ TEST_F(Win32WindowsTest, ARecordingKeepsNothingThatWentToThisProgramsOwnWindows)
   for (const bool follow : {true, false}) {
     SCOPED_TRACE(follow ? "following windows" : "not following");
     const std::string before = calc.Log(calc.main);
-    SetFollowWindows(follow);
+    TRecordingOptions options;
+    options.followWindows = follow;
     const std::string file = TempDir("kestrow-own") + "\\rec";
-    StartRecording(file, nullptr, nullptr);
+    recording = StartRecording(file, nullptr, nullptr, options);
     Pump(100);
     SendClick(OtherCalc::Button(calc.main, '7'));
     Pump(1000, [&] { return GetForegroundWindow() == calc.main; });
@@ -1231,8 +1283,7 @@ TEST_F(Win32WindowsTest, ARecordingKeepsNothingThatWentToThisProgramsOwnWindows)
     SendKey('9', false);
     SendKey('9', true);
     Pump(500);
-    StopRecording();
-    SetFollowWindows(false);
+    StopRecording(*recording);
 
     EXPECT_EQ(calc.Log(calc.main), before + "7\nkey 8\nkey 9\n") << "the calculator got them";
     EXPECT_FALSE(two.Presses().empty()) << "this program's window got its press";
@@ -1312,12 +1363,12 @@ TEST_F(Win32WindowsTest, APlaybackClicksIntoTheWindowOfTheRecordedKindWhereItIsN
     const std::size_t pressed = calc.Presses(target).size(), otherPressed = calc.Presses(other).size(),
                       ownPressed = two.Presses().size();
     const std::string log = calc.Log(target);
-    SetFollowWindows(c.follow);
+    TPlaybackOptions options;
+    options.followWindows = c.follow;
     Ending ending;
-    ending.Play(WriteMacro("follow", events));
+    ending.Play(WriteMacro("follow", events), options);
     Pump(5000, [&] { return ending.Over(); });
     Pump(300);
-    SetFollowWindows(false);
     EXPECT_TRUE(ending.ended);
     const auto presses = calc.Presses(target);
     EXPECT_EQ(calc.Presses(other).size(), otherPressed);

@@ -28,6 +28,7 @@
 // Last: Xlib's macros (None, ...) clash with names above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -259,20 +260,13 @@ class X11Test : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-    ResetJournalState();
     app = std::make_unique<posix::LinuxApp>(posix::LinuxApp::Mode::Input);
     ASSERT_TRUE(app->Ready()) << app->Failure();
     input = dynamic_cast<X11Input*>(&app->Input());
     ASSERT_NE(input, nullptr) << "the X11 input system is chosen on an X display";
   }
-  void TearDown() override {
-    try {
-      ReleaseMacroBuffers();
-    } catch (...) {
-    }
-    ResetJournalState();
-    app.reset();
-  }
+  // A test's sessions end with it, before the input system goes.
+  void TearDown() override { app.reset(); }
   // Runs the backend's part of the event loop for a while.
   void Pump(int ms, const std::function<bool()>& until = {}) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -291,9 +285,10 @@ class X11Test : public ::testing::Test {
 TEST_F(X11Test, TheCapacityStopWritesTheFileAndWarnsOutsideTheXLibrary) {
   const fs::path file = Scratch("capacity") / "full";
   std::vector<std::string> warnings;
-  SetWarningDialog([&](const std::string& text) { warnings.push_back(text); });
+  TRecordingOptions options;
+  options.warn = [&](const std::string& text) { warnings.push_back(text); };
   bool ended = false;
-  StartRecording(file.string(), [&] { ended = true; }, nullptr);
+  const auto recording = StartRecording(file.string(), [&] { ended = true; }, nullptr, options);
   Display* sender = XOpenDisplay(nullptr);
   for (int i = 0; i < kMaxRecordedEvents + 50; ++i) {
     XTestFakeMotionEvent(sender, -1, 10 + i % 500, 10 + (i / 500) % 400, CurrentTime);
@@ -302,11 +297,10 @@ TEST_F(X11Test, TheCapacityStopWritesTheFileAndWarnsOutsideTheXLibrary) {
   XSync(sender, False);
   XCloseDisplay(sender);
   Pump(30000, [&] { return ended; });
-  SetWarningDialog(nullptr);
   EXPECT_TRUE(ended);
   EXPECT_EQ(warnings.size(), 1u);
   EXPECT_EQ(fs::file_size(file.string() + ".mcr"), 2000000u);
-  EXPECT_NE(JournalState().Session, JournalSession::Recording);
+  EXPECT_TRUE(recording->Written()) << "the recording is over";
 }
 
 // A program sends keys and moves as fast as XTEST takes them while the
@@ -317,7 +311,7 @@ TEST_F(X11Test, TheCapacityStopWritesTheFileAndWarnsOutsideTheXLibrary) {
 TEST_F(X11Test, ABurstOfKeysAndMovesIsRecordedWholeWhileTheLoopIsBusy) {
   const fs::path file = Scratch("burst") / "burst.mcr";
   bool ended = false;
-  StartRecording(file.string(), [&] { ended = true; }, nullptr);
+  const auto recording = StartRecording(file.string(), [&] { ended = true; }, nullptr);
   Pump(100);
   Display* sender = XOpenDisplay(nullptr);
   const KeyCode shift = XKeysymToKeycode(sender, XK_Shift_L);
@@ -329,8 +323,8 @@ TEST_F(X11Test, ABurstOfKeysAndMovesIsRecordedWholeWhileTheLoopIsBusy) {
   }
   XSync(sender, False);
   XCloseDisplay(sender);
-  Pump(3000, [&] { return JournalState().EventIndex >= 3 * kMoves; });
-  StopRecording();
+  Pump(3000, [&] { return recording->EventsRecorded() >= 3 * kMoves; });
+  StopRecording(*recording);
   EXPECT_FALSE(ended);
   const MacroBlock macro = ReadMacroFile(file.string());
   ASSERT_EQ(macro.count, 3 * kMoves) << "events lost on the way";
@@ -438,18 +432,117 @@ void PersonChord(Display* person, std::initializer_list<KeySym> keys) {
 TEST_F(X11Test, TheProgramsEndSavesARunningRecordingOnlyWhileTheMachineIsThere) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a child of its own, with connections of its own
   const fs::path file = Scratch("at-exit") / "running.mcr";
+  std::unique_ptr<TRecording> recording;  // still running when the program ends
   auto record = [&] {
     app->WatchSessionEnd(EndWithLostMachine, SaveRecordingAtExit);
-    StartRecording(file.string(), nullptr, nullptr);
+    recording = StartRecording(file.string(), nullptr, nullptr);
+    SetRecordingToSave(recording.get());
     Display* person = XOpenDisplay(nullptr);
     PersonChord(person, {XK_a});
     XCloseDisplay(person);
-    Pump(1000, [] { return JournalState().EventIndex >= 2; });
+    Pump(1000, [&] { return recording->EventsRecorded() >= 2; });
   };
   EXPECT_EXIT((record(), std::exit(0)), ::testing::ExitedWithCode(1),
               "the program is ending during a recording.*the 2 events recorded so far were saved to .*running.mcr");
   EXPECT_EXIT((record(), app.reset(), std::fputs("gone\n", stderr), std::exit(0)), ::testing::ExitedWithCode(0),
               "^gone\n$");
+}
+
+// Ctrl+Break the toolkit saw on one of the program's own windows ends a
+// recording (written, its ended notification told); a playback, whose own
+// Ctrl+Break may land there, goes on.
+TEST_F(X11Test, CtrlBreakOnTheProgramsOwnWindowEndsARecordingOnly) {
+  const fs::path dir = Scratch("own-break");
+  bool recordingEnded = false;
+  const auto recording = StartRecording((dir / "rec").string(), [&] { recordingEnded = true; }, nullptr);
+  Pump(50);
+  input->CtrlBreakOnOwnWindow();
+  Pump(500, [&] { return recordingEnded; });
+  EXPECT_TRUE(recordingEnded);
+  EXPECT_TRUE(recording->Written());
+
+  WriteMacro(dir / "long.mcr", {TEventMsg{wm::MouseMove, 100, 100, 0, 0}, TEventMsg{wm::MouseMove, 101, 100, 400, 0}});
+  std::string how;
+  const auto playback = StartPlayback((dir / "long.mcr").string(), [&] { how = "ended"; }, [&] { how = "cancelled"; });
+  Pump(50);
+  input->CtrlBreakOnOwnWindow();
+  Pump(2000, [&] { return !how.empty(); });
+  EXPECT_EQ(how, "ended");
+}
+
+// What the server holds down: keys as keycodes, buttons as "button N".
+std::vector<std::string> HeldOnTheServer(Display* display) {
+  std::vector<std::string> held;
+  char keys[32];
+  XQueryKeymap(display, keys);
+  for (unsigned k = 0; k < 256; ++k)
+    if ((keys[k / 8] & (1 << (k % 8))) != 0) held.push_back("keycode " + std::to_string(k));
+  int pointer = 0;
+  XIGetClientPointer(display, None, &pointer);
+  Window root, child;
+  double rx, ry, wx, wy;
+  XIButtonState buttons{};
+  XIModifierState mods{};
+  XIGroupState group{};
+  if (!XIQueryPointer(display, pointer, DefaultRootWindow(display), &root, &child, &rx, &ry, &wx, &wy, &buttons, &mods,
+                      &group))
+    return {"no pointer"};
+  for (int b = 1; b < buttons.mask_len * 8; ++b)
+    if (XIMaskIsSet(buttons.mask, b)) held.push_back("button " + std::to_string(b));
+  XFree(buttons.mask);
+  return held;
+}
+
+// The program goes away in the middle of a playback that holds keys and a
+// button: the server, which keeps what XTEST pressed after the connection
+// closes, holds none of them.
+TEST_F(X11Test, WhatAPlaybackHoldsIsLetGoOfWhenTheProgramGoesAway) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a child of its own, with connections of its own
+  const fs::path file = Scratch("going-away") / "held.mcr";
+  std::vector<TEventMsg> macro = {KeyRecord(true, vk::Shift, 0x2A, 0), KeyRecord(true, 'A', 0x1E, 1),
+                                  TEventMsg{wm::XButtonDown, 300, 300, 2, 1}};
+  for (std::uint32_t i = 1; i < 100; ++i) macro.push_back(TEventMsg{wm::MouseMove, 300 + i % 20, 300, 10 + i * 50, 0});
+  WriteMacro(file, macro);
+  Display* observer = XOpenDisplay(nullptr);
+  ASSERT_EQ(HeldOnTheServer(observer), std::vector<std::string>{});
+  std::unique_ptr<TPlayback> playback;  // still running when the program goes
+  auto play = [&] {
+    playback = StartPlayback(file.string(), nullptr, nullptr);
+    Pump(2000, [&] { return HeldOnTheServer(observer).size() >= 3; });
+    if (HeldOnTheServer(observer).size() < 3) std::exit(2);  // nothing held: nothing to check
+    app.reset();
+    std::exit(0);
+  };
+  EXPECT_EXIT(play(), ::testing::ExitedWithCode(0), "");
+  for (int i = 0; i < 100 && !HeldOnTheServer(observer).empty(); ++i) usleep(10000);
+  EXPECT_EQ(HeldOnTheServer(observer), std::vector<std::string>{});
+  XCloseDisplay(observer);
+}
+
+// Auto-repeat is off for the keys a playback presses while the run lasts,
+// and on again once it is over.
+TEST_F(X11Test, TheKeysRepeatAgainOnceTheRunIsOver) {
+  const fs::path file = Scratch("repeat") / "a.mcr";
+  WriteMacro(file, {KeyRecord(true, 'A', 0x1E, 0), KeyRecord(false, 'A', 0x1E, 20)});
+  Display* observer = XOpenDisplay(nullptr);
+  const KeyCode a = XKeysymToKeycode(observer, XK_a);
+  auto repeats = [&] {
+    XKeyboardState state{};
+    XGetKeyboardControl(observer, &state);
+    return (state.auto_repeats[a / 8] & (1 << (a % 8))) != 0;
+  };
+  ASSERT_TRUE(repeats()) << "the server repeats the key before the run";
+  bool ended = false, repeatedDuring = true;
+  const auto playback = StartPlayback(file.string(), [&] { ended = true; }, nullptr);
+  Pump(2000, [&] {
+    if (!ended) repeatedDuring = repeats();
+    return ended;
+  });
+  ASSERT_TRUE(ended);
+  EXPECT_FALSE(repeatedDuring) << "the playback turned its key's auto-repeat off";
+  Pump(200);
+  EXPECT_TRUE(repeats());
+  XCloseDisplay(observer);
 }
 
 class X11HotkeysTest : public X11Test {
@@ -463,7 +556,6 @@ class X11HotkeysTest : public X11Test {
     ASSERT_TRUE(hotkeys->Register(THotkeyAction::PlayStop, play));
     ASSERT_TRUE(hotkeys->Register(THotkeyAction::PauseResume, pause));
     ASSERT_TRUE(hotkeys->Register(THotkeyAction::RecordStop, f9));
-    platform::Hooks().SetHotkeyChords({play, pause, f9});
     person = XOpenDisplay(nullptr);
   }
   void TearDown() override {
@@ -471,13 +563,19 @@ class X11HotkeysTest : public X11Test {
       hotkeys->UnregisterAll();
       hotkeys->OnHotkey = nullptr;
     }
-    if (input != nullptr) platform::Hooks().SetStopOnInput(false);
     if (person != nullptr) XCloseDisplay(person);
     X11Test::TearDown();
   }
 
   const THotkey play{true, true, true, false, 'P'}, pause{true, true, true, false, vk::Space};
   const THotkey f9{false, false, false, false, static_cast<std::uint8_t>(vk::F1 + 8)};
+  // A playback's options, the hotkeys' chords among them, as the run gives them.
+  TPlaybackOptions Options(bool handsOff) const {
+    TPlaybackOptions options;
+    options.stopOnInput = handsOff;
+    options.hotkeys = {play, pause, f9};
+    return options;
+  }
   IGlobalHotkeys* hotkeys = nullptr;
   std::vector<THotkeyAction> fired;
   Display* person = nullptr;
@@ -510,9 +608,8 @@ TEST_F(X11HotkeysTest, AMacroHoldingTheHotkeysChordsTypesThemIntoTheFocusedWindo
 
   for (const bool handsOff : {false, true}) {
     SCOPED_TRACE(handsOff ? "hands off" : "hands on");
-    platform::Hooks().SetStopOnInput(handsOff);
     std::string how;
-    StartPlayback(file.string(), [&] { how = "ended"; }, [&] { how = "cancelled"; });
+    const auto playback = StartPlayback(file.string(), [&] { how = "ended"; }, [&] { how = "cancelled"; }, Options(handsOff));
     Pump(5000, [&] { return !how.empty(); });
     Pump(300);
     EXPECT_EQ(how, "ended");
@@ -540,9 +637,8 @@ TEST_F(X11HotkeysTest, UnderHandsOffTheHotkeysChordsAreNoInputOfThePersons) {
   for (std::uint32_t i = 0; i < 40; ++i)
     macro.push_back(TEventMsg{wm::MouseMove, 100 + i % 10, 100, i * 100, 0});
   WriteMacro(file, macro);
-  platform::Hooks().SetStopOnInput(true);
   std::string how;
-  StartPlayback(file.string(), [&] { how = "ended"; }, [&] { how = "cancelled"; });
+  const auto playback = StartPlayback(file.string(), [&] { how = "ended"; }, [&] { how = "cancelled"; }, Options(true));
   Pump(300);
   PersonChord(person, {XK_Control_L, XK_Alt_L, XK_Shift_L, XK_space});
   Pump(500, [&] { return !fired.empty(); });

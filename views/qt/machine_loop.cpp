@@ -65,7 +65,7 @@ bool MachineLoop::eventFilter(QObject* watched, QEvent* event) {
     // Wayland alike.
     const bool pauseKey = key->key() == Qt::Key_Pause || key->nativeScanCode() == posix::kEvdevPause + 8;
     if (!key->isAutoRepeat() && (key->key() == Qt::Key_Cancel || (ctrl && pauseKey)))
-      app_.Input().Retrieved(TMsg{0, wm::KeyDown, vk::Cancel, 0});
+      app_.Input().CtrlBreakOnOwnWindow();
   }
   return QObject::eventFilter(watched, event);
 }

@@ -1,33 +1,26 @@
-// The Linux program's entry: the composition root builds the machine for
-// the mode asked; this builds the windows.
+// The Linux program's entry: what only Qt and Linux know of each mode (the
+// machine of each, its loop, the session's end, the display, the window),
+// handed to the program's one choice among its modes (ui/program.h).
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
+#include <optional>
 
 #include "base/errors.h"
-#include "engine/journal.h"
-#include "engine/macro_file.h"
 #include "platform/linux/doctor_probe.h"
 #include "platform/linux/linux_app.h"
 #include "platform/linux/posix_environment.h"
 #include "platform/linux/session_window.h"
 #include "platform/linux/standard_streams.h"
 #include "ui/command_line_options.h"
-#include "ui/command_line_player.h"
-#include "ui/command_line_recorder.h"
-#include "ui/copies.h"
-#include "ui/doctor.h"
-#include "ui/hotkeys.h"
-#include "ui/main_form.h"
 #include "ui/dialogs.h"
 #include "ui/lost_machine.h"
-#include "ui/macro_text_commands.h"
+#include "ui/main_form.h"
+#include "ui/program.h"
 #include "views/qt/machine_loop.h"
 #include "views/qt/main_window.h"
 #include "views/qt/own_windows.h"
@@ -40,15 +33,6 @@ namespace {
 
 void Out(const std::string& text) { posix::WriteOut(text); }
 void Err(const std::string& text) { posix::WriteErr(text); }
-
-// What went to standard output got there (a full disk, /dev/full), or the
-// program says so and fails.
-int WithOutputWritten(int code) {
-  const std::string failure = posix::StandardOutputFailure();
-  if (failure.empty()) return code;
-  Err(ErrorLine(failure));
-  return code == 0 ? 1 : code;
-}
 
 // The input system asked for: the settings' [Input] Backend and Screen,
 // each by the settings' one precedence, and over them the command line's
@@ -66,20 +50,6 @@ posix::InputOptions InputOptionsOf(const TCommandLine& line) {
   if (!line.backend.empty()) options.backend = line.backend;
   if (line.screenWidth > 0) options.screen = {line.screenWidth, line.screenHeight};
   return options;
-}
-
-// The records of the macro files named, by the name rule the player uses,
-// as far as they can be read (the player tells about those that cannot).
-std::vector<TEventMsg> MacroRecords(const std::vector<std::string>& files) {
-  std::vector<TEventMsg> events;
-  for (const std::string& file : files) {
-    try {
-      const MacroBlock block = ReadMacroFile(MacroFileName(file, platform::Current().pathStyle));
-      events.insert(events.end(), block.events.get(), block.events.get() + block.count);
-    } catch (const Exception&) {
-    }
-  }
-  return events;
 }
 
 bool DisplaySet(const char* name) { return std::getenv(name) != nullptr && *std::getenv(name) != '\0'; }
@@ -132,73 +102,51 @@ void TakeDesktopFromSession(LinuxApp& machine) {
   if (AskCompositor(desktop)) machine.Input().SetDesktop(desktop.extent, desktop.centre, desktop.outputs);
 }
 
-// kestrow --play: the machine's loop without a window until the player is
-// done.
-int Play(const TCommandLine& line) {
-  LinuxApp app(LinuxApp::Mode::Input, InputOptionsOf(line));
-  if (!app.Ready()) {
-    Err(ErrorLine(app.Failure()));
-    return TCommandLinePlayer::kError;
+// kestrow --play and --record: the machine's input without a window, its
+// loop over the input system's descriptors and the session's end.
+class InputMachine : public IConsoleMachine {
+ public:
+  explicit InputMachine(const TCommandLine& line) : app_(LinuxApp::Mode::Input, InputOptionsOf(line)) {
+    if (app_.Ready()) TakeDesktopFromSession(app_);
   }
-  TakeDesktopFromSession(app);
-  if (const std::string problem = app.Input().CannotPlay(MacroRecords(line.files)); !problem.empty()) {
-    Err(ErrorLine(problem));
-    return TCommandLinePlayer::kError;
+  std::string Failure() override { return app_.Failure(); }
+  std::string CannotPlay(const std::function<std::vector<TEventMsg>()>& records) override {
+    return app_.Input().CannotPlay(records());
   }
-  TCommandLinePlayer player(line, Err);
-  app.Input().onError = [&](const std::string& message) { player.Fail(message); };
-  player.Start(TSettings::ReadFromPlaces());
-  app.WatchSessionEnd(EndWithLostMachine, SaveRecordingAtExit);
-  // The session ends: let go of what it holds, and end as cancelled.
-  app.RunUntil([&] { return player.Done(); }, CancelPlayback);
-  return player.ExitCode();
-}
+  std::string CannotRecord() override { return app_.Input().CannotRecord(); }
+  void OnError(std::function<void(const std::string&)> fail) override { app_.Input().onError = std::move(fail); }
+  // SIGTERM, SIGHUP and SIGINT reach the loop through the session's end.
+  void WatchSessionEnd(std::function<void()> ended) override {
+    ended_ = std::move(ended);
+    app_.WatchSessionEnd(EndWithLostMachine, SaveRecordingAtExit);
+  }
+  void RunUntil(const std::function<bool()>& done) override { app_.RunUntil(done, ended_); }
 
-// kestrow --record: the machine's loop without a window until the
-// recording is stopped and written.
-int Record(const TCommandLine& line) {
-  LinuxApp app(LinuxApp::Mode::Input, InputOptionsOf(line));
-  if (!app.Ready()) {
-    Err(ErrorLine(app.Failure()));
-    return TCommandLineRecorder::kError;
-  }
-  TakeDesktopFromSession(app);
-  if (const std::string problem = app.Input().CannotRecord(); !problem.empty()) {
-    Err(ErrorLine(problem));
-    return TCommandLineRecorder::kError;
-  }
-  TCommandLineRecorder recorder(line, Err);
-  app.Input().onError = [&](const std::string& message) { recorder.Fail(message); };
-  app.WatchSessionEnd(EndWithLostMachine, SaveRecordingAtExit);
-  recorder.Start(TSettings::ReadFromPlaces());
-  // SIGINT and SIGTERM end the recording, which is then written.
-  app.RunUntil([&] { return recorder.Done(); }, [&] { recorder.Stop(); });
-  return recorder.ExitCode();
-}
+ private:
+  LinuxApp app_;
+  std::function<void()> ended_;
+};
 
 // The files, from what the toolkit left of the arguments.
-std::vector<std::string> FilesToOpen() {
+std::vector<std::string> ToolkitFiles() {
   std::vector<std::string> arguments;
   const QStringList args = QApplication::arguments();
   for (qsizetype i = 1; i < args.size(); ++i) arguments.push_back(args[i].toLocal8Bit().toStdString());
   return ParseCommandLine(arguments).files;
 }
 
-}  // namespace
+class QtProgram : public IProgramSystem {
+ public:
+  QtProgram(int& argc, char** argv) : argc_(argc), argv_(argv) {}
 
-int main(int argc, char** argv) {
-  // A signal during start-up ends a run as one a moment later does.
-  posix::CatchSessionEndSignals();
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const TCommandLine line = ParseCommandLine(arguments);
-  const bool run = line.error.empty() && (line.action == TCommandLine::Action::Window ||
-                                          line.action == TCommandLine::Action::Play ||
-                                          line.action == TCommandLine::Action::Record);
-  if (!run) posix::ReleaseSessionEndSignals();  // the other modes end on a signal at once
-  const TStandardStreams streams{Out, Err, posix::WriteStandardOutputBytes, posix::ReadStandardInput};
-  if (const int code = RunMacroTextCommand(arguments, streams); code != kNotATextCommand)
-    return WithOutputWritten(code);
-  if (line.error.empty() && line.action == TCommandLine::Action::Doctor) {
+  const TStandardStreams& Streams() override { return streams_; }
+  std::string OutputFailure() override { return posix::StandardOutputFailure(); }
+  // The other modes end on a signal at once.
+  void ModeChosen(TProgramMode mode) override {
+    if (!ProgramModeRuns(mode)) posix::ReleaseSessionEndSignals();
+  }
+
+  int Doctor(const TCommandLine& line, const std::function<int(const TDesktopFacts&)>& report) override {
     const posix::DesktopProbe probe(InputOptionsOf(line), !line.backend.empty(), line.screenWidth > 0);
     TDesktopFacts facts = probe.Facts();
     // What kestrow --play and --record would ask the compositor for.
@@ -207,32 +155,49 @@ int main(int argc, char** argv) {
       facts.compositorScreen = desktop.extent;
       facts.compositorOutputs = static_cast<int>(desktop.outputs.size());
     }
-    return WithOutputWritten(RunDoctor(facts, Out));
+    return report(facts);
   }
-  if (!run) {
-    LinuxApp app(LinuxApp::Mode::NoWindow);
-    return WithOutputWritten(RunWithoutWindow(line, Out, Err));
-  }
-  if (line.action == TCommandLine::Action::Play) return Play(line);
-  if (line.action == TCommandLine::Action::Record) return Record(line);
 
-  // An empty variable names no display either: Qt would abort on it.
-  if (!DisplaySet("DISPLAY") && !DisplaySet("WAYLAND_DISPLAY")) {
-    Err("kestrow: Cannot open a display for the window: neither DISPLAY nor WAYLAND_DISPLAY is set. Without a "
-        "display, kestrow --play and kestrow --record work through the kernel's input devices.\n");
-    return 1;
+  int WithoutWindow(const std::function<int()>& work) override {
+    LinuxApp app(LinuxApp::Mode::NoWindow);
+    return work();
   }
-  // Qt picks its platform itself: a native Wayland client in a Wayland
-  // session, an X client otherwise.
-  QApplication app(argc, argv);
-  // One window per session: a window open already takes this start's
-  // files (or just comes forward), and this start ends.
-  posix::PosixSessionWindow session;
-  {
-    posix::PosixEnvironment here({});
-    if (StartWindow(session, FilesToOpen(), here.CurrentDirectory(), PathStyle::Posix) == TWindowStart::HandedOver)
-      return 0;
+
+  std::unique_ptr<IConsoleMachine> ConsoleMachine(const TCommandLine& line, TProgramMode) override {
+    return std::make_unique<InputMachine>(line);
   }
+
+  int PrepareWindow() override {
+    // An empty variable names no display either: Qt would abort on it.
+    if (!DisplaySet("DISPLAY") && !DisplaySet("WAYLAND_DISPLAY")) {
+      Err("kestrow: Cannot open a display for the window: neither DISPLAY nor WAYLAND_DISPLAY is set. Without a "
+          "display, kestrow --play and kestrow --record work through the kernel's input devices.\n");
+      return 1;
+    }
+    // Qt picks its platform itself: a native Wayland client in a Wayland
+    // session, an X client otherwise.
+    application_.emplace(argc_, argv_);
+    session_.emplace();
+    return 0;
+  }
+  std::vector<std::string> FilesToOpen(const TCommandLine&) override { return ToolkitFiles(); }
+  ISessionWindow& SessionWindow() override { return *session_; }
+  std::string CurrentDirectory() override { return posix::PosixEnvironment({}).CurrentDirectory(); }
+  PathStyle Style() override { return PathStyle::Posix; }
+  int RunWindow(const TCommandLine& line, const std::vector<std::string>& files) override;
+
+ private:
+  int& argc_;
+  char** argv_;
+  const TStandardStreams streams_{Out, Err, posix::WriteStandardOutputBytes, posix::ReadStandardInput};
+  std::optional<QApplication> application_;
+  // One window per session: the session's window this start claimed, for
+  // as long as the program lives.
+  std::optional<posix::PosixSessionWindow> session_;
+};
+
+int QtProgram::RunWindow(const TCommandLine& line, const std::vector<std::string>& files) {
+  posix::PosixSessionWindow& session = *session_;
   LinuxApp machine(LinuxApp::Mode::Window, InputOptionsOf(line));
   if (!machine.Ready()) {
     Err(ErrorLine(machine.Failure()));
@@ -240,7 +205,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   machine.UseSessionWindow(session);
-  machine.SetFilesToOpen(FilesToOpen());
+  machine.SetFilesToOpen(files);
   TellDesktop(machine);
   QIcon icon;
   for (const char* size : {"32", "48", "256"}) icon.addFile(QString(":/icons/kestrow-%1.png").arg(size));
@@ -290,4 +255,13 @@ int main(int argc, char** argv) {
   machine.SetOwnWindows(nullptr);
   ui::InstallDialogs(nullptr);
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A signal during start-up ends a run as one a moment later does.
+  posix::CatchSessionEndSignals();
+  QtProgram program(argc, argv);
+  return RunProgram(std::vector<std::string>(argv + 1, argv + argc), program);
 }
