@@ -91,13 +91,6 @@ constexpr struct {
                     {mouseeventf::MiddleDown, mouseeventf::MiddleUp},
                     {mouseeventf::XDown, mouseeventf::XUp}};
 
-// Sent and never reported back (a key the hooks missed) is forgotten
-// beyond this many.
-constexpr std::size_t kMaxSent = 4096;
-
-// A button among the sent keys: apart from every key code.
-constexpr unsigned kButtonTag = 0x8000'0000u;
-
 bool SameKey(const InputRecord& a, const InputRecord& b) {
   return a.type == InputRecord::Keyboard && b.type == InputRecord::Keyboard && a.ki.wVk == b.ki.wVk &&
          a.ki.wScan == b.ki.wScan && (a.ki.dwFlags & keyeventf::ExtendedKey) == (b.ki.dwFlags & keyeventf::ExtendedKey);
@@ -298,7 +291,6 @@ bool Win32Input::Observe(IInputSink* sink, Watch what) {
   if (what == Watch::None) {
     if (sink != nullptr && sink != sink_) return true;  // another sink's watch goes on
     const bool keysWatched = watch_ == Watch::Keys || watch_ == Watch::KeysAndPointer;
-    if (sink_ != nullptr) ++session_;
     sink_ = nullptr;
     watch_ = Watch::None;
     playing_ = false;
@@ -313,7 +305,6 @@ bool Win32Input::Observe(IInputSink* sink, Watch what) {
     EndLinger();
     return true;
   }
-  if (sink_ != nullptr && sink != sink_) ++session_;  // another takes its place
   if (sink != sink_ || what == Watch::All) playing_ = false;
   if (std::exchange(lingering_, false)) DisarmTimer();  // the linger's end is not the new sink's
   if (!SetHooks(what)) {
@@ -396,9 +387,7 @@ std::optional<unsigned> Win32Input::SendRecord(const InputRecord& record) {
       pressed_.push_back(release);
     }
     // The key code the low-level hook reports for it.
-    const unsigned key = ReportedKey(record);
-    NoteSent(key, (record.ki.dwFlags & keyeventf::KeyUp) == 0);
-    return key;
+    return ReportedKey(record);
   }
   for (const auto& button : kButtonFlags) {
     const bool x = button.down == mouseeventf::XDown;
@@ -414,32 +403,8 @@ std::optional<unsigned> Win32Input::SendRecord(const InputRecord& record) {
       if (x) release.mi.mouseData = record.mi.mouseData;
       pressed_.push_back(release);
     }
-    // Buttons come back only where the mouse hook watches them.
-    if (mouseLL_ != nullptr && (record.mi.dwFlags & (button.down | button.up)) != 0) {
-      const unsigned number = button.down == mouseeventf::LeftDown    ? 1
-                              : button.down == mouseeventf::MiddleDown ? 2
-                              : button.down == mouseeventf::RightDown  ? 3
-                              : record.mi.mouseData == kXButton2       ? 5
-                                                                       : 4;
-      NoteSent(kButtonTag | number, (record.mi.dwFlags & button.down) != 0);
-    }
   }
   return std::nullopt;
-}
-
-void Win32Input::NoteSent(unsigned id, bool down) {
-  if (sent_.size() >= kMaxSent) sent_.pop_front();
-  sent_.push_back({id, down, session_});
-}
-
-bool Win32Input::SentByEndedSession(unsigned id, bool down) {
-  // It comes back in the order it was sent; what never came back is
-  // skipped over.
-  const auto own = std::find_if(sent_.begin(), sent_.end(), [&](const Sent& s) { return s.id == id && s.down == down; });
-  if (own == sent_.end()) return false;  // someone else's: the person's, as far as the port knows
-  const bool ended = own->session != session_;
-  sent_.erase(sent_.begin(), own + 1);
-  return ended;
 }
 
 std::optional<unsigned> Win32Input::Send(const TEventMsg& event) {
@@ -514,8 +479,7 @@ LRESULT CALLBACK Win32Input::LowLevelKeyboardProc(int code, WPARAM wParam, LPARA
           // system reports Shift, Ctrl and Alt.
           const unsigned sided = SidedKey(key);
           const bool down = IsKeyDownMessage(message);
-          if (!injected || !self->SentByEndedSession(sided, down))
-            self->observed_.push_back({Observed::Kind::Key, sided, down, injected, {}, {}});
+          self->observed_.push_back({Observed::Kind::Key, sided, down, injected, {}, {}});
           if (injected && self->onSentKey) self->onSentKey(k.vkCode, IsKeyDownMessage(message), self->playing_);
           return 0;
         },
@@ -538,8 +502,7 @@ LRESULT CALLBACK Win32Input::LowLevelMouseProc(int code, WPARAM wParam, LPARAM l
     Guarded(
         [&] {
           if (button != 0) {
-            if (!injected || !self->SentByEndedSession(kButtonTag | static_cast<unsigned>(button), down))
-              self->observed_.push_back({Observed::Kind::Button, static_cast<unsigned>(button), down, injected, {}, {}});
+            self->observed_.push_back({Observed::Kind::Button, static_cast<unsigned>(button), down, injected, {}, {}});
           } else if (event.message == wm::MouseMove && !injected && ::GetCursorPos(&before)) {
             // The hook runs before the pointer moves: the move is from where it is.
             self->observed_.push_back(

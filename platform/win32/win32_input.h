@@ -130,8 +130,8 @@ class Win32JournalHooks final : public IJournalHooks {
 //
 // The system reports the port's own input back some time after it was
 // sent, so one session's own keys and buttons may come back when the next
-// session (the run's next playback) observes: the port tells which session
-// sent what comes back, and what an ended session sent goes to no one.
+// session (the run's next playback) observes: they come back as injected,
+// and the run's ledger of what it sent knows them (engine/person_input.h).
 //
 // What it pressed and has not let go of yet, it lets go of when the program
 // goes away (Halt, and its own end).
@@ -202,20 +202,6 @@ class Win32Input final : public IInputPort {
     TPoint to, from;  // Move: where the pointer went, and where the system had it
   };
   std::deque<Observed> observed_;
-  // What the port sent and the hooks have not reported back yet: the key's
-  // code (a button's number tagged), and the session that sent it. A
-  // session ends when its sink stops observing or another takes its place.
-  struct Sent {
-    unsigned id;
-    bool down;
-    std::uint64_t session;
-  };
-  std::deque<Sent> sent_;
-  std::uint64_t session_ = 0;
-  void NoteSent(unsigned id, bool down);
-  // Whether an injected key or button the hooks saw was sent by a session
-  // that has ended since.
-  bool SentByEndedSession(unsigned id, bool down);
   bool draining_ = false;
   // What the port pressed: the record that lets go of it.
   std::vector<InputRecord> pressed_;
