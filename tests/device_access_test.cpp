@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/evdev/device_access.h"
+#include "test_support.h"
 #include "ui/doctor.h"
 
 namespace kestrow {
@@ -19,15 +20,7 @@ using Facts = TDesktopFacts;
 
 constexpr unsigned kInput = 104, kUinputGroup = 990, kAnn = 1000;
 
-std::string Flat(const std::string& text) {
-  std::string flat;
-  for (char c : text) {
-    const bool blank = c == ' ' || c == '\n';
-    if (blank && (flat.empty() || flat.back() == ' ')) continue;
-    flat += blank ? ' ' : c;
-  }
-  return flat;
-}
+using testing::Flat;
 
 NodeAccess Node(const char* path, unsigned gid, const char* group, unsigned mode, bool allowed) {
   NodeAccess n;

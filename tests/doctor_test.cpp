@@ -52,17 +52,7 @@ Facts WindowsDesktop() {
   return d;
 }
 
-// The text with every run of blanks and line breaks as one blank: what is
-// said, however the lines are wrapped.
-std::string Flat(const std::string& text) {
-  std::string flat;
-  for (char c : text) {
-    const bool blank = c == ' ' || c == '\n';
-    if (blank && (flat.empty() || flat.back() == ' ')) continue;
-    flat += blank ? ' ' : c;
-  }
-  return flat;
-}
+using testing::Flat;
 
 bool Says(const std::string& report, const std::string& part) {
   return Flat(report).find(Flat(part)) != std::string::npos;

@@ -212,4 +212,16 @@ class EngineTest : public ::testing::Test {
   std::unique_ptr<TRecording> recording;
 };
 
+// The text with every run of blanks and line breaks as one blank: what is
+// said, however the lines are wrapped.
+inline std::string Flat(const std::string& text) {
+  std::string flat;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n';
+    if (blank && (flat.empty() || flat.back() == ' ')) continue;
+    flat += blank ? ' ' : c;
+  }
+  return flat;
+}
+
 }  // namespace kestrow::testing
